@@ -1,0 +1,11 @@
+# Copies the shipped resource files into the build's resource folder, touching only what changed.
+file(GLOB_RECURSE _files RELATIVE ${SRC} ${SRC}/*)
+foreach(_f IN LISTS _files)
+  if(_f STREQUAL "CMakeLists.txt")
+    continue()
+  endif()
+  get_filename_component(_dir ${DST}/${_f} DIRECTORY)
+  file(MAKE_DIRECTORY ${_dir})
+  file(COPY_FILE ${SRC}/${_f} ${DST}/${_f} ONLY_IF_DIFFERENT)
+endforeach()
+file(MAKE_DIRECTORY ${DST})

@@ -1,0 +1,45 @@
+# fs_add_module(<folder> DEPS <targets...>)
+# Builds the library fs_<folder> from every source file under the folder (recursively), so that
+# adding a file needs no edit here. The folder's parent is on the include path: code includes
+# "platform/Messages.h", "config/XmlDoc.h" and so on.
+function(fs_add_module folder)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  foreach(_ex IN LISTS ARG_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${_ex}")
+  endforeach()
+  set(_target fs_${folder})
+  set(_cpp ${_src})
+  list(FILTER _cpp INCLUDE REGEX "\\.cpp$")
+  if(_cpp)
+    add_library(${_target} STATIC ${_src})
+    target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_target} PUBLIC ${ARG_DEPS} PRIVATE fs_warnings)
+  else()
+    add_library(${_target} INTERFACE)
+    target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${_target} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# fs_add_test_suite(<name> SOURCES ... | GLOB, DEPS ...)
+# One GoogleTest executable per test folder; every test case becomes a CTest test.
+function(fs_add_test_suite name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(${name} ${_src})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} fs_testsupport GTest::gmock fs_warnings)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES
+      LABELS "${ARG_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR};FOLIOSCRIBE_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
+  )
+endfunction()

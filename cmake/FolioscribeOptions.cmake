@@ -1,0 +1,22 @@
+# Compiler launcher, warnings and sanitizers shared by every target of the project.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(fs_warnings INTERFACE)
+target_compile_options(fs_warnings INTERFACE -Wall -Wextra)
+if(FOLIOSCRIBE_WERROR)
+  target_compile_options(fs_warnings INTERFACE -Werror)
+endif()
+
+if(FOLIOSCRIBE_SANITIZE)
+  set(_fs_san -fsanitize=${FOLIOSCRIBE_SANITIZE} -fno-omit-frame-pointer)
+  if(FOLIOSCRIBE_SANITIZE MATCHES "undefined")
+    list(APPEND _fs_san -fno-sanitize-recover=undefined)
+  endif()
+  add_compile_options(${_fs_san})
+  add_link_options(${_fs_san})
+endif()

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# screenshot.sh OUT.png [--size WxH] [--wait SECONDS] -- PROGRAM [ARGS...]
+# Starts PROGRAM on a fresh virtual X display, waits, saves the screen as OUT.png and stops both.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:?usage: screenshot.sh OUT.png [--size WxH] [--wait SECONDS] -- PROGRAM [ARGS...]}
+shift
+size=1920x1080
+wait=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size=$2; shift 2 ;;
+    --wait) wait=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "screenshot.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "screenshot.sh: no program given" >&2; exit 2; }
+
+grab=${FS_GRAB:-}
+if [ -z "$grab" ]; then
+  for b in "$top"/build/*/bin/fs-grab "$top"/build/bin/fs-grab; do
+    [ -x "$b" ] && { grab=$b; break; }
+  done
+fi
+[ -n "$grab" ] || { echo "screenshot.sh: build the fs-grab tool first" >&2; exit 1; }
+
+n=90
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+
+DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$@" &
+prog=$!
+sleep "$wait"
+DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$grab" "$out"
+kill "$prog" 2>/dev/null || true
+wait "$prog" 2>/dev/null || true
+echo "$out"
