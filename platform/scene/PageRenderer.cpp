@@ -1,0 +1,236 @@
+// A printed page: heading, justified-free body text, barcodes and a page number, drawn with Qt.
+
+#include "platform/ImageConvert.h"
+#include "platform/scene/SceneRenderer.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
+#include <ZXing/BarcodeFormat.h>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace fs::scene {
+
+QString FlatPage::text() const {
+    QStringList parts;
+    for (const TextLine& l : lines)
+        parts << l.text;
+    return parts.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+constexpr double kMmPerPoint = 25.4 / 72.0;
+
+bool isChinese(const QString& language) { return language.startsWith(QLatin1String("chi")); }
+
+QFont pageFont(const QString& language, double pixelSize, bool bold) {
+    QFont f(isChinese(language) ? QStringLiteral("WenQuanYi Micro Hei")
+                                : QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(std::max(6, static_cast<int>(std::lround(pixelSize))));
+    f.setBold(bold);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// Breaks a paragraph into lines no wider than width. The first line is indented.
+QStringList wrap(const QString& para, const QFontMetricsF& fm, double width, double indent,
+                 bool chinese) {
+    QStringList lines;
+    QString cur;
+    double avail = width - indent;
+    if (chinese) {
+        for (QChar c : para) {
+            const QString next = cur + c;
+            const bool punct = c == QChar(0xFF0C) || c == QChar(0x3002);
+            if (!cur.isEmpty() && !punct && fm.horizontalAdvance(next) > avail) {
+                lines << cur;
+                cur = QString(c);
+                avail = width;
+            } else {
+                cur = next;
+            }
+        }
+    } else {
+        const QStringList words = para.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const QString& w : words) {
+            const QString next = cur.isEmpty() ? w : cur + QLatin1Char(' ') + w;
+            if (!cur.isEmpty() && fm.horizontalAdvance(next) > avail) {
+                lines << cur;
+                cur = w;
+                avail = width;
+            } else {
+                cur = next;
+            }
+        }
+    }
+    if (!cur.isEmpty())
+        lines << cur;
+    return lines;
+}
+
+QString headingText(const QString& language, uint64_t seed) {
+    std::mt19937_64 rng(seed * 31 + 7);
+    const int chapter = 1 + static_cast<int>(rng() % 24);
+    if (isChinese(language)) {
+        const QString body = generateParagraphs(language, seed + 1000, 1).value(0).left(6);
+        return QStringLiteral("第%1章 ").arg(chapter) + body.left(body.size() - 1);
+    }
+    const QStringList words =
+        generateParagraphs(language, seed + 1000, 1).value(0).split(QLatin1Char(' '));
+    QString title = QStringLiteral("Chapter %1").arg(chapter);
+    for (int i = 1; i < std::min<int>(4, words.size()); ++i) {
+        QString w = words[i];
+        w.remove(QLatin1Char(',')).remove(QLatin1Char('.'));
+        if (!w.isEmpty())
+            title += QLatin1Char(' ') + w.left(1).toUpper() + w.mid(1);
+    }
+    return title;
+}
+
+// Draws a barcode into rect (pixels) with a white quiet zone; returns false when ZXing cannot
+// encode the text in that format.
+bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect) {
+    const ZXing::BarcodeFormat format = ZXing::BarcodeFormatFromString(spec.format.toStdString());
+    if (format == ZXing::BarcodeFormat::None)
+        return false;
+    ZXing::BitMatrix bits;
+    try {
+        ZXing::MultiFormatWriter writer(format);
+        writer.setMargin(0);
+        bits = writer.encode(spec.text.toStdWString(), 0, 0);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (bits.width() <= 0 || bits.height() <= 0)
+        return false;
+    QImage modules(bits.width(), bits.height(), QImage::Format_Grayscale8);
+    for (int y = 0; y < bits.height(); ++y) {
+        uchar* row = modules.scanLine(y);
+        for (int x = 0; x < bits.width(); ++x)
+            row[x] = bits.get(x, y) ? 0 : 255;
+    }
+    // Whole pixels per module keep the bars crisp; linear codes stretch to the rect's height.
+    const bool linear = bits.height() == 1 || bits.height() * 4 < bits.width() / 4;
+    const int unitX = std::max(1, static_cast<int>(rect.width() / bits.width()));
+    const int unitY = linear ? 1 : std::max(1, static_cast<int>(rect.height() / bits.height()));
+    const int unit = linear ? unitX : std::min(unitX, unitY);
+    const double w = bits.width() * unit;
+    const double h = linear ? rect.height() : bits.height() * unit;
+    const QRectF target(std::round(rect.center().x() - w / 2), std::round(rect.center().y() - h / 2),
+                        w, h);
+    const double quiet = std::max(10.0 * unit, 0.0);
+    p.fillRect(target.adjusted(-quiet, -quiet / 2, quiet, quiet / 2), Qt::white);
+    p.save();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(target, modules);
+    p.restore();
+    return true;
+}
+
+}  // namespace
+
+FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
+    FlatPage page;
+    page.pxPerMm = pxPerMm;
+    const int W = std::max(16, static_cast<int>(std::lround(spec.sizeMm.width() * pxPerMm)));
+    const int H = std::max(16, static_cast<int>(std::lround(spec.sizeMm.height() * pxPerMm)));
+    QImage img(W, H, QImage::Format_RGB32);
+    img.fill(spec.paper);
+
+    const bool chinese = isChinese(spec.language);
+    const double bodyPx = spec.fontPt * kMmPerPoint * pxPerMm;
+    const double left = W * 0.12, right = W * 0.88;
+    const double top = H * 0.08, bottom = H * 0.90;
+
+    std::vector<QRectF> blocked;
+    for (const BarcodeSpec& b : spec.barcodes) {
+        const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm, b.rectMm.width() * pxPerMm,
+                       b.rectMm.height() * pxPerMm);
+        blocked.push_back(r.adjusted(-2 * pxPerMm, -2 * pxPerMm, 2 * pxPerMm, 2 * pxPerMm));
+    }
+    auto isBlocked = [&](const QRectF& r) {
+        return std::any_of(blocked.begin(), blocked.end(),
+                           [&](const QRectF& b) { return b.intersects(r); });
+    };
+
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(spec.ink);
+
+    double y = top;
+    auto placeLine = [&](const QString& text, const QFont& font, double x, double lineH) -> bool {
+        const QFontMetricsF fm(font);
+        for (;;) {
+            if (y + lineH > bottom)
+                return false;
+            const double baseline = y + fm.ascent() + (lineH - fm.height()) / 2;
+            const QRectF box(x, baseline - fm.ascent(), fm.horizontalAdvance(text), fm.height());
+            y += lineH;
+            if (isBlocked(box))
+                continue;  // the line moves below the barcode
+            p.setFont(font);
+            p.drawText(QPointF(x, baseline), text);
+            page.lines.push_back({text, box});
+            return true;
+        }
+    };
+
+    if (spec.heading && bodyPx > 0) {
+        const QFont hf = pageFont(spec.language, bodyPx * 1.5, true);
+        placeLine(headingText(spec.language, spec.seed), hf, left, bodyPx * 1.5 * 1.8);
+        y += bodyPx * 0.5;
+    }
+
+    const QFont bf = pageFont(spec.language, bodyPx, false);
+    const QFontMetricsF fm(bf);
+    const double lineH = bodyPx * (chinese ? 1.7 : 1.55);
+    const double indent = chinese ? fm.horizontalAdvance(QString(2, QChar(0x4E00))) : bodyPx * 2;
+    QStringList paragraphs = spec.paragraphs;
+    const bool generated = paragraphs.isEmpty();
+    if (generated)
+        paragraphs = generateParagraphs(spec.language, spec.seed, 40);
+    bool full = false;
+    for (const QString& para : paragraphs) {
+        const QStringList lines = wrap(para, fm, right - left, indent, chinese);
+        for (int i = 0; i < lines.size() && !full; ++i)
+            full = !placeLine(lines[i], bf, i == 0 ? left + indent : left, lineH);
+        if (full)
+            break;
+        y += lineH * 0.35;
+    }
+
+    for (const BarcodeSpec& b : spec.barcodes) {
+        const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm, b.rectMm.width() * pxPerMm,
+                       b.rectMm.height() * pxPerMm);
+        if (drawBarcode(p, b, r))
+            page.barcodes.push_back({b.format, b.text, r});
+    }
+
+    if (spec.pageNumber > 0) {
+        const QFont nf = pageFont(spec.language, bodyPx, false);
+        const QFontMetricsF nfm(nf);
+        const QString num = QString::number(spec.pageNumber);
+        const double x = (W - nfm.horizontalAdvance(num)) / 2;
+        const double baseline = (bottom + H) / 2 + nfm.ascent() / 2;
+        p.setFont(nf);
+        p.drawText(QPointF(x, baseline), num);
+        page.lines.push_back(
+            {num, QRectF(x, baseline - nfm.ascent(), nfm.horizontalAdvance(num), nfm.height())});
+    }
+    p.end();
+
+    page.image = matFromImage(img);
+    return page;
+}
+
+}  // namespace fs::scene

@@ -1,0 +1,266 @@
+// The scene renderer: pictures match the truth they report, for every kind of scene.
+
+#include "platform/scene/SceneRenderer.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+#include <numeric>
+
+using namespace fs::scene;
+
+namespace {
+
+double lumaAt(const cv::Mat& img, QPointF p) {
+    const int x = std::clamp(static_cast<int>(p.x()), 0, img.cols - 1);
+    const int y = std::clamp(static_cast<int>(p.y()), 0, img.rows - 1);
+    const cv::Vec3b c = img.at<cv::Vec3b>(y, x);
+    return 0.114 * c[0] + 0.587 * c[1] + 0.299 * c[2];
+}
+
+// Mean brightness over a small square around p.
+double meanAround(const cv::Mat& img, QPointF p, int r = 2) {
+    double sum = 0;
+    int n = 0;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx, ++n)
+            sum += lumaAt(img, p + QPointF(dx, dy));
+    return sum / n;
+}
+
+QPointF centroid(const std::vector<QPointF>& pts) {
+    QPointF c;
+    for (QPointF p : pts)
+        c += p;
+    return c / static_cast<double>(pts.size());
+}
+
+QPointF unitTowards(QPointF from, QPointF to) {
+    const QPointF d = to - from;
+    return d / std::hypot(d.x(), d.y());
+}
+
+// Text lines mapped into the picture are darker than the gaps between them.
+void expectTextWhereTruthSaysSo(const cv::Mat& img, const PageTruth& page) {
+    double onText = 0, between = 0;
+    int nText = 0, nGap = 0;
+    for (size_t i = 0; i + 1 < page.flat.lines.size(); ++i) {
+        const QRectF a = page.flat.lines[i].box, b = page.flat.lines[i + 1].box;
+        if (b.top() < a.bottom())
+            continue;
+        const double gapY = (a.bottom() + b.top()) / 2;
+        for (int k = 1; k < 10; ++k) {
+            const double x = a.left() + a.width() * k / 10.0;
+            onText += lumaAt(img, page.toImage(QPointF(x, a.center().y())));
+            ++nText;
+            between += lumaAt(img, page.toImage(QPointF(x, gapY)));
+            ++nGap;
+        }
+    }
+    ASSERT_GT(nText, 20);
+    EXPECT_LT(onText / nText + 25, between / nGap);
+}
+
+}  // namespace
+
+TEST(SceneRenderer, PageLayoutIsDeterministicAndInsideThePage) {
+    for (const char* lang : {"eng", "chi_sim", "chi_tra"}) {
+        PageSpec spec;
+        spec.language = lang;
+        spec.seed = 42;
+        spec.pageNumber = 7;
+        const FlatPage a = renderPage(spec, 4.0);
+        const FlatPage b = renderPage(spec, 4.0);
+        ASSERT_EQ(a.image.size(), cv::Size(592, 840)) << lang;
+        EXPECT_EQ(cv::norm(a.image, b.image, cv::NORM_INF), 0) << lang;
+        ASSERT_GT(a.lines.size(), 15u) << lang;
+        EXPECT_EQ(a.lines.back().text, "7");
+        const QRectF pageRect(0, 0, a.image.cols, a.image.rows);
+        for (const TextLine& l : a.lines) {
+            EXPECT_TRUE(pageRect.contains(l.box)) << lang << " " << l.text.toStdString();
+            EXPECT_FALSE(l.text.isEmpty());
+        }
+        if (QString(lang).startsWith("chi")) {
+            EXPECT_GE(a.lines[3].text.at(0).unicode(), 0x4E00) << lang;
+        }
+        // Another seed gives other words.
+        spec.seed = 43;
+        EXPECT_NE(renderPage(spec, 4.0).lines[2].text, a.lines[2].text);
+    }
+}
+
+TEST(SceneRenderer, BarcodesKeepTextOutOfTheirPlace) {
+    PageSpec spec;
+    spec.barcodes.push_back({"QRCode", "folio-1", QRectF(20, 60, 40, 40)});
+    spec.barcodes.push_back({"Code128", "AB-1234", QRectF(20, 150, 90, 18)});
+    spec.barcodes.push_back({"NoSuchFormat", "x", QRectF(20, 120, 20, 20)});
+    const FlatPage page = renderPage(spec, 5.0);
+    ASSERT_EQ(page.barcodes.size(), 2u);  // the unknown format is left out
+    for (const BarcodeMark& b : page.barcodes)
+        for (const TextLine& l : page.lines)
+            EXPECT_FALSE(b.box.intersects(l.box)) << l.text.toStdString();
+    // The QR code's centre has black modules.
+    cv::Mat grey;
+    cv::cvtColor(page.image, grey, cv::COLOR_BGR2GRAY);
+    const QRectF qr = page.barcodes[0].box;
+    double minV = 0;
+    cv::minMaxLoc(grey(cv::Rect(static_cast<int>(qr.x()), static_cast<int>(qr.y()),
+                                static_cast<int>(qr.width()), static_cast<int>(qr.height()))),
+                  &minV);
+    EXPECT_LT(minV, 40);
+}
+
+TEST(SceneRenderer, FlatDocumentTruthMatchesThePicture) {
+    for (double angle : {0.0, 12.0, -30.0}) {
+        FlatDocumentSpec spec = defaultFlatDocument(3);
+        spec.angleDeg = angle;
+        spec.coverage = 0.7;
+        const Rendered r = makeFlatDocument(spec)->render(QSize(800, 600));
+        ASSERT_EQ(r.image.size(), cv::Size(800, 600));
+        ASSERT_EQ(r.truth.pages.size(), 1u);
+        const PageTruth& p = r.truth.pages[0];
+        EXPECT_DOUBLE_EQ(p.angleDeg, angle);
+        ASSERT_EQ(p.outline.size(), 4u);
+        const QPointF c = centroid(p.outline);
+        for (QPointF corner : p.outline) {
+            const QPointF in = unitTowards(corner, c);
+            EXPECT_GT(meanAround(r.image, corner + in * 8, 1), 150) << angle;
+            EXPECT_LT(meanAround(r.image, corner - in * 8, 1), 80) << angle;
+        }
+        // The top edge turns counter-clockwise with a positive angle (y grows downwards).
+        const QPointF top = p.outline[1] - p.outline[0];
+        EXPECT_NEAR(std::atan2(-top.y(), top.x()) * 180 / M_PI, angle, 0.5);
+        expectTextWhereTruthSaysSo(r.image, p);
+    }
+}
+
+TEST(SceneRenderer, SameSeedSamePictureOtherNoiseSeedOnlyNoise) {
+    const auto scene = makeFlatDocument(defaultFlatDocument(9));
+    const Rendered a = scene->render(QSize(320, 240), 0, 5);
+    const Rendered b = scene->render(QSize(320, 240), 0, 5);
+    const Rendered c = scene->render(QSize(320, 240), 0, 6);
+    EXPECT_EQ(cv::norm(a.image, b.image, cv::NORM_INF), 0);
+    const double diff = cv::norm(a.image, c.image, cv::NORM_L1) / (320.0 * 240 * 3);
+    EXPECT_GT(diff, 0.5);  // the noise changed
+    EXPECT_LT(diff, 6.0);  // but nothing else
+}
+
+TEST(SceneRenderer, SpreadIsCurvedAndItsTruthFollowsTheText) {
+    SpreadSpec spec = defaultSpread(5);
+    spec.tiltDeg = 4;
+    const Rendered r = makeSpread(spec)->render(QSize(1000, 750));
+    ASSERT_EQ(r.truth.pages.size(), 2u);
+    EXPECT_EQ(r.truth.pages[0].pageNumber + 1, r.truth.pages[1].pageNumber);
+    for (const PageTruth& p : r.truth.pages) {
+        expectTextWhereTruthSaysSo(r.image, p);
+        // Just inside the top edge is paper; above it is the cover or the table.
+        const QPointF mid = p.topEdge[p.topEdge.size() / 2];
+        const QPointF down = unitTowards(mid, p.bottomEdge[p.bottomEdge.size() / 2]);
+        EXPECT_GT(meanAround(r.image, mid + down * 4, 1), 140);
+        EXPECT_LT(meanAround(r.image, mid - down * 12, 1), 100);
+        // The top edge bulges: its middle lies well off the chord between its ends.
+        const QLineF chord(p.topEdge.front(), p.topEdge.back());
+        double maxDev = 0;
+        for (QPointF q : p.topEdge) {
+            const QPointF d = chord.p2() - chord.p1();
+            const double dev = std::abs((q.x() - chord.p1().x()) * d.y() -
+                                        (q.y() - chord.p1().y()) * d.x()) /
+                               std::hypot(d.x(), d.y());
+            maxDev = std::max(maxDev, dev);
+        }
+        EXPECT_GT(maxDev, 4.0);
+    }
+    // The gutter lies between the pages.
+    EXPECT_LT(r.truth.pages[0].topEdge.back().x(), r.truth.spine.p1().x());
+    EXPECT_GT(r.truth.pages[1].topEdge.back().x(), r.truth.spine.p1().x());
+    EXPECT_TRUE(r.truth.hands.empty());
+
+    spec.fingers = true;
+    const Rendered f = makeSpread(spec)->render(QSize(1000, 750));
+    ASSERT_EQ(f.truth.hands.size(), 2u);
+    for (const auto& hand : f.truth.hands) {
+        // Most of the outline is skin: reddish, unlike paper, cover and table.
+        std::vector<cv::Point> poly;
+        for (QPointF q : hand)
+            poly.emplace_back(static_cast<int>(q.x()), static_cast<int>(q.y()));
+        cv::Mat mask = cv::Mat::zeros(f.image.size(), CV_8UC1);
+        cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{poly}, 255);
+        int inside = 0, skin = 0;
+        for (int y = 0; y < mask.rows; ++y)
+            for (int x = 0; x < mask.cols; ++x)
+                if (mask.at<uchar>(y, x)) {
+                    ++inside;
+                    const cv::Vec3b c = f.image.at<cv::Vec3b>(y, x);
+                    skin += c[2] > c[0] + 40 && c[2] > 150;
+                }
+        ASSERT_GT(inside, 100);
+        EXPECT_GT(skin, inside / 3);
+    }
+}
+
+TEST(SceneRenderer, GlassDocumentsLieAtTheirAngles) {
+    const GlassSpec spec = defaultGlass(2, 4);
+    const Rendered r = makeGlass(spec)->render(QSize(840, 630));
+    ASSERT_EQ(r.truth.pages.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const PageTruth& p = r.truth.pages[i];
+        EXPECT_DOUBLE_EQ(p.angleDeg, spec.documents[i].angleDeg);
+        const QPointF c = centroid(p.outline);
+        EXPECT_NEAR(c.x(), spec.documents[i].centreMm.x() * 2.0, 1.0);
+        EXPECT_NEAR(c.y(), spec.documents[i].centreMm.y() * 2.0, 1.0);
+        const QPointF top = p.outline[1] - p.outline[0];
+        EXPECT_NEAR(std::atan2(-top.y(), top.x()) * 180 / M_PI, p.angleDeg, 0.5);
+        for (QPointF corner : p.outline)
+            EXPECT_GT(meanAround(r.image, corner + unitTowards(corner, c) * 6, 1), 150);
+    }
+    EXPECT_LT(meanAround(r.image, QPointF(420, 315), 3), 50);  // glass between them
+}
+
+TEST(SceneRenderer, PageTurnRunsThroughItsPhases) {
+    PageTurnSpec spec;
+    spec.spread = defaultSpread(7);
+    spec.frames = 20;
+    const auto scene = makePageTurn(spec);
+    ASSERT_EQ(scene->frameCount(), 20);
+    const int first = spec.spread.left.pageNumber;
+    std::vector<TurnPhase> phases;
+    cv::Mat firstImage;
+    for (int i = 0; i < 20; ++i) {
+        const Rendered r = scene->render(QSize(400, 300), i);
+        if (phases.empty() || phases.back() != r.truth.phase)
+            phases.push_back(r.truth.phase);
+        EXPECT_EQ(r.truth.stable, r.truth.hands.empty()) << i;
+        if (i == 0) {
+            firstImage = r.image;
+            EXPECT_EQ(r.truth.pages[0].pageNumber, first);
+            EXPECT_EQ(r.truth.pages[1].pageNumber, first + 1);
+        }
+        if (i == 19) {
+            EXPECT_EQ(r.truth.pages[0].pageNumber, first + 2);
+            EXPECT_EQ(r.truth.pages[1].pageNumber, first + 3);
+            EXPECT_DOUBLE_EQ(r.truth.turnAngleDeg, 180);
+        }
+        if (r.truth.phase == TurnPhase::Turning) {
+            EXPECT_GT(cv::norm(r.image, firstImage, cv::NORM_L1) / (400.0 * 300), 5.0) << i;
+        }
+    }
+    const std::vector<TurnPhase> expected{TurnPhase::Resting, TurnPhase::HandApproaching,
+                                          TurnPhase::Turning, TurnPhase::HandLeaving,
+                                          TurnPhase::Settled};
+    EXPECT_EQ(phases, expected);
+}
+
+TEST(SceneRenderer, RendersAnySize) {
+    const auto scene = makeFlatDocument(defaultFlatDocument(1));
+    for (QSize size : {QSize(64, 48), QSize(5900, 4400)}) {
+        const Rendered r = scene->render(size);
+        ASSERT_EQ(r.image.cols, size.width());
+        ASSERT_EQ(r.image.rows, size.height());
+        const PageTruth& p = r.truth.pages[0];
+        // The default page covers 85% of the height.
+        EXPECT_NEAR(p.outline[3].y() - p.outline[0].y(), 0.85 * size.height(), 1.0);
+        const QPointF margin = p.outline[0] + (centroid(p.outline) - p.outline[0]) * 0.05;
+        EXPECT_GT(meanAround(r.image, margin, 0), 150);
+    }
+}
