@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -17,12 +18,18 @@ namespace {
 
 // One entry of a flood fill's work list: a pixel of the region whose neighbours are still to be
 // visited. The pool holds one node per pixel, so a fill never allocates while it runs, and after
-// the fill it lists the region's pixels.
+// the fill it lists the region's pixels. The row is kept to spare a division per pixel.
 struct RegionNode {
     int index;
+    int y;
 };
 
-using NodePool = std::vector<RegionNode>;
+// Left uninitialised: a fill writes every node before it reads it.
+using NodePool = std::unique_ptr<RegionNode[]>;
+
+NodePool makePool(int w, int h) {
+    return std::make_unique_for_overwrite<RegionNode[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+}
 
 long long squaredDistance(cv::Point a, cv::Point b) {
     const long long dx = a.x - b.x;
@@ -47,6 +54,41 @@ int darkestBand(const std::vector<long long>& sums, int quarter, bool fromBack) 
         }
     }
     return bestI;
+}
+
+// Indices, ascending, of the corners of the convex hull of points sorted by x, then y (Andrew's
+// monotone chain with exact integer turns; points on a hull side between two corners are left
+// out, none of them can be the farthest from another point).
+std::vector<size_t> hullCorners(const std::vector<cv::Point>& points) {
+    const size_t n = points.size();
+    if (n < 3) {
+        std::vector<size_t> all(n);
+        for (size_t i = 0; i < n; ++i)
+            all[i] = i;
+        return all;
+    }
+    auto turn = [&](size_t o, size_t a, size_t b) {
+        const cv::Point &po = points[o], &pa = points[a], &pb = points[b];
+        return static_cast<long long>(pa.x - po.x) * (pb.y - po.y) -
+               static_cast<long long>(pa.y - po.y) * (pb.x - po.x);
+    };
+    std::vector<size_t> chain;
+    chain.reserve(2 * n);
+    for (size_t i = 0; i < n; ++i) {  // lower chain
+        while (chain.size() >= 2 && turn(chain[chain.size() - 2], chain.back(), i) <= 0)
+            chain.pop_back();
+        chain.push_back(i);
+    }
+    const size_t lower = chain.size() + 1;
+    for (size_t i = n - 1; i-- > 0;) {  // upper chain
+        while (chain.size() >= lower && turn(chain[chain.size() - 2], chain.back(), i) <= 0)
+            chain.pop_back();
+        chain.push_back(i);
+    }
+    chain.pop_back();  // the first point again
+    std::sort(chain.begin(), chain.end());
+    chain.erase(std::unique(chain.begin(), chain.end()), chain.end());
+    return chain;
 }
 
 // The polar angle of p around c, counter-clockwise with y pointing up, in [0, 2 pi').
@@ -113,12 +155,24 @@ Margins findDarkMargins(const cv::Mat& grey) {
 }
 
 int otsuThreshold(const cv::Mat& grey) {
-    std::array<long long, 256> hist{};
+    // Four partial histograms keep runs of equal pixels from waiting on each other.
+    std::array<std::array<int, 256>, 4> part{};
     for (int y = 0; y < grey.rows; ++y) {
         const uchar* p = grey.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            ++hist[p[x]];
+        int x = 0;
+        for (; x + 4 <= grey.cols; x += 4) {
+            ++part[0][p[x]];
+            ++part[1][p[x + 1]];
+            ++part[2][p[x + 2]];
+            ++part[3][p[x + 3]];
+        }
+        for (; x < grey.cols; ++x)
+            ++part[0][p[x]];
     }
+    std::array<long long, 256> hist{};
+    for (const auto& h : part)
+        for (size_t k = 0; k < 256; ++k)
+            hist[k] += h[k];
     const long long total = static_cast<long long>(grey.rows) * grey.cols;
     long long totalSum = 0;
     for (int k = 0; k < 256; ++k)
@@ -178,7 +232,7 @@ int growSeedRegion(const cv::Mat& grey, int t, const Margins& m, cv::Point seed,
     Bounds bounds;
     NodePool pool;
     try {
-        pool.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+        pool = makePool(W, H);
     } catch (const std::bad_alloc&) {
         return DeskewEngine::kOutOfMemory;
     }
@@ -197,7 +251,7 @@ int growSeedRegion(const cv::Mat& grey, int t, const Margins& m, cv::Point seed,
             g[i + W] <= t)
             return;
         lab[i] = 0;
-        pool[count++].index = i;
+        pool[count++] = {i, y};
         bounds.add(x, y);
     };
     for (int x = m.left + 1; x <= m.right - 2; ++x)
@@ -211,14 +265,14 @@ int growSeedRegion(const cv::Mat& grey, int t, const Margins& m, cv::Point seed,
     auto join = [&](int j, int x, int y) {
         if (lab[j] == 1 && g[j] > t) {
             lab[j] = 0;
-            pool[count++].index = j;
+            pool[count++] = {j, y};
             bounds.add(x, y);
         }
     };
     for (size_t head = 0; head < count; ++head) {
         const int i = pool[head].index;
-        const int x = i % W;
-        const int y = i / W;
+        const int y = pool[head].y;
+        const int x = i - y * W;
         if (x > m.left)
             join(i - 1, x - 1, y);
         if (x + 1 < m.right)
@@ -311,17 +365,19 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
 
     const size_t n = points.size();
     auto at = [&](size_t i) { return n ? points[i] : cv::Point(); };
-    // P0, P1: the two points farthest apart (the first pair found wins ties).
+    // P0, P1: the two points farthest apart (the first pair found wins ties). Only corners of the
+    // points' convex hull can be farthest apart, so only they are paired, in the same order.
+    const std::vector<size_t> hull = hullCorners(points);
     size_t i0 = 0;
     size_t i1 = 0;
     long long far = -1;
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            const long long d = squaredDistance(points[i], points[j]);
+    for (size_t a = 0; a < hull.size(); ++a) {
+        for (size_t b = a + 1; b < hull.size(); ++b) {
+            const long long d = squaredDistance(points[hull[a]], points[hull[b]]);
             if (d > far) {
                 far = d;
-                i0 = i;
-                i1 = j;
+                i0 = hull[a];
+                i1 = hull[b];
             }
         }
     }
@@ -395,7 +451,7 @@ int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& l
     count = 0;
     NodePool pool;
     try {
-        pool.resize(static_cast<size_t>(W) * static_cast<size_t>(H));
+        pool = makePool(W, H);
     } catch (const std::bad_alloc&) {
         return DeskewEngine::kOutOfMemory;
     }
@@ -418,14 +474,14 @@ int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& l
             Bounds bounds;
             auto join = [&](int j, int x, int y) {
                 lab[j] = 1;
-                pool[n++].index = j;
+                pool[n++] = {j, y};
                 bounds.add(x, y);
             };
             join(start, sx, sy);
             for (size_t head = 0; head < n; ++head) {
                 const int i = pool[head].index;
-                const int x = i % W;
-                const int y = i / W;
+                const int y = pool[head].y;
+                const int x = i - y * W;
                 if (x > m.left + 1 && lab[i - 1] == 0 && g[i - 1] > t)
                     join(i - 1, x - 1, y);
                 if (x + 1 < m.right && lab[i + 1] == 0 && g[i + 1] > t)

@@ -609,4 +609,39 @@ TEST(DeskewSteps, ContourRectangleCoversWholePixelsAndKeepsOffTheEdges) {
     }
 }
 
+TEST(DeskewSteps, RegionAtTheLeftEdgeTakesItsCornersFromItsOutline) {
+    // The contour rectangle keeps off the left edge, so the corners are the outline's farthest
+    // points.
+    cv::Mat labels(200, 300, CV_8UC1, cv::Scalar(1));
+    labels(cv::Rect(0, 40, 150, 80)).setTo(0);  // columns 0..149, rows 40..119
+    DeskewCorners c{};
+    float angle = 1;
+    ASSERT_EQ(fs::deskew::findRegionCorners(labels, 0, cv::Rect(0, 0, 300, 200), c, angle), 0);
+    // P0/P1 the first of the two longest diagonals, P2 the first point farthest from it, P3 the
+    // point farthest from P2.
+    EXPECT_EQ(c, (DeskewCorners{cv::Point(0, 40), cv::Point(149, 119), cv::Point(0, 119),
+                                cv::Point(149, 40)}));
+    EXPECT_EQ(angle, 0);
+
+    // Turned 8 degrees, its left corner on the edge.
+    cv::Point2f p[4];
+    cv::RotatedRect(cv::Point2f(0, 0), cv::Size2f(200, 110), 8).points(p);
+    const float shift = -std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+    std::vector<cv::Point> poly;
+    for (cv::Point2f& q : p) {
+        q += cv::Point2f(shift, 100);
+        poly.emplace_back(cvRound(q.x), cvRound(q.y));
+    }
+    labels.setTo(1);
+    cv::fillConvexPoly(labels, poly, cv::Scalar(0));
+    ASSERT_EQ(fs::deskew::findRegionCorners(labels, 0, cv::Rect(0, 0, 300, 200), c, angle), 0);
+    EXPECT_NEAR(angle, 8 * kDegree, 0.5f * kDegree);
+    for (const cv::Point& want : poly) {
+        const bool near = std::any_of(c.begin(), c.end(), [&](const cv::Point& got) {
+            return std::abs(got.x - want.x) <= 2 && std::abs(got.y - want.y) <= 2;
+        });
+        EXPECT_TRUE(near) << want << " in " << describe(c);
+    }
+}
+
 }  // namespace
