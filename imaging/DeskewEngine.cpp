@@ -28,7 +28,8 @@ struct RegionNode {
 using NodePool = std::unique_ptr<RegionNode[]>;
 
 NodePool makePool(int w, int h) {
-    return std::make_unique_for_overwrite<RegionNode[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+    return std::make_unique_for_overwrite<RegionNode[]>(static_cast<size_t>(w) *
+                                                        static_cast<size_t>(h));
 }
 
 long long squaredDistance(cv::Point a, cv::Point b) {
@@ -118,7 +119,9 @@ struct Bounds {
         x1 = std::max(x1, x);
         y1 = std::max(y1, y);
     }
-    cv::Rect rect() const { return x1 < x0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1); }
+    cv::Rect rect() const {
+        return x1 < x0 ? cv::Rect() : cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+    }
 };
 
 }  // namespace
@@ -189,7 +192,8 @@ int otsuThreshold(const cv::Mat& grey) {
         if (n0 == 0 || n0 == total)
             continue;
         const double diff = static_cast<double>(totalSum * n0 - total * s0);
-        const double variance = diff * diff / (static_cast<double>(n0) * static_cast<double>(total - n0));
+        const double variance =
+            diff * diff / (static_cast<double>(n0) * static_cast<double>(total - n0));
         if (variance > best) {
             best = variance;
             level = k;
@@ -326,25 +330,25 @@ int fitLargestContourRect(const cv::Mat& mask, cv::Point offset, cv::Size imageS
 
 int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
                       DeskewCorners& corners, float& angle) {
-    const cv::Rect a = area & cv::Rect(0, 0, labels.cols, labels.rows);
+    const cv::Rect scan = area & cv::Rect(0, 0, labels.cols, labels.rows);
     const auto v = static_cast<uchar>(value);
     std::vector<cv::Point> points;
     std::vector<int> run;
     std::vector<int> first;
     std::vector<int> last;
     try {
-        run.assign(static_cast<size_t>(a.width), 0);
-        first.assign(static_cast<size_t>(a.width), -1);
-        last.assign(static_cast<size_t>(a.width), -1);
-        points.reserve(2 * static_cast<size_t>(a.width));
+        run.assign(static_cast<size_t>(scan.width), 0);
+        first.assign(static_cast<size_t>(scan.width), -1);
+        last.assign(static_cast<size_t>(scan.width), -1);
+        points.reserve(2 * static_cast<size_t>(scan.width));
     } catch (const std::bad_alloc&) {
         return DeskewEngine::kOutOfMemory;
     }
     // Per column: the top row of the first vertical run of three pixels of the value, and the
     // bottom row of the last such run (one pass over the rows instead of one per column).
-    for (int y = a.y; y < a.y + a.height; ++y) {
-        const uchar* p = labels.ptr<uchar>(y) + a.x;
-        for (int i = 0; i < a.width; ++i) {
+    for (int y = scan.y; y < scan.y + scan.height; ++y) {
+        const uchar* p = labels.ptr<uchar>(y) + scan.x;
+        for (int i = 0; i < scan.width; ++i) {
             if (p[i] != v) {
                 run[static_cast<size_t>(i)] = 0;
                 continue;
@@ -356,11 +360,11 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
             }
         }
     }
-    for (int i = 0; i < a.width; ++i) {
+    for (int i = 0; i < scan.width; ++i) {
         if (first[static_cast<size_t>(i)] < 0)
             continue;
-        points.emplace_back(a.x + i, first[static_cast<size_t>(i)]);
-        points.emplace_back(a.x + i, last[static_cast<size_t>(i)]);
+        points.emplace_back(scan.x + i, first[static_cast<size_t>(i)]);
+        points.emplace_back(scan.x + i, last[static_cast<size_t>(i)]);
     }
 
     const size_t n = points.size();
@@ -371,13 +375,13 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
     size_t i0 = 0;
     size_t i1 = 0;
     long long far = -1;
-    for (size_t a = 0; a < hull.size(); ++a) {
-        for (size_t b = a + 1; b < hull.size(); ++b) {
-            const long long d = squaredDistance(points[hull[a]], points[hull[b]]);
-            if (d > far) {
-                far = d;
-                i0 = hull[a];
-                i1 = hull[b];
+    for (size_t h = 0; h < hull.size(); ++h) {
+        for (size_t k = h + 1; k < hull.size(); ++k) {
+            const long long dd = squaredDistance(points[hull[h]], points[hull[k]]);
+            if (dd > far) {
+                far = dd;
+                i0 = hull[h];
+                i1 = hull[k];
             }
         }
     }
@@ -387,8 +391,10 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
     if (d > 0) {
         double bestHeight = 0;
         for (size_t i = 0; i < n; ++i) {
-            const double pa = std::sqrt(static_cast<double>(squaredDistance(points[i], points[i0])));
-            const double pb = std::sqrt(static_cast<double>(squaredDistance(points[i], points[i1])));
+            const double pa =
+                std::sqrt(static_cast<double>(squaredDistance(points[i], points[i0])));
+            const double pb =
+                std::sqrt(static_cast<double>(squaredDistance(points[i], points[i1])));
             const double product = (d + pa + pb) * (d + pa - pb) * (d - pa + pb) * (pa + pb - d);
             const int area4 = static_cast<int>(std::sqrt(std::max(product, 0.0)));
             const double height = (area4 >> 2) / d;
@@ -410,10 +416,10 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
     }
     DeskewCorners c = {at(i0), at(i1), at(i2), at(i3)};
 
-    if (!a.empty()) {
+    if (!scan.empty()) {
         cv::Mat mask;
-        cv::compare(labels(a), cv::Scalar(v), mask, cv::CMP_EQ);
-        fitLargestContourRect(mask, a.tl(), labels.size(), c);
+        cv::compare(labels(scan), cv::Scalar(v), mask, cv::CMP_EQ);
+        fitLargestContourRect(mask, scan.tl(), labels.size(), c);
     }
 
     // The skew: the slope of the longer edge at P2 and of the longer edge at P0.
@@ -433,19 +439,18 @@ int findRegionCorners(const cv::Mat& labels, int value, const cv::Rect& area,
         addSlope(c[0], c[2]);
     else
         addSlope(c[0], c[3]);
-    float a2 = slopes ? sum / static_cast<float>(slopes) : 0.0f;
-    if (a2 > kQuarterPi)
-        a2 -= kHalfPi;
-    else if (a2 < -kQuarterPi)
-        a2 += kHalfPi;
+    float skew = slopes ? sum / static_cast<float>(slopes) : 0.0f;
+    if (skew > kQuarterPi)
+        skew -= kHalfPi;
+    else if (skew < -kQuarterPi)
+        skew += kHalfPi;
     corners = c;
-    angle = a2;
+    angle = skew;
     return 0;
 }
 
-int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& labels,
-                        int maxDocs, int& count, std::span<DeskewCorners> corners,
-                        std::span<float> angles) {
+int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& labels, int maxDocs,
+                        int& count, std::span<DeskewCorners> corners, std::span<float> angles) {
     const int W = grey.cols;
     const int H = grey.rows;
     count = 0;
@@ -603,8 +608,8 @@ bool detectableSource(const cv::Mat& src) {
            (src.channels() == 1 || src.channels() == 3);
 }
 
-// The reduced grey copy of steps 2 to 4: resized, grey, locally bright pixels set to white.
-// Empty when the reduction leaves no pixel.
+// The reduced grey copy the detectors work on, its locally bright pixels set to white. Empty when
+// the reduction leaves no pixel.
 cv::Mat brightenedWorkingGrey(const cv::Mat& src, const WorkingSize& ws) {
     if (ws.size.width < 1 || ws.size.height < 1)
         return {};
@@ -736,8 +741,8 @@ int DeskewEngine::multiAutoRotate(const cv::Mat& src, int& count, std::span<int>
 
 int DeskewEngine::image_rotate_crop(const cv::Mat& src, cv::Mat& dst, float angle, int left,
                                     int top, int right, int bottom) const {
-    if (src.empty() || src.dims != 2 || src.channels() > 4 || left < 0 || top < 0 ||
-        right < left || bottom < top)
+    if (src.empty() || src.dims != 2 || src.channels() > 4 || left < 0 || top < 0 || right < left ||
+        bottom < top)
         return kCropBadArgument;
     try {
         const cv::Mat source = src;  // keeps the pixels alive should dst be src

@@ -26,9 +26,10 @@
 
 namespace fs {
 
-// The four corners of one document, counter-clockwise on the screen starting from the corner
-// nearest to "right of the centre" (for an upright page: top-right, top-left, bottom-left,
-// bottom-right).
+// The four corners of one document, sorted counter-clockwise on the screen by their direction
+// from the document's centre, starting from the direction pointing right (for an upright page:
+// top-right, top-left, bottom-left, bottom-right). The right and bottom sides lie one pixel past
+// the document's last pixels.
 using DeskewCorners = std::array<cv::Point, 4>;
 
 class DeskewEngine {
@@ -59,9 +60,10 @@ public:
     // On kFound: angle = skew in radians within +-0.78539815 (pass it to image_rotate_crop to
     // straighten the page), corners = the document's corners in src's pixels, box = the
     // document's crop box (left, top, right, bottom) in the straightened canvas of
-    // image_rotate_crop. Returns kFound, kBadArgument (empty source, depth other than 8 bits,
-    // neither 1 nor 3 channels), kNotFound (no document, or two corners closer than 128 pixels),
-    // kNoSeed or kOutOfMemory. Other results leave the outputs untouched.
+    // image_rotate_crop (it may reach a pixel past the canvas, which image_rotate_crop allows).
+    // Returns kFound, kBadArgument (empty source, depth other than 8 bits, neither 1 nor 3
+    // channels), kNotFound (no document, a picture of a single grey level, or two corners closer
+    // than 128 pixels), kNoSeed or kOutOfMemory. Other results leave the outputs untouched.
     int auto_rotate(const cv::Mat& src, float& angle, DeskewCorners& corners, WinRect& box,
                     int mode) const;
 
@@ -83,8 +85,7 @@ public:
     // bottom < top; dst is then untouched) or kCropOutOfMemory.
     int image_rotate_crop(const cv::Mat& src, cv::Mat& dst, float angle, int left, int top,
                           int right, int bottom) const;
-    int image_rotate_crop(const cv::Mat& src, cv::Mat& dst, float angle,
-                          const WinRect& box) const {
+    int image_rotate_crop(const cv::Mat& src, cv::Mat& dst, float angle, const WinRect& box) const {
         return image_rotate_crop(src, dst, angle, box.left, box.top, box.right, box.bottom);
     }
 };

@@ -32,12 +32,12 @@ constexpr double kBrightenConstant = -3;
 constexpr int kMinSingleThreshold = 15;
 constexpr int kMinMultiThreshold = 25;
 
-constexpr int kMarginBand = 8;                  // columns or rows per band of findDarkMargins
-constexpr long long kMarginStart = 16777215;    // band value the margin search starts from
-constexpr int kCentroidNone = 65535;            // centroid when no pixel is bright
-constexpr int kMinCornerDistance = 128;         // auto_rotate: corners at least this far apart
-constexpr int kMinRegionPixels = 2304;          // multiAutoRotate: regions larger than 48 x 48
-constexpr int kBoxMinStart = 65535;             // start of the box's minimum search
+constexpr int kMarginBand = 8;                // columns or rows per band of findDarkMargins
+constexpr long long kMarginStart = 16777215;  // band value the margin search starts from
+constexpr int kCentroidNone = 65535;          // centroid when no pixel is bright
+constexpr int kMinCornerDistance = 128;       // auto_rotate: corners at least this far apart
+constexpr int kMinRegionPixels = 2304;        // multiAutoRotate: regions larger than 48 x 48
+constexpr int kBoxMinStart = 65535;           // start of the box's minimum search
 
 // Sides of the working copy: the first value that the detectors leave alone.
 struct Margins {
@@ -87,9 +87,8 @@ int fitLargestContourRect(const cv::Mat& mask, cv::Point offset, cv::Size imageS
 // Labels the separate regions of pixels above t within the margins; each region larger than
 // 2304 pixels becomes a document (label count + 2) with its corners and angle, up to maxDocs.
 // corners and angles must hold maxDocs entries. Returns 0 or DeskewEngine::kOutOfMemory.
-int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& labels,
-                        int maxDocs, int& count, std::span<DeskewCorners> corners,
-                        std::span<float> angles);
+int findDocumentRegions(const cv::Mat& grey, int t, const Margins& m, cv::Mat& labels, int maxDocs,
+                        int& count, std::span<DeskewCorners> corners, std::span<float> angles);
 
 // Drops every document whose upright bounds lie strictly inside another kept document's bounds;
 // the others move down keeping their order, corners and angles together.

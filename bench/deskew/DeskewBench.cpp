@@ -124,15 +124,20 @@ void rotateCrop(benchmark::State& state, const cv::Mat& picture) {
 }
 
 BENCHMARK_CAPTURE(autoRotate, capture_5900x4400, capturePage())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(autoRotate, preview_1280x720, previewPage())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(multiAutoRotate, capture_5900x4400, captureSeveral())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(multiAutoRotate, preview_1280x720, previewSeveral())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(rotateCrop, capture_5900x4400, capturePage())
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -33,10 +33,10 @@ std::string describe(const DeskewCorners& c) {
 // Every corner within tol pixels of the true one, in the same order.
 void expectCorners(const DeskewCorners& got, const DeskewCorners& want, int tol) {
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_LE(std::abs(got[i].x - want[i].x), tol) << "corner " << i << ": " << describe(got)
-                                                        << " want " << describe(want);
-        EXPECT_LE(std::abs(got[i].y - want[i].y), tol) << "corner " << i << ": " << describe(got)
-                                                        << " want " << describe(want);
+        EXPECT_LE(std::abs(got[i].x - want[i].x), tol)
+            << "corner " << i << ": " << describe(got) << " want " << describe(want);
+        EXPECT_LE(std::abs(got[i].y - want[i].y), tol)
+            << "corner " << i << ": " << describe(got) << " want " << describe(want);
     }
 }
 
@@ -63,7 +63,9 @@ struct OneDocCase {
     int tol;  // pixels
 };
 
-void PrintTo(const OneDocCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OneDocCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AutoRotateFinds : public ::testing::TestWithParam<OneDocCase> {};
 
@@ -110,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         OneDocCase{"TurnedRight", {800, 600}, 40, {{410, 290}, {420, 300}, 12}, 2},
         OneDocCase{"TurnedLeft", {800, 600}, 40, {{380, 310}, {400, 260}, -25}, 2},
         OneDocCase{"PortraitPage", {800, 600}, 40, {{400, 300}, {280, 400}, 8}, 2},
-        OneDocCase{"FiftyDegreesFoldsToMinusForty", {800, 600}, 40, {{400, 300}, {360, 230}, 50}, 2},
+        OneDocCase{
+            "FiftyDegreesFoldsToMinusForty", {800, 600}, 40, {{400, 300}, {360, 230}, 50}, 2},
         OneDocCase{"HalvedPicture", {1800, 1200}, 40, {{900, 620}, {900, 640}, 7}, 4},
         OneDocCase{"QuarteredPicture", {2200, 1500}, 40, {{1100, 760}, {1200, 900}, -15}, 8}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -141,15 +144,16 @@ TEST(AutoRotate, StraightenedCropHoldsOnlyThePage) {
     cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     // Straight: paper right up to the corners, no wedge of glass left in them.
     const int in = 5;
-    for (const cv::Point p : {cv::Point(in, in), cv::Point(grey.cols - 1 - in, in),
-                              cv::Point(in, grey.rows - 1 - in),
-                              cv::Point(grey.cols - 1 - in, grey.rows - 1 - in)})
+    for (const cv::Point p :
+         {cv::Point(in, in), cv::Point(grey.cols - 1 - in, in), cv::Point(in, grey.rows - 1 - in),
+          cv::Point(grey.cols - 1 - in, grey.rows - 1 - in)})
         EXPECT_GT(grey.at<uchar>(p), 200) << p;
     // Upright: the mark is where it was on the page, not mirrored or turned.
-    EXPECT_LT(grey.at<uchar>(cvRound(grey.rows / 2.0 + local.y), cvRound(grey.cols / 2.0 + local.x)),
-              60);
-    EXPECT_GT(grey.at<uchar>(cvRound(grey.rows / 2.0 - local.y), cvRound(grey.cols / 2.0 - local.x)),
-              200);
+    EXPECT_LT(
+        grey.at<uchar>(cvRound(grey.rows / 2.0 + local.y), cvRound(grey.cols / 2.0 + local.x)), 60);
+    EXPECT_GT(
+        grey.at<uchar>(cvRound(grey.rows / 2.0 - local.y), cvRound(grey.cols / 2.0 - local.x)),
+        200);
 }
 
 TEST(AutoRotate, RefusesPicturesItCannotRead) {
@@ -188,7 +192,9 @@ TEST(AutoRotate, ReportsWhenThereIsNoDocument) {
         {"faint paper", 5, {{{320, 240}, {300, 200}, 0, 12, false}}, DeskewEngine::kNotFound},
         {"card under 128 pixels", 40, {{{320, 240}, {120, 90}, 10}}, DeskewEngine::kNotFound},
         // Two cards in opposite corners: the centre lines cross only glass.
-        {"cards apart", 40, {{{150, 110}, {200, 150}, 0}, {{490, 370}, {200, 150}, 0}},
+        {"cards apart",
+         40,
+         {{{150, 110}, {200, 150}, 0}, {{490, 370}, {200, 150}, 0}},
          DeskewEngine::kNoSeed},
     };
     for (const Case& c : cases) {
@@ -226,7 +232,8 @@ TEST(AutoRotate, DocumentAgainstTheTopEdge) {
                   cv::Mat g;
                   cv::cvtColor(picture, g, cv::COLOR_BGR2GRAY);
                   return g;
-              }()).top,
+              }())
+                  .top,
               0);
 
     float angle = 1;
@@ -234,8 +241,8 @@ TEST(AutoRotate, DocumentAgainstTheTopEdge) {
     WinRect box{};
     ASSERT_EQ(DeskewEngine().auto_rotate(picture, angle, corners, box, 0), DeskewEngine::kFound);
     EXPECT_EQ(angle, 0);
-    expectCorners(corners, {cv::Point(600, 0), cv::Point(200, 0), cv::Point(200, 400),
-                            cv::Point(600, 400)},
+    expectCorners(corners,
+                  {cv::Point(600, 0), cv::Point(200, 0), cv::Point(200, 400), cv::Point(600, 400)},
                   1);
 }
 
@@ -296,8 +303,8 @@ Found findAll(const cv::Mat& picture, int countBefore = 0) {
     Found f;
     f.flags.fill(7);
     f.count = countBefore;
-    f.result = DeskewEngine().multiAutoRotate(picture, f.count, f.flags, f.angles, f.corners,
-                                             f.boxes, 2);
+    f.result =
+        DeskewEngine().multiAutoRotate(picture, f.count, f.flags, f.angles, f.corners, f.boxes, 2);
     return f;
 }
 
@@ -318,10 +325,10 @@ TEST_P(MultiAutoRotateFinds, EachDocumentInRowOrder) {
     const std::vector<PaperDoc> docs = scaled(
         {{{220, 200}, {260, 180}, 10}, {{700, 260}, {300, 200}, -20}, {{450, 540}, {340, 180}, 5}},
         s);
-    cv::Mat picture = fs::test::glassPicture(cv::Size(cvRound(1000 * s), cvRound(700 * s)), 40, docs);
-    for (const PaperDoc& speck : scaled({{{600, 420}, {20, 20}, 0, 230, false},
-                                          {{150, 450}, {30, 30}, 0, 230, false}},
-                                         s))
+    cv::Mat picture =
+        fs::test::glassPicture(cv::Size(cvRound(1000 * s), cvRound(700 * s)), 40, docs);
+    for (const PaperDoc& speck :
+         scaled({{{600, 420}, {20, 20}, 0, 230, false}, {{150, 450}, {30, 30}, 0, 230, false}}, s))
         fs::test::drawDoc(picture, speck);
     const int tol = s > 2 ? 8 : 2;
 
@@ -444,12 +451,14 @@ void expectSameCut(const cv::Mat& got, const cv::Mat& want) {
 // The rotation as a whole canvas, cut afterwards: what image_rotate_crop must equal.
 cv::Mat canvasThenCut(const cv::Mat& src, float angle, const cv::Rect& box) {
     const cv::Size canvas = fs::deskew::rotatedCanvasSize(src.cols, src.rows, angle);
-    cv::Mat rot = cv::getRotationMatrix2D(cv::Point2f(src.cols / 2.0f + 0.5f, src.rows / 2.0f + 0.5f),
-                                          angle * 180.0 / 3.1415926, 1.0);
+    cv::Mat rot =
+        cv::getRotationMatrix2D(cv::Point2f(src.cols / 2.0f + 0.5f, src.rows / 2.0f + 0.5f),
+                                angle * 180.0 / 3.1415926, 1.0);
     rot.at<double>(0, 2) += (canvas.width - src.cols) / 2;
     rot.at<double>(1, 2) += (canvas.height - src.rows) / 2;
     cv::Mat whole;
-    cv::warpAffine(src, whole, rot, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpAffine(src, whole, rot, canvas, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar::all(0));
     cv::Mat out(box.size(), src.type(), cv::Scalar::all(0));
     const cv::Rect inside = box & cv::Rect(cv::Point(0, 0), canvas);
     whole(inside).copyTo(out(inside - box.tl()));
@@ -464,8 +473,9 @@ TEST(ImageRotateCrop, RefusesABadBoxAndLeavesDstAlone) {
     cv::Mat dst(3, 3, CV_8UC1, cv::Scalar(77));
     const uchar* before = dst.data;
     for (const auto& b : boxes)
-        EXPECT_EQ(DeskewEngine().image_rotate_crop(src, dst, 0.1f, b.left, b.top, b.right, b.bottom),
-                  DeskewEngine::kCropBadArgument);
+        EXPECT_EQ(
+            DeskewEngine().image_rotate_crop(src, dst, 0.1f, b.left, b.top, b.right, b.bottom),
+            DeskewEngine::kCropBadArgument);
     EXPECT_EQ(DeskewEngine().image_rotate_crop(cv::Mat(), dst, 0.1f, 0, 0, 5, 5),
               DeskewEngine::kCropBadArgument);
     EXPECT_EQ(dst.data, before);
@@ -497,8 +507,8 @@ TEST(ImageRotateCrop, EqualsTurningTheWholeCanvas) {
             const cv::Size canvas = fs::deskew::rotatedCanvasSize(src.cols, src.rows, angle);
             const cv::Rect box(3, 4, canvas.width - 5, canvas.height - 5);
             cv::Mat dst;
-            ASSERT_EQ(DeskewEngine().image_rotate_crop(src, dst, angle, box.x, box.y, box.x + box.width,
-                                                       box.y + box.height),
+            ASSERT_EQ(DeskewEngine().image_rotate_crop(src, dst, angle, box.x, box.y,
+                                                       box.x + box.width, box.y + box.height),
                       DeskewEngine::kCropDone);
             ASSERT_EQ(dst.type(), type);
             ASSERT_EQ(dst.size(), box.size());
@@ -514,8 +524,9 @@ TEST(ImageRotateCrop, BoxPastTheCanvasIsCutToItNotFatal) {
     const cv::Size canvas = fs::deskew::rotatedCanvasSize(src.cols, src.rows, angle);
     const cv::Rect box(10, 10, canvas.width + 20, canvas.height + 10);
     cv::Mat dst;
-    ASSERT_EQ(DeskewEngine().image_rotate_crop(src, dst, angle, box.x, box.y, box.br().x, box.br().y),
-              DeskewEngine::kCropDone);
+    ASSERT_EQ(
+        DeskewEngine().image_rotate_crop(src, dst, angle, box.x, box.y, box.br().x, box.br().y),
+        DeskewEngine::kCropDone);
     ASSERT_EQ(dst.size(), box.size());
     expectSameCut(dst, canvasThenCut(src, angle, box));
     // Past the canvas: black.
@@ -536,7 +547,7 @@ TEST(DeskewSteps, WorkingSizeQuartersAndHalves) {
     const struct {
         int w, h, factor, ww, wh;
     } cases[] = {{5900, 4400, 4, 1475, 1100}, {2048, 100, 4, 512, 25}, {100, 2051, 4, 25, 512},
-                 {2047, 2047, 2, 1023, 1023}, {1601, 10, 2, 800, 5},    {1600, 1600, 1, 1600, 1600},
+                 {2047, 2047, 2, 1023, 1023}, {1601, 10, 2, 800, 5},   {1600, 1600, 1, 1600, 1600},
                  {1280, 720, 1, 1280, 720}};
     for (const auto& c : cases) {
         const fs::deskew::WorkingSize ws = fs::deskew::workingSize(c.w, c.h);

@@ -11,10 +11,10 @@ namespace fs::test {
 
 struct PaperDoc {
     cv::Point2f centre;
-    cv::Size2f size;     // width is the side the skew is measured on
-    float degrees = 0;   // clockwise on the screen (y down), as cv::RotatedRect
-    int level = 230;     // grey level of the paper
-    bool lines = true;   // dark text lines across the paper
+    cv::Size2f size;    // width is the side the skew is measured on
+    float degrees = 0;  // clockwise on the screen (y down), as cv::RotatedRect
+    int level = 230;    // grey level of the paper
+    bool lines = true;  // dark text lines across the paper
 };
 
 // A BGR picture of the glass at the given grey level with the documents on it.
