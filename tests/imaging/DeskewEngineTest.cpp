@@ -177,7 +177,7 @@ TEST(AutoRotate, RefusesPicturesItCannotRead) {
     }
 }
 
-TEST(AutoRotate, ReportsWhenThereIsNoDocument) {
+TEST(AutoRotate, NoDocumentOrOneTooSmall) {
     struct Case {
         const char* name;
         int background;
@@ -190,7 +190,9 @@ TEST(AutoRotate, ReportsWhenThereIsNoDocument) {
         {"grey frame", 128, {}, DeskewEngine::kNotFound},
         // Otsu's level 5 lies within the glass's own noise.
         {"faint paper", 5, {{{320, 240}, {300, 200}, 0, 12, false}}, DeskewEngine::kNotFound},
-        {"card under 128 pixels", 40, {{{320, 240}, {120, 90}, 10}}, DeskewEngine::kNotFound},
+        // Corners must lie 128 pixels apart.
+        {"strip 100 pixels high", 40, {{{320, 240}, {300, 100}, 10}}, DeskewEngine::kNotFound},
+        {"strip 140 pixels high", 40, {{{320, 240}, {300, 140}, 10}}, DeskewEngine::kFound},
         // Two cards in opposite corners: the centre lines cross only glass.
         {"cards apart",
          40,
