@@ -38,8 +38,20 @@ function(fs_add_test_suite name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      LABELS "${ARG_LABELS}"
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR};FOLIOSCRIBE_SOURCE_DIR=${PROJECT_SOURCE_DIR};LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1"
+    PROPERTIES LABELS "${ARG_LABELS}"
   )
+  # The environment is a list-valued property, which the discovery script would split into
+  # separate arguments: it is set by a file that CTest reads after the discovered tests.
+  set(_env
+    "QT_QPA_PLATFORM=offscreen"
+    "FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR}"
+    "FOLIOSCRIBE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1")
+  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${_env_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==])\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
 endfunction()
