@@ -159,7 +159,12 @@ void FScrollBar::paintEvent(QPaintEvent*) {
     const QRect th = m_model.Thumb();
     const QRect cell = Cell(2, rowOf(SP_Thumb));
     const int cap = 5;
-    if (m_model.IsHorizontal()) {
+    const int along = m_model.IsHorizontal() ? th.width() : th.height();
+    if (along < 2 * cap || th.isEmpty()) {
+        // Too short for its ends (a bar smaller than its arrows): the cell stretched.
+        if (!th.isEmpty())
+            dc.drawImage(th, m_skin, cell);
+    } else if (m_model.IsHorizontal()) {
         dc.drawImage(QRect(th.left(), th.top(), cap, th.height()), m_skin,
                      QRect(cell.left(), cell.top(), cap, cell.height()));
         dc.drawImage(QRect(th.left() + cap, th.top(), th.width() - 2 * cap, th.height()), m_skin,

@@ -113,14 +113,22 @@ CScrollBarEx::CScrollBarEx() : QWidget(nullptr) {
 bool CScrollBarEx::Attach(QAbstractScrollArea* target, int bar) {
     if (!target || (bar != fs::SB_HORZ && bar != fs::SB_VERT))
         return false;
-    if (m_pTarget)
-        Bar()->removeEventFilter(this);
+    if (m_pTarget) {
+        QScrollBar* old = Bar();
+        old->removeEventFilter(this);
+        if (old->parentWidget())
+            old->parentWidget()->removeEventFilter(this);
+        disconnect(old, nullptr, this, nullptr);
+    }
     m_pTarget = target;
     m_nBar = bar;
-    // The skin lies over the scroll area as a child of it, above the bar's container.
+    // The skin lies over the scroll area as a child of it, above the bar's container. The scroll
+    // area shows and hides the container, not the bar: both are watched.
     setParent(target);
     QScrollBar* sb = Bar();
     sb->installEventFilter(this);
+    if (sb->parentWidget() && sb->parentWidget() != target)
+        sb->parentWidget()->installEventFilter(this);
     connect(sb, &QScrollBar::valueChanged, this, qOverload<>(&QWidget::update));
     connect(sb, &QScrollBar::rangeChanged, this, &CScrollBarEx::UpdatePosition);
     UpdatePosition();
@@ -154,6 +162,7 @@ bool CScrollBarEx::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
+    case QEvent::ZOrderChange:  // the scroll area raises its bars' containers when it re-lays out
         UpdatePosition();
         break;
     default:

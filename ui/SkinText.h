@@ -1,5 +1,5 @@
 #pragma once
-// Text of the skinned controls: the format flags the controls are specified with and the fonts
+// Text of the skinned controls: the text format flags the controls use and the fonts
 // made from a face and a point size.
 
 #include <QFont>

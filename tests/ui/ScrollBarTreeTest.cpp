@@ -53,18 +53,28 @@ TEST(TreeBarPieces, HorizontalBarIsTheVerticalTurned) {
 
 TEST(CScrollBarTree, SkinsLieOverTheVisibleBarsAndLetTheMouseThrough) {
     fs::test::useBuiltResources();
-    CScrollBarTree tree;
-    tree.resize(160, 120);
+    // The tree inside a panel, filled before the panel is shown.
+    QWidget panel;
+    panel.resize(200, 160);
+    auto* treePtr = new CScrollBarTree(&panel);
+    CScrollBarTree& tree = *treePtr;
+    tree.setGeometry(10, 10, 160, 120);
+    tree.setStyleSheet(QStringLiteral("QTreeWidget { background: #464646; color: white; }"));
     for (int i = 0; i < 40; ++i)
         new QTreeWidgetItem(&tree, {QStringLiteral("A long book title number %1 of the library").arg(i)});
-    tree.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(20);
     QScrollBar* v = tree.verticalScrollBar();
     ASSERT_TRUE(v->isVisible());
     EXPECT_EQ(tree.m_sbVert.parentWidget(), &tree);
     EXPECT_TRUE(tree.m_sbVert.isVisible());
     EXPECT_EQ(tree.m_sbVert.geometry(), QRect(v->mapTo(&tree, QPoint(0, 0)), v->size()));
     EXPECT_TRUE(tree.m_sbVert.testAttribute(Qt::WA_TransparentForMouseEvents));
+    // No part of the scroll area lies above the skin.
+    const QObjectList kids = tree.children();
+    for (qsizetype i = kids.indexOf(&tree.m_sbVert) + 1; i < kids.size(); ++i)
+        EXPECT_EQ(kids[i], &tree.m_sbHorz) << qPrintable(kids[i]->objectName());
     // The skin is painted.
     const QImage img = fs::test::rendered(tree.m_sbVert);
     EXPECT_EQ(img.pixelColor(img.width() / 2, img.height() / 2).alpha(), 255);

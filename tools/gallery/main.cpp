@@ -441,13 +441,7 @@ private:
             bar->SetPage(200, false);
             bar->SetPos(i * 260, true);
         }
-        auto* h = new FScrollBar(this);
-        h->Create(0, QRect(x0 + 130, y0 + 26, 200, 13), this, 20010);
-        h->SetSkin(skin);
-        h->SetRange(0, 100, false);
-        h->SetPage(20, false);
-        h->SetPos(40, true);
-        label(QStringLiteral("live: click, hold, drag"), QRect(x0 + 130, y0 + 44, 200, 18),
+        label(QStringLiteral("live: click, hold, drag"), QRect(x0 + 130, y0 + 26, 200, 18),
               0xC0C0C0, 8);
     }
 
