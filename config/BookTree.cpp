@@ -73,7 +73,13 @@ void CBookTree::RemoveNode(CBookNode* node, CBookNode* parent, const QString& ro
         nodesChanged();
         return;
     }
-    if (deleteFolder && !folder.isEmpty())
+    // Twins of one name (left by older files) share one folder: it stays for the other one.
+    const bool folderShared =
+        parent && std::any_of(parent->m_arrChildren.begin(), parent->m_arrChildren.end(),
+                              [node](const auto& c) {
+                                  return c.get() != node && c->m_strName == node->m_strName;
+                              });
+    if (deleteFolder && !folder.isEmpty() && !folderShared)
         (void)fs::DeleteDirectoryInside(rootDir, folder, true);
     if (!parent)
         return;

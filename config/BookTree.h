@@ -47,8 +47,9 @@ public:
     // (the caller moves it first). False when nothing changed.
     bool RenameNode(CBookNode* node, const QString& newName);
     // Removes exactly `node` (by identity) with everything below it from `parent`; with
-    // deleteFolder its folder goes too (for the root node only the files below its folder).
-    // Folder deletion acts strictly inside rootDir and never follows a symbolic link.
+    // deleteFolder its folder goes too (for the root node only the files below its folder),
+    // unless a sibling of the same name shares it. Folder deletion acts strictly inside rootDir
+    // and never follows a symbolic link.
     void RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
                     std::uint8_t deleteFolder);
     // Destroys the whole tree in memory; file and folders are untouched.

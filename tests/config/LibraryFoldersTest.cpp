@@ -334,3 +334,18 @@ TEST_F(Library, TimeStampNamesAreCreatedExclusively) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Library, RemovingATwinKeepsTheFolderTheOtherTwinStillUses) {
+    CBookNode* twin = tree.NewNode("B", NodeType_Book, cat, "twin");  // as an older file has it
+    ASSERT_TRUE(writeAll(lib + "/R/C/B/Source/a.jpg", "a"));
+    tree.RemoveNode(twin, cat, lib, 1);
+    ASSERT_EQ(cat->m_arrChildren.GetSize(), 1);
+    EXPECT_EQ(cat->m_arrChildren.GetAt(0), book);
+    EXPECT_EQ(readAll(lib + "/R/C/B/Source/a.jpg"), "a");
+    tree.RemoveNode(book, cat, lib, 1);
+    EXPECT_FALSE(exists(lib + "/R/C/B"));
+}
+
+}  // namespace
