@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "config/SingleInstance.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
 
@@ -27,6 +28,12 @@ int main(int argc, char* argv[]) {
     const QStringList args = QApplication::arguments().mid(1);
     const fs::CPaths paths = fs::CPaths::resolve(fs::CPaths::processInputs(args));
     fs::CPaths::setInstance(paths);
+
+    // One copy per program folder: a later copy asks the running one to come forward and ends
+    // here, before it loads Config.xml, opens a device or starts a thread.
+    CSingleInstance instance;
+    if (!instance.Acquire(paths.programDir()))
+        return 0;
     fs::installFontFallbacks();
 
     // Until the main window exists, an empty top-level window stands for it.
@@ -34,6 +41,7 @@ int main(int argc, char* argv[]) {
     window.setWindowTitle(QStringLiteral("Folioscribe"));
     window.resize(1100, 700);
     window.show();
+    instance.Check(&window);
 
     const int quitMs = quitAfterMs(args);
     if (quitMs >= 0)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Fonts.h"
+#include "tests/support/TestSupport.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -12,5 +13,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     fs::installFontFallbacks();
+    // A child process started by a test runs its entry point instead of the tests.
+    if (const int code = fs::test::runChildIfAsked(QApplication::arguments()); code >= 0)
+        return code;
     return RUN_ALL_TESTS();
 }

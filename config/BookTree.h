@@ -1,0 +1,124 @@
+#pragma once
+// The library tree: one root node, categories and books below it, the pages of each book; its
+// folders on disk and its Node elements in Config.xml.
+//
+// Folders: the folder of a node is the library root, then the names of the nodes from the root
+// node down to the node, each followed by '/'. A book folder holds Source and Processed, each
+// with a KVThumbnail folder. A page's file lies in its book's Source folder under the page's bare
+// file name.
+
+#include "config/BookNode.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class CBookTree {
+public:
+    CBookTree();
+    ~CBookTree();
+    CBookTree(const CBookTree&) = delete;
+    CBookTree& operator=(const CBookTree&) = delete;
+
+    // Where the library root comes from (the configuration object passes its OutputDir).
+    void SetRootDirSource(std::function<QString()> source) { m_fnRootDir = std::move(source); }
+    // Runs after a node was created, renamed or removed through this class (the configuration
+    // object saves Config.xml there). Not run while a tree is loaded.
+    void SetNodesChangedHandler(std::function<void()> handler) {
+        m_fnNodesChanged = std::move(handler);
+    }
+
+    CBookNode* GetRoot() const { return m_pRoot.get(); }
+
+    // Creates a node; without parent it becomes the root (refused while a root exists),
+    // otherwise it is appended to the parent's children. No name check, no folder.
+    CBookNode* NewNode(const QString& name, int type, CBookNode* parent,
+                       const QString& createTime);
+    // NewNode after the name check; no folder is made. Null when the name is refused.
+    CBookNode* AddNode(const QString& name, int type, CBookNode* parent,
+                       const QString& createTime);
+    // The node's folder (a book's with its four folders), then NewNode. Null when the name is
+    // refused.
+    CBookNode* CreateNode(const QString& name, int type, CBookNode* parent,
+                          const QString& createTime);
+    // The node's name becomes newName when it passes the name check; the folder keeps its name
+    // (the caller moves it first). False when nothing changed.
+    bool RenameNode(CBookNode* node, const QString& newName);
+    // Removes exactly `node` (by identity) with everything below it from `parent`; with
+    // deleteFolder its folder goes too (for the root node only the files below its folder),
+    // unless a sibling of the same name shares it. Folder deletion acts strictly inside rootDir
+    // and never follows a symbolic link.
+    void RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
+                    std::uint8_t deleteFolder);
+    // Destroys the whole tree in memory; file and folders are untouched.
+    void DeleteRoot();
+
+    // Pages of a book, sub-nodes of a category, 0 otherwise.
+    int GetChildCount(const CBookNode* node) const;
+    int GetCategoryCount() const;
+    // The name of the index-th category under the root; empty when there is none.
+    QString GetCategoryName(int index) const;
+
+    // Pages. A page keeps the bare file name of imagePath; the index is clamped to 0..count.
+    // Each returns the new page, or null when nothing was added (no book, no file name).
+    CPageItem* AddImage(const QString& imagePath, CBookNode* book, const QString& bookName,
+                        std::uint8_t paperType, std::uint8_t seal, std::uint8_t auxFlag,
+                        int scanPaperType, int colorMode);
+    CPageItem* InsertImage(const QString& imagePath, CBookNode* book, int index,
+                           const QString& bookName, std::uint8_t paperType, std::uint8_t seal,
+                           std::uint8_t auxFlag, int scanPaperType, int colorMode);
+    CPageItem* InsertItem(const QString& filePath, CBookNode* book, int index,
+                          const QString& bookName, std::uint8_t paperType, std::uint8_t seal,
+                          std::uint8_t auxFlag, int scanPaperType, int colorMode, int itemType,
+                          int shenFenZhengType);
+    CPageItem* AppendItem(const QString& filePath, CBookNode* book, const QString& bookName,
+                          std::uint8_t paperType, std::uint8_t seal, std::uint8_t auxFlag,
+                          int scanPaperType, int colorMode, int itemType);
+    // Takes the entry out of the array without destroying it: the caller owns it.
+    static std::unique_ptr<CPageItem> RemoveItemAt(int index, CPtrArray_ex<CPageItem>& items);
+    // 0 for an empty array, else 1 + the largest id in it.
+    static int GetNextItemNo(const CPtrArray_ex<CPageItem>& items);
+
+    // Config.xml. LoadTree reads the first top-level Node of type 0 of the file's root element;
+    // it returns whether the file could be read. SaveTree replaces the root element's Node
+    // children with the tree (atomically); ClearTreeInFile removes them. Both return whether
+    // the file was written.
+    bool LoadTree(const QString& path);
+    bool SaveTree();
+    bool ClearTreeInFile();
+    QString GetTreeFile() const { return m_strTreeFile; }
+
+    // Folders and thumbnails.
+    // The node's folder under rootDir, ending with '/'; a null node gives rootDir unchanged; an
+    // empty rootDir gives an empty path (never one from the file-system root).
+    static QString GetNodePath(const CBookNode* node, const QString& rootDir);
+    QString GetRootDir() const;
+    // Creates the folder of a node about to be added under parent (nothing without parent);
+    // for a book also its four folders.
+    void CreateNodeDir(const QString& name, const CBookNode* parent, int type) const;
+    static void CreateBookDirs(const QString& bookDir);
+    // The book's Source folder and the file name of imagePath; empty when the book has no folder.
+    QString GetSourceFilePath(const QString& imagePath, const CBookNode* book) const;
+    static bool CreateThumbnail(const QString& imagePath);
+    // Writes the image's thumbnail (200 pixels on the longer side) into KVThumbnail beside it,
+    // in the format its extension names. False when nothing was written.
+    static bool SaveThumbnail(const QString& imagePath);
+    // The image writer format for a file extension (bmp, jpg, jpeg, tif, tiff, png; any case,
+    // blanks around it ignored). False when there is none; `format` is then untouched.
+    static bool GetEncoderClsid(const QString& extension, QByteArray* format);
+    // Deletes every file below folder and, with removeFolder, the folders too; strictly inside
+    // the library root, never through a symbolic link (a link is removed, its target stays).
+    bool DeleteDirectory(const QString& folder, bool removeFolder) const;
+
+protected:
+    std::unique_ptr<CBookNode> m_pRoot;
+    QString m_strTreeFile;
+
+private:
+    void nodesChanged() const;
+
+    std::function<QString()> m_fnRootDir;
+    std::function<void()> m_fnNodesChanged;
+};

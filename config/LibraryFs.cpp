@@ -1,0 +1,193 @@
+#include "config/LibraryFs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs {
+
+namespace {
+
+// A file descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : m_fd(o.release()) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            m_fd = o.release();
+        }
+        return *this;
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+QString cleanAbsolute(const QString& p) {
+    return QDir::cleanPath(QFileInfo(p).absoluteFilePath());
+}
+
+// The names from root down to path; empty when path is not strictly below root.
+QStringList componentsBelow(const QString& root, const QString& path) {
+    if (root.trimmed().isEmpty() || path.trimmed().isEmpty())
+        return {};
+    const QString r = cleanAbsolute(root);
+    const QString p = cleanAbsolute(path);
+    const QString prefix = r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/');
+    if (!p.startsWith(prefix) || p.size() == prefix.size())
+        return {};
+    return p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens root (which may itself be a link) and then each of `names` without following links.
+// `missing` tells whether a failure was a missing folder.
+Fd openDirChain(const QString& root, const QStringList& names, bool* missing = nullptr) {
+    Fd fd(::open(QFile::encodeName(cleanAbsolute(root)).constData(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int err = fd.valid() ? 0 : errno;
+    for (const QString& n : names) {
+        if (!fd.valid())
+            break;
+        const int next = ::openat(fd.get(), QFile::encodeName(n).constData(), kDirFlags);
+        err = next < 0 ? errno : 0;
+        fd = Fd(next);
+    }
+    if (missing)
+        *missing = !fd.valid() && err == ENOENT;
+    return fd;
+}
+
+// Deletes the contents of the open folder dirFd (and with removeFolders the sub-folders).
+bool deleteContents(int dirFd, bool removeFolders) {
+    const int dupFd = ::dup(dirFd);
+    if (dupFd < 0)
+        return false;
+    DIR* dir = ::fdopendir(dupFd);
+    if (!dir) {
+        ::close(dupFd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    ::closedir(dir);
+
+    for (const std::string& n : names) {
+        struct stat st {};
+        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;  // gone meanwhile
+            return false;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Fd sub(::openat(dirFd, n.c_str(), kDirFlags));
+            if (!sub.valid() || !deleteContents(sub.get(), removeFolders))
+                return false;
+            sub.reset();
+            if (removeFolders && ::unlinkat(dirFd, n.c_str(), AT_REMOVEDIR) != 0)
+                return false;
+        } else if (::unlinkat(dirFd, n.c_str(), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsStrictlyInside(const QString& root, const QString& path) {
+    const QStringList names = componentsBelow(root, path);
+    if (names.isEmpty())
+        return false;
+    bool missing = false;
+    const Fd parent = openDirChain(root, names.mid(0, names.size() - 1), &missing);
+    if (!parent.valid())
+        return missing;  // a missing path has no link in it
+    struct stat st {};
+    if (::fstatat(parent.get(), QFile::encodeName(names.last()).constData(), &st,
+                  AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    return !S_ISLNK(st.st_mode);
+}
+
+bool DeleteDirectoryInside(const QString& root, const QString& folder, bool removeFolder) {
+    const QStringList names = componentsBelow(root, folder);
+    if (names.isEmpty())
+        return false;
+    bool missing = false;
+    const Fd parent = openDirChain(root, names.mid(0, names.size() - 1), &missing);
+    if (!parent.valid())
+        return missing && !removeFolder;
+    const QByteArray last = QFile::encodeName(names.last());
+    const int dirFd = ::openat(parent.get(), last.constData(), kDirFlags);
+    if (dirFd < 0)
+        return errno == ENOENT && !removeFolder;
+    Fd dir(dirFd);
+    if (!deleteContents(dir.get(), removeFolder))
+        return false;
+    dir.reset();
+    return !removeFolder || ::unlinkat(parent.get(), last.constData(), AT_REMOVEDIR) == 0;
+}
+
+bool MoveDirectoryInside(const QString& root, const QString& from, const QString& to) {
+    const QStringList src = componentsBelow(root, from);
+    const QStringList dst = componentsBelow(root, to);
+    if (src.isEmpty() || dst.isEmpty())
+        return false;
+    const Fd srcParent = openDirChain(root, src.mid(0, src.size() - 1));
+    const Fd dstParent = openDirChain(root, dst.mid(0, dst.size() - 1));
+    if (!srcParent.valid() || !dstParent.valid())
+        return false;
+    const QByteArray srcName = QFile::encodeName(src.last());
+    const QByteArray dstName = QFile::encodeName(dst.last());
+    struct stat st {};
+    if (::fstatat(srcParent.get(), srcName.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return false;
+    if (::renameat2(srcParent.get(), srcName.constData(), dstParent.get(), dstName.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL)
+        return false;
+    // A file system without RENAME_NOREPLACE.
+    if (::fstatat(dstParent.get(), dstName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ||
+        errno != ENOENT)
+        return false;
+    return ::renameat(srcParent.get(), srcName.constData(), dstParent.get(),
+                      dstName.constData()) == 0;
+}
+
+}  // namespace fs

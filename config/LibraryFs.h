@@ -1,0 +1,24 @@
+#pragma once
+// File-system operations on the library folders that stay strictly inside the library root and
+// never pass through a symbolic link: a link inside the library is treated as a file, so what
+// it points to is never touched.
+
+#include <QString>
+
+namespace fs {
+
+// True when `path` lies strictly below `root` (both cleaned; `root` itself is not inside) and
+// none of the folders from root down to path is a symbolic link.
+bool IsStrictlyInside(const QString& root, const QString& path);
+
+// Deletes every file below `folder`, recursively, and with removeFolder the folders too,
+// `folder` included. Refused (false) when folder is not strictly inside root or is reached
+// through a symbolic link. Stops at the first entry that cannot be deleted (false); what was
+// deleted before stays deleted. A missing folder gives true without removeFolder and false with.
+bool DeleteDirectoryInside(const QString& root, const QString& folder, bool removeFolder);
+
+// Renames the folder `from` to `to`, both strictly inside root and reached without symbolic
+// links. Refused when `to` exists.
+bool MoveDirectoryInside(const QString& root, const QString& from, const QString& to);
+
+}  // namespace fs
