@@ -16,6 +16,9 @@ namespace {
 
 // Texts longer than this are refused: element offsets are 32-bit.
 constexpr qint64 kMaxTextUnits = 0x3FFFFFFF;
+// Files larger than this are refused before they are read (a Config.xml of a million pages is
+// about 140 MB; a device file such as /dev/zero never ends).
+constexpr qint64 kMaxFileBytes = qint64(512) << 20;
 
 bool isUnitEncoding(int codePage) { return fs::xmlCodePageUnit(codePage) != 1; }
 
@@ -66,12 +69,16 @@ bool CXmlFile::Close() {
 
 bool CXmlFile::ReadText(QString& text) {
     // The whole file in one block (read on to the end even when the size was not known).
+    if (m_nFileSize > kMaxFileBytes) {
+        FileError(EFBIG);
+        return false;
+    }
     QByteArray bytes;
     bytes.resize(m_nFileSize > 0 ? m_nFileSize + 1 : 4096);
     qint64 got = 0;
     for (;;) {
         if (got == bytes.size())
-            bytes.resize(bytes.size() * 2);
+            bytes.resize(std::min<qint64>(bytes.size() * 2, kMaxFileBytes + 1));
         const ssize_t n = ::read(m_fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
         if (n < 0) {
             if (errno == EINTR)
@@ -82,7 +89,7 @@ bool CXmlFile::ReadText(QString& text) {
         if (n == 0)
             break;
         got += n;
-        if (got > kMaxTextUnits * 4) {
+        if (got > kMaxFileBytes) {
             FileError(EFBIG);
             return false;
         }
