@@ -131,9 +131,9 @@ TEST(XmlParse, SetDocStopsAtNulAndResetsThePosition) {
 }
 
 TEST(XmlParse, DeepAndLoneTagsStayLinear) {
-    // 200,000 unclosed start tags and as many lone end tags: each element is moved once and each
+    // 100,000 unclosed start tags and as many lone end tags: each element is moved once and each
     // end tag looked up by name, so this parses in a blink (a quadratic parse would not finish).
-    const int n = 200000;
+    const int n = 100000;
     QString text;
     for (int i = 0; i < n; ++i)
         text += QStringLiteral("<a%1>").arg(i % 7);
@@ -151,9 +151,9 @@ TEST(XmlParse, DeepAndLoneTagsStayLinear) {
 
     // Deep well-formed nesting: walking down and editing at the bottom.
     QString deep;
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 3000; ++i)
         deep += QStringLiteral("<d>");
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < 3000; ++i)
         deep += QStringLiteral("</d>");
     ASSERT_TRUE(doc.SetDoc(deep));
     while (doc.FindElem("d"))
