@@ -13,7 +13,7 @@ namespace {
 
 // The band along each side of the page where binder holes are looked for, as a part of the
 // image's width (left and right) or height (top and bottom).
-constexpr double kHoleBand = 0.14;
+constexpr double kHoleBand = 0.1;
 // How far a hole's colour lies from the paper's, in grey levels, to be seen at all.
 constexpr int kHoleContrast = 40;
 
@@ -52,7 +52,7 @@ std::vector<Hole> findHoles(const cv::Mat& img, int radius) {
         rMin = 0.6 * radius;
         rMax = 1.5 * radius;
     } else {
-        rMin = std::max(2.0, 0.004 * shortSide);
+        rMin = std::max(3.0, 0.008 * shortSide);
         rMax = 0.04 * shortSide;
     }
 
@@ -85,6 +85,13 @@ std::vector<Hole> findHoles(const cv::Mat& img, int radius) {
         const bool inBand = c.x < bandX || c.x > grey.cols - bandX || c.y < bandY ||
                             c.y > grey.rows - bandY;
         if (!inBand)
+            continue;
+        // A hole stands alone in the margin; a letter has neighbours.
+        cv::Mat ring(off.size(), CV_8UC1, cv::Scalar(0));
+        cv::circle(ring, c, static_cast<int>(2.2 * r), cv::Scalar(255), cv::FILLED);
+        cv::circle(ring, c, static_cast<int>(1.3 * r) + 1, cv::Scalar(0), cv::FILLED);
+        const int ringArea = cv::countNonZero(ring);
+        if (ringArea == 0 || cv::countNonZero(off & ring) > 0.12 * ringArea)
             continue;
         holes.push_back({c, static_cast<float>(r)});
     }
