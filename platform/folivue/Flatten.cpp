@@ -16,6 +16,9 @@ namespace {
 constexpr int kDetectSide = 1200;
 // Parts of the picture smaller than this (of its area) are not pages.
 constexpr double kMinPageArea = 0.04;
+// Paper is at least this bright, and this much brighter than its surroundings (grey levels).
+constexpr double kMinPaperLevel = 90;
+constexpr double kMinPaperContrast = 45;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -389,13 +392,11 @@ bool findPagesUpright(const cv::Mat& mask, const cv::Mat& grey, bool doublePage,
     for (int x = a; x <= b; ++x) {
         const size_t i = static_cast<size_t>(x);
         colH[i] = top[i] >= 0 ? (bottom[i] - top[i]) / tallH : 0;
-        double s = 0;
-        int c = 0;
-        for (int y = yTop + (yBot - yTop) / 10; y < yBot - (yBot - yTop) / 10; ++y) {
-            s += grey.at<uchar>(y, x);
-            ++c;
-        }
-        colDark[i] = c ? s / c / paper : 1;
+        // The paper's brightness in the column (text between its lines does not count).
+        std::vector<double> v;
+        for (int y = yTop + (yBot - yTop) / 10; y < yBot - (yBot - yTop) / 10; ++y)
+            v.push_back(grey.at<uchar>(y, x));
+        colDark[i] = v.empty() ? 1 : percentile(v, 0.8) / paper;
     }
     double bestScore = 1e9;
     int spine = -1;
@@ -412,27 +413,39 @@ bool findPagesUpright(const cv::Mat& mask, const cv::Mat& grey, bool doublePage,
     if (spine < 0)
         return false;
 
-    // The gutter's line: the darkest column near the spine, row by row.
+    // The gutter's line: in bands of rows, the column near the spine where the paper is
+    // darkest (the paper's brightness, so that letters do not count).
     std::vector<cv::Point2f> pts;
     const int reach = std::max(3, w / 30);
-    cv::Mat smooth;
-    cv::blur(grey, smooth, cv::Size(3, 3));
-    for (int y = yTop + (yBot - yTop) / 10; y < yBot - (yBot - yTop) / 10; y += 2) {
+    const int y0 = yTop + (yBot - yTop) / 10, y1 = yBot - (yBot - yTop) / 10;
+    constexpr int kBands = 12;
+    for (int band = 0; band < kBands; ++band) {
+        const int ya = y0 + (y1 - y0) * band / kBands, yb = y0 + (y1 - y0) * (band + 1) / kBands;
+        if (yb - ya < 3)
+            continue;
+        std::vector<double> level;
+        const int xa = std::max(1, spine - reach), xb = std::min(grey.cols - 2, spine + reach);
+        for (int x = xa; x <= xb; ++x) {
+            std::vector<double> v;
+            for (int y = ya; y < yb; ++y)
+                v.push_back(grey.at<uchar>(y, x));
+            level.push_back(percentile(v, 0.8));
+        }
         int bx = -1;
-        int bv = 256;
-        for (int x = std::max(0, spine - reach); x <= std::min(grey.cols - 1, spine + reach); ++x) {
-            const int v = smooth.at<uchar>(y, x);
+        double bv = 1e9;
+        for (size_t i = 1; i + 1 < level.size(); ++i) {
+            const double v = level[i - 1] + level[i] + level[i + 1];
             if (v < bv) {
                 bv = v;
-                bx = x;
+                bx = xa + static_cast<int>(i);
             }
         }
         if (bx >= 0)
-            pts.emplace_back(static_cast<float>(bx), static_cast<float>(y));
+            pts.emplace_back(static_cast<float>(bx), static_cast<float>((ya + yb) / 2));
     }
     pages.spineX = spine;
     pages.spineSlope = 0;
-    if (pts.size() >= 10) {
+    if (pts.size() >= 6) {
         cv::Vec4f line;
         cv::fitLine(pts, line, cv::DIST_HUBER, 0, 0.01, 0.01);
         if (std::abs(line[1]) > 1e-3) {
@@ -496,6 +509,13 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         return false;
     cv::Mat smallGrey;
     cv::cvtColor(small, smallGrey, cv::COLOR_BGR2GRAY);
+    // Paper stands out clearly from what lies around it; noise on a bare table does not.
+    const double paperMean = cv::mean(smallGrey, mask0)[0];
+    const double restMean = cv::countNonZero(mask0) < static_cast<int>(mask0.total())
+                                ? cv::mean(smallGrey, mask0 == 0)[0]
+                                : 0.0;
+    if (paperMean < kMinPaperLevel || paperMean - restMean < kMinPaperContrast)
+        return false;
 
     // Upright the small picture on an enlarged canvas so that no corner is cut.
     const cv::Point2f smallCentre(small.cols / 2.f, small.rows / 2.f);

@@ -100,7 +100,8 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
 int flattenFile(const QString& src, const QString& left, const QString& right, const FlatJob& job,
                 const CurveDots* dots) {
     const auto start = std::chrono::steady_clock::now();
-    if (src.isEmpty() || (left.isEmpty() && (right.isEmpty() || !job.doublePage)))
+    if (src.isEmpty() || (left.isEmpty() && (right.isEmpty() || !job.doublePage)) ||
+        !QFileInfo(src).isFile())
         return -1;
     cv::Mat img;
     try {
@@ -197,7 +198,7 @@ int Folivue_ManualFlat(int view, const QString& src, const QString& left, const 
 
 int Folivue_SetCurveDotAuto(int view, int bDoublePage, int bRemoveEdge, int /*reserved*/) {
     const QString path = viewImagePath(view);
-    if (path.isEmpty())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return -1;
     cv::Mat img;
     try {

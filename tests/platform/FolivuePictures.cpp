@@ -143,13 +143,13 @@ SpreadPicture curvedSpread(cv::Size size, double curl, double tiltDeg, bool fing
             const double t = (qa - qs[i - 1]) / std::max(1e-9, qs[i] - qs[i - 1]);
             const double X = (static_cast<double>(i) - 1 + t) * b.step;
             const double Y = yr / b.k(X) + b.H / 2;
-            if (X > b.W + 5 || Y < -5 || Y > b.H + 5)
+            const double u = arc[i - 1] + (arc[i] - arc[i - 1]) * t;  // the page ends at u = W
+            if (u > b.W + 5 || Y < -5 || Y > b.H + 5)
                 continue;
-            if (X > b.W || Y < 0 || Y > b.H) {
+            if (u > b.W || Y < 0 || Y > b.H) {
                 img.at<cv::Vec3b>(y, x) = cv::Vec3b(30, 35, 75);  // the cover
                 continue;
             }
-            const double u = arc[i - 1] + (arc[i] - arc[i - 1]) * t;
             const bool right = xr >= 0;
             const double fx = (right ? u : b.W - u) * ppm, fy = Y * ppm;
             cv::Vec3b p = sampleBgr(out.flat[right ? 1 : 0], fx, fy);
