@@ -863,6 +863,7 @@ std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
         if (e.x1 <= e.x0 || e.top.size() != static_cast<size_t>(e.x1 - e.x0 + 1))
             return {};
         cv::Mat page = remapPage(bgr, model, e, options.focal);
+        trimStackEdges(page, e.spineLeft, e.spineRight);
         // The outer side of a page is away from its spine.
         const bool outerLeft = !e.spineLeft, outerRight = !e.spineRight;
         if (options.removeFinger)
@@ -929,6 +930,55 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
     return filled;
 }
 
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
+    if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32)
+        return;
+    const cv::Mat grey = toGrey(page);
+    const cv::Mat paper = paperLevel(grey);
+    cv::Mat dark(grey.size(), CV_8UC1);
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* g = grey.ptr<uchar>(y);
+        const uchar* p = paper.ptr<uchar>(y);
+        uchar* d = dark.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            d[x] = g[x] * 100 < p[x] * 88 ? 1 : 0;
+    }
+    // Per column (row) near a side: the part of the middle of its length that is dark. An
+    // edge of the stack is dark along most of the page; text and shadows are not.
+    auto darkShare = [&](bool column, int i) {
+        const int len = column ? dark.rows : dark.cols;
+        const int a = len / 10, b = len - len / 10;
+        int n = 0;
+        for (int k = a; k < b; ++k)
+            n += column ? dark.at<uchar>(k, i) : dark.at<uchar>(i, k);
+        return static_cast<double>(n) / std::max(1, b - a);
+    };
+    // The innermost stack line within the band along one side; -1 when there is none.
+    auto innermost = [&](bool column, bool fromStart) {
+        const int len = column ? dark.cols : dark.rows;
+        const int band = std::max(3, len / 25);
+        int found = -1;
+        for (int k = 0; k < band; ++k) {
+            const int i = fromStart ? k : len - 1 - k;
+            if (darkShare(column, i) > 0.45)
+                found = k;
+        }
+        return found;
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const int gap = 2;
+    if (!spineLeft) { const int k = innermost(true, true); left = k < 0 ? 0 : k + gap; }
+    if (!spineRight) { const int k = innermost(true, false); right = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(false, true); top = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(false, false); bottom = k < 0 ? 0 : k + gap; }
+    if (left + right + top + bottom == 0)
+        return;
+    const cv::Rect keep(left, top, page.cols - left - right, page.rows - top - bottom);
+    if (keep.width < page.cols / 2 || keep.height < page.rows / 2)
+        return;
+    page = page(keep).clone();
+}
+
 void removeDarkEdges(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
@@ -972,7 +1022,7 @@ void removeDarkEdges(cv::Mat& page) {
 void evenLight(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    const cv::Mat bg = paperColour(page);
+    const cv::Mat bg = paperColour(page, 64);
     std::vector<cv::Mat> pc, bc;
     cv::split(page, pc);
     cv::split(bg, bc);

@@ -77,6 +77,10 @@ std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
 // the page's outer side. The number of areas filled.
 int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight);
 
+// Cuts off the edges of the pages underneath that show along the page's sides (thin lines
+// parallel to a border, running along most of it); the spine side is left as it is.
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight);
+
 // Paints dark strips along the page's borders (the book's edge, the cover, the table) in the
 // paper's colour.
 void removeDarkEdges(cv::Mat& page);

@@ -128,7 +128,7 @@ cv::Mat toGrey(const cv::Mat& src) {
     return grey;
 }
 
-cv::Mat paperLevel(const cv::Mat& grey) {
+cv::Mat paperLevel(const cv::Mat& grey, int fineness) {
     CV_Assert(grey.type() == CV_8UC1 && !grey.empty());
     const int longSide = std::max(grey.cols, grey.rows);
     const double s = std::min(1.0, static_cast<double>(kPaperScaleSide) / longSide);
@@ -138,7 +138,7 @@ cv::Mat paperLevel(const cv::Mat& grey) {
     else
         small = grey;
     const int smallLong = std::max(small.cols, small.rows);
-    const int k = oddAtLeast(static_cast<int>(std::lround(smallLong / 24.0)), 3);
+    const int k = oddAtLeast(static_cast<int>(std::lround(smallLong / static_cast<double>(std::max(4, fineness)))), 3);
     cv::Mat env;
     cv::dilate(small, env, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k)));
     cv::GaussianBlur(env, env, cv::Size(0, 0), k / 2.0);
@@ -153,12 +153,12 @@ cv::Mat paperLevel(const cv::Mat& grey) {
     return out;
 }
 
-cv::Mat paperColour(const cv::Mat& bgr) {
+cv::Mat paperColour(const cv::Mat& bgr, int fineness) {
     CV_Assert(bgr.type() == CV_8UC3 && !bgr.empty());
     std::vector<cv::Mat> ch;
     cv::split(bgr, ch);
     for (cv::Mat& c : ch)
-        c = paperLevel(c);
+        c = paperLevel(c, fineness);
     cv::Mat out;
     cv::merge(ch, out);
     return out;

@@ -9,11 +9,12 @@ namespace fs::folivue {
 // The brightness of bare paper at every pixel of an 8-bit grey image (8-bit, same size): the
 // upper envelope of the picture at a scale coarser than text, smoothed. Ink, shadows of small
 // marks and text lines do not lower it; a gutter shadow or uneven light does. Never below a
-// floor that keeps a dark desk dark.
-cv::Mat paperLevel(const cv::Mat& grey);
+// floor that keeps a dark desk dark. fineness sets the scale: the neighbourhood is the longer
+// side divided by it (24 bridges bold headings; 64 follows a narrow gutter shadow).
+cv::Mat paperLevel(const cv::Mat& grey, int fineness = 24);
 
 // The same per channel, for an 8-bit BGR image (the paper's colour at every pixel).
-cv::Mat paperColour(const cv::Mat& bgr);
+cv::Mat paperColour(const cv::Mat& bgr, int fineness = 24);
 
 // 8-bit grey of any 8-bit image with 1, 3 or 4 channels.
 cv::Mat toGrey(const cv::Mat& src);

@@ -20,7 +20,7 @@ public:
     Result test(const cv::Mat& frame, bool reset);
 
     // Frames in a row without movement before a changed page counts as at rest.
-    static constexpr int kStableFrames = 3;
+    static constexpr int kStableFrames = 4;
     // A frame moves when this percentage of it changed since the previous frame.
     static constexpr float kMovingPercent = 0.8f;
     // A page counts as another page when this percentage differs from the base.
