@@ -34,46 +34,6 @@ int autoFlat(const Files& f, bool doublePage, bool fingers = false, int order = 
     return Folivue_AutoFlat(0, f.src, f.left, f.right, fingers, 2, 0, doublePage, 0, 0, 51, order, 1, 0, 0, 0);
 }
 
-// How far the text lines of a page are from straight: for each line (a band of inked rows
-// across the page), the spread of its ink's centre height between five strips of the page, the
-// worst line, in parts of the page's height.
-double lineBend(const cv::Mat& page) {
-    cv::Mat grey, bw;
-    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
-    cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-    const int xa = page.cols / 10, xb = page.cols * 9 / 10;
-    std::vector<std::pair<int, int>> bands;
-    int start = -1;
-    for (int y = 0; y < bw.rows; ++y) {
-        const bool ink = cv::countNonZero(bw.row(y).colRange(xa, xb)) > 0.01 * (xb - xa);
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            if (y - start >= 3)
-                bands.emplace_back(start, y);
-            start = -1;
-        }
-    }
-    EXPECT_GE(bands.size(), 8u);
-    double worst = 0;
-    for (const auto& [ya, yb] : bands) {
-        double lo = 1e9, hi = -1e9;
-        for (int k = 0; k < 5; ++k) {
-            const int x0 = xa + (xb - xa) * k / 5, x1 = xa + (xb - xa) * (k + 1) / 5;
-            const cv::Mat part = bw(cv::Range(ya, yb), cv::Range(x0, x1));
-            const cv::Moments m = cv::moments(part, true);
-            if (m.m00 < 0.1 * (x1 - x0))
-                continue;
-            const double cy = ya + m.m01 / m.m00;
-            lo = std::min(lo, cy);
-            hi = std::max(hi, cy);
-        }
-        if (hi >= lo)
-            worst = std::max(worst, hi - lo);
-    }
-    return worst / page.rows;
-}
-
 TEST(FolivueFlatten, SpreadGivesTwoStraightPagesOfTheRightShape) {
     struct Case {
         double curl, tilt;
@@ -89,7 +49,7 @@ TEST(FolivueFlatten, SpreadGivesTwoStraightPagesOfTheRightShape) {
             const cv::Mat page = f.read(p);
             ASSERT_FALSE(page.empty());
             EXPECT_NEAR(static_cast<double>(page.cols) / page.rows, spread.pageAspect, 0.03 * spread.pageAspect);
-            EXPECT_LT(lineBend(page), 0.01);
+            EXPECT_LT(fs::test::lineBend(page), 0.01);
             if (k.fingers) {
                 cv::Mat hsv, skin;
                 cv::cvtColor(page, hsv, cv::COLOR_BGR2HSV);
@@ -112,7 +72,7 @@ TEST(FolivueFlatten, FlatPageStaysFlatAndTheSameSize) {
         EXPECT_FALSE(QFile::exists(f.right));
         EXPECT_NEAR(page.cols, pic.flat[0].cols, 0.01 * pic.flat[0].cols) << tilt;
         EXPECT_NEAR(page.rows, pic.flat[0].rows, 0.01 * pic.flat[0].rows) << tilt;
-        EXPECT_LT(lineBend(page), 0.008) << tilt;
+        EXPECT_LT(fs::test::lineBend(page), 0.008) << tilt;
     }
 }
 
@@ -184,7 +144,7 @@ TEST(FolivueFlatten, AutomaticDotsLieOnThePageEdgesAndFlattenLikeTheAutomaticRun
     const cv::Mat automatic = f.read(f.left);
     EXPECT_NEAR(manual.cols, automatic.cols, 0.02 * automatic.cols);
     EXPECT_NEAR(manual.rows, automatic.rows, 0.02 * automatic.rows);
-    EXPECT_LT(lineBend(manual), 0.01);
+    EXPECT_LT(fs::test::lineBend(manual), 0.01);
 
     // Dots for one page do not flatten a spread, and nothing is written.
     QFile::remove(f.left);

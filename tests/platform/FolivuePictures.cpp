@@ -1,5 +1,6 @@
 #include "tests/platform/FolivuePictures.h"
 
+#include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -190,6 +191,43 @@ SpreadPicture flatPage(cv::Size size, double tiltDeg) {
     unevenLight(img, 0.85, 2.0);
     out.image = img;
     return out;
+}
+
+double lineBend(const cv::Mat& page) {
+    cv::Mat grey, bw;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, bw, 0, 255, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
+    const int xa = page.cols / 10, xb = page.cols * 9 / 10;
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y < bw.rows; ++y) {
+        const bool ink = cv::countNonZero(bw.row(y).colRange(xa, xb)) > 0.01 * (xb - xa);
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 3)
+                bands.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    EXPECT_GE(bands.size(), 8u);
+    double worst = 0;
+    for (const auto& [ya, yb] : bands) {
+        double lo = 1e9, hi = -1e9;
+        for (int k = 0; k < 5; ++k) {
+            const int x0 = xa + (xb - xa) * k / 5, x1 = xa + (xb - xa) * (k + 1) / 5;
+            const cv::Mat part = bw(cv::Range(ya, yb), cv::Range(x0, x1));
+            const cv::Moments m = cv::moments(part, true);
+            if (m.m00 < 0.1 * (x1 - x0))
+                continue;
+            const double cy = ya + m.m01 / m.m00;
+            lo = std::min(lo, cy);
+            hi = std::max(hi, cy);
+        }
+        if (hi >= lo)
+            worst = std::max(worst, hi - lo);
+    }
+    return worst / page.rows;
 }
 
 }  // namespace fs::test

@@ -30,4 +30,9 @@ SpreadPicture curvedSpread(cv::Size size, double curl, double tiltDeg, bool fing
 // The same geometry with a single flat page (no curl, one page) centred on the table.
 SpreadPicture flatPage(cv::Size size, double tiltDeg);
 
+// How far the text lines of a page are from straight: for each line (a band of inked rows
+// across the page), the spread of its ink's centre height between five strips of the page; the
+// worst line, in parts of the page's height.
+double lineBend(const cv::Mat& page);
+
 }  // namespace fs::test
