@@ -753,6 +753,35 @@ ColumnMap columnMap(const PageEdges& e, cv::Size imageSize, double focal) {
     const double sigma = std::max(2.0, 0.004 * n);
     cv::GaussianBlur(hm, hs, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
 
+    // The page rises from the gutter: near the spine its apparent height only grows. A dip
+    // there (the cover or a shadow in the gutter disturbing an edge) would read as a steep
+    // slope and stretch the page, so the heights are pooled until they rise (pool adjacent
+    // violators) over the part of the page next to the spine.
+    if (e.spineRight || e.spineLeft) {
+        const int zone = std::max(2, n / 8);
+        std::vector<double> val, wt;
+        std::vector<int> len;
+        for (int k = 0; k < zone; ++k) {
+            const int i = e.spineRight ? n - 1 - k : k;
+            val.push_back(hs.at<double>(i));
+            wt.push_back(1.0);
+            len.push_back(1);
+            while (val.size() > 1 && val[val.size() - 2] > val.back()) {
+                const size_t b = val.size() - 1;
+                val[b - 1] = (val[b - 1] * wt[b - 1] + val[b] * wt[b]) / (wt[b - 1] + wt[b]);
+                wt[b - 1] += wt[b];
+                len[b - 1] += len[b];
+                val.pop_back();
+                wt.pop_back();
+                len.pop_back();
+            }
+        }
+        int k = 0;
+        for (size_t b = 0; b < val.size(); ++b)
+            for (int j = 0; j < len[b]; ++j, ++k)
+                hs.at<double>(e.spineRight ? n - 1 - k : k) = val[b];
+    }
+
     // The reference height: at the spine, or where the page lies lowest.
     double ref;
     const int band = std::max(1, n / 200);
