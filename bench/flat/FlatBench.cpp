@@ -6,9 +6,11 @@
 //  - time per spread at 5900 x 4400 on one core and on all cores;
 //  - page-turn detection on rendered turning sequences.
 //
-// Usage: flat-bench [--quick] [--size WxH] [--out DIR]
+// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|speed|turn]
 //   --quick   fewer cases and a smaller picture (a few minutes instead of many)
+//   --size    the size of the pictures of the quality cases (5900x4400)
 //   --out     keeps the pictures and flat pages there
+//   --only    runs one of the three parts
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
@@ -184,7 +186,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     bool quick = false;
     QSize size(5900, 4400);
-    QString outDir;
+    QString outDir, only;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == "--quick") {
@@ -194,6 +196,8 @@ int main(int argc, char** argv) {
             const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
             if (wh.size() == 2)
                 size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (a == "--only" && i + 1 < argc) {
+            only = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
             outDir = QString::fromLocal8Bit(argv[++i]);
             QDir().mkpath(outDir);
@@ -216,9 +220,14 @@ int main(int argc, char** argv) {
     if (quick)
         cases.resize(4);
 
-    std::printf("Flattening quality, pictures %dx%d\n\n", size.width(), size.height());
-    std::printf("| case | page | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% |\n");
-    std::printf("|---|---|---|---|---|---|---|\n");
+    if (!only.isEmpty() && only != "quality")
+        cases.clear();
+    else
+        std::printf("Flattening quality, pictures %dx%d\n\n", size.width(), size.height());
+    if (!cases.empty())
+        std::printf("| case | page | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% |\n");
+    if (!cases.empty())
+        std::printf("|---|---|---|---|---|---|---|\n");
     double worstDev = 0, worstGap = -100;
     int failed = 0;
     for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -261,11 +270,12 @@ int main(int argc, char** argv) {
             worstGap = std::max(worstGap, accRef - accFlat);
         }
     }
-    std::printf("\nworst line deviation %.2f per mille (goal < 3); worst OCR gap to the flat rendering %.1f points (goal <= 2)%s\n\n",
+    if (!cases.empty())
+        std::printf("\nworst line deviation %.2f per mille (goal < 3); worst OCR gap to the flat rendering %.1f points (goal <= 2)%s\n\n",
                 worstDev, worstGap, failed ? "; some spreads failed" : "");
 
     // ---- speed at full size ---------------------------------------------------------------
-    {
+    if (only.isEmpty() || only == "speed") {
         scene::SpreadSpec spec = scene::defaultSpread(3);
         spec.curl = 0.10;
         const scene::Rendered r = scene::makeSpread(spec)->render(QSize(5900, 4400), 0, 1);
@@ -295,6 +305,8 @@ int main(int argc, char** argv) {
     }
 
     // ---- page-turn detection --------------------------------------------------------------
+    if (!only.isEmpty() && only != "turn")
+        return 0;
     std::printf("\nPage-turn detection on rendered turning sequences (a frame every test)\n\n");
     std::printf("| sequence | frames | turns | captures | captures while moving | capture frame (first settled) |\n|---|---|---|---|---|---|\n");
     const int sequences = quick ? 3 : 6;

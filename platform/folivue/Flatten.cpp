@@ -885,24 +885,29 @@ cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const PageEdges& e
 
 std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
                                   const FlattenOptions& options) {
-    std::vector<cv::Mat> pages;
     if (bgr.empty() || bgr.type() != CV_8UC3)
-        return pages;
-    for (const PageEdges& e : model.pages) {
-        if (e.x1 <= e.x0 || e.top.size() != static_cast<size_t>(e.x1 - e.x0 + 1))
+        return {};
+    for (const PageEdges& e : model.pages)
+        if (e.x1 <= e.x0 || e.top.size() != static_cast<size_t>(e.x1 - e.x0 + 1) ||
+            e.bottom.size() != e.top.size())
             return {};
-        cv::Mat page = remapPage(bgr, model, e, options.focal);
-        trimStackEdges(page, e.spineLeft, e.spineRight);
-        // The outer side of a page is away from its spine.
-        const bool outerLeft = !e.spineLeft, outerRight = !e.spineRight;
-        if (options.removeFinger)
-            removeFingers(page, outerLeft, outerRight);
-        if (options.removeEdge)
-            removeDarkEdges(page);
-        if (options.evenLight)
-            evenLight(page);
-        pages.push_back(page);
-    }
+    // The pages are independent: each on its own thread where there are several.
+    std::vector<cv::Mat> pages(model.pages.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(pages.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const PageEdges& e = model.pages[static_cast<size_t>(i)];
+            cv::Mat page = remapPage(bgr, model, e, options.focal);
+            trimStackEdges(page, e.spineLeft, e.spineRight);
+            // The outer side of a page is away from its spine.
+            if (options.removeFinger)
+                removeFingers(page, !e.spineLeft, !e.spineRight);
+            if (options.removeEdge)
+                removeDarkEdges(page);
+            if (options.evenLight)
+                evenLight(page);
+            pages[static_cast<size_t>(i)] = page;
+        }
+    });
     return pages;
 }
 

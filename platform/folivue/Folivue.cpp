@@ -10,6 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -61,38 +62,40 @@ std::string tempPathFor(const QString& path) {
     return (fi.absolutePath() + QStringLiteral("/.~") + fi.fileName()).toStdString();
 }
 
-// Writes the pages to their paths (empty paths skipped), all or nothing.
+// Writes the pages to their paths (empty paths skipped), all or nothing: each is encoded into
+// a hidden file beside its target (the pages on threads of their own) and renamed into place
+// only when all are written.
 bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
-    std::vector<std::pair<std::string, std::string>> done;  // temp -> target
-    bool ok = true;
+    std::vector<std::pair<std::string, std::string>> files;  // temp -> target
+    std::vector<const cv::Mat*> images;
     for (const auto& [path, img] : outputs) {
         if (path.isEmpty())
             continue;
-        const std::string tmp = tempPathFor(path);
-        std::vector<int> params{cv::IMWRITE_JPEG_QUALITY, kJpegQuality};
-        bool written = false;
-        try {
-            written = cv::imwrite(tmp, img, params);
-        } catch (const cv::Exception&) {
-            written = false;
-        }
-        if (!written) {
-            std::remove(tmp.c_str());
-            ok = false;
-            break;
-        }
-        done.emplace_back(tmp, path.toStdString());
+        files.emplace_back(tempPathFor(path), path.toStdString());
+        images.push_back(&img);
     }
-    if (ok && done.empty())
-        ok = false;
+    if (files.empty())
+        return false;
+    std::vector<char> written(files.size(), 0);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const size_t k = static_cast<size_t>(i);
+            try {
+                written[k] = cv::imwrite(files[k].first, *images[k], {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
+            } catch (const cv::Exception&) {
+                written[k] = 0;
+            }
+        }
+    });
+    bool ok = std::all_of(written.begin(), written.end(), [](char w) { return w != 0; });
     if (ok) {
-        for (const auto& [tmp, target] : done)
+        for (const auto& [tmp, target] : files)
             ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
         if (!ok)
-            for (const auto& [tmp, target] : done)
+            for (const auto& [tmp, target] : files)
                 std::remove(target.c_str());
     }
-    for (const auto& [tmp, target] : done)
+    for (const auto& [tmp, target] : files)
         std::remove(tmp.c_str());
     return ok;
 }
