@@ -1,0 +1,340 @@
+// Measures flattening against the truth of rendered book spreads and prints tables:
+//  - how straight the text lines of the flat pages are (mean deviation of each line's ink
+//    centre from a straight line through it, per mille of the page height);
+//  - OCR character accuracy (Tesseract) of the flat pages, of the same text rendered flat and
+//    of the unflattened halves of the picture;
+//  - time per spread at 5900 x 4400 on one core and on all cores;
+//  - page-turn detection on rendered turning sequences.
+//
+// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|speed|turn]
+//   --quick   fewer cases and a smaller picture (a few minutes instead of many)
+//   --size    the size of the pictures of the quality cases (5900x4400)
+//   --out     keeps the pictures and flat pages there
+//   --only    runs one of the three parts
+
+#include "platform/folivue/Flatten.h"
+#include "platform/folivue/Folivue.h"
+#include "platform/folivue/PageTurn.h"
+#include "platform/scene/SceneRenderer.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <tesseract/baseapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fs;
+
+// ---- text-line straightness ---------------------------------------------------------------
+
+// Mean over the text lines of the mean distance (pixels) of the line's ink centre, taken in
+// ten strips across the page, from the straight line fitted through those centres.
+double lineDeviation(const cv::Mat& page, int* lineCount) {
+    cv::Mat grey, bw;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                          (std::max(page.cols, page.rows) / 40) | 1, 20);
+    const int xa = page.cols / 12, xb = page.cols * 11 / 12;
+    // Lines: bands of rows with ink, split where a row is nearly empty.
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y < bw.rows; ++y) {
+        const bool ink = cv::countNonZero(bw.row(y).colRange(xa, xb)) > 0.004 * (xb - xa);
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 4)
+                bands.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    double total = 0;
+    int lines = 0;
+    constexpr int kStrips = 10;
+    for (const auto& [ya, yb] : bands) {
+        std::vector<cv::Point2d> c;
+        for (int k = 0; k < kStrips; ++k) {
+            const int x0 = xa + (xb - xa) * k / kStrips, x1 = xa + (xb - xa) * (k + 1) / kStrips;
+            const cv::Moments m = cv::moments(bw(cv::Range(ya, yb), cv::Range(x0, x1)), true);
+            if (m.m00 < 0.15 * (x1 - x0))
+                continue;
+            c.emplace_back((x0 + x1) / 2.0, ya + m.m01 / m.m00);
+        }
+        if (c.size() < 5)
+            continue;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& p : c) {
+            sx += p.x; sy += p.y; sxx += p.x * p.x; sxy += p.x * p.y;
+        }
+        const double n = static_cast<double>(c.size());
+        const double b = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+        const double a = (sy - b * sx) / n;
+        double dev = 0;
+        for (const auto& p : c)
+            dev += std::abs(p.y - (a + b * p.x));
+        total += dev / n;
+        ++lines;
+    }
+    if (lineCount)
+        *lineCount = lines;
+    return lines ? total / lines : -1;
+}
+
+// ---- OCR accuracy -------------------------------------------------------------------------
+
+std::u32string normalised(const QString& s) {
+    std::u32string out;
+    bool space = true;
+    for (const uint c : s.toUcs4()) {
+        const bool ws = QChar::isSpace(c);
+        if (ws) {
+            if (!space)
+                out.push_back(U' ');
+            space = true;
+        } else {
+            out.push_back(c);
+            space = false;
+        }
+    }
+    while (!out.empty() && out.back() == U' ')
+        out.pop_back();
+    return out;
+}
+
+size_t editDistance(const std::u32string& a, const std::u32string& b) {
+    std::vector<size_t> prev(b.size() + 1), cur(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        prev[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        cur[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+        std::swap(prev, cur);
+    }
+    return prev[b.size()];
+}
+
+class Ocr {
+public:
+    explicit Ocr(const char* lang) {
+        m_ok = m_api.Init(nullptr, lang) == 0;
+        m_api.SetPageSegMode(tesseract::PSM_AUTO);
+    }
+    ~Ocr() { m_api.End(); }
+    bool ok() const { return m_ok; }
+    // Character accuracy in percent against the truth.
+    double accuracy(const cv::Mat& bgr, const QString& truth) {
+        cv::Mat grey;
+        cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+        m_api.SetImage(grey.data, grey.cols, grey.rows, 1, static_cast<int>(grey.step[0]));
+        m_api.SetSourceResolution(300);
+        std::unique_ptr<char[]> text(m_api.GetUTF8Text());
+        const std::u32string got = normalised(QString::fromUtf8(text ? text.get() : ""));
+        const std::u32string want = normalised(truth);
+        if (want.empty())
+            return 100;
+        const double d = static_cast<double>(editDistance(got, want));
+        return std::max(0.0, 100.0 * (1.0 - d / static_cast<double>(want.size())));
+    }
+
+private:
+    tesseract::TessBaseAPI m_api;
+    bool m_ok = false;
+};
+
+// The picture's part inside a page's outline, straightened only by its bounding box (what a
+// reader gets without flattening).
+cv::Mat unflattenedHalf(const cv::Mat& img, const scene::PageTruth& page) {
+    std::vector<cv::Point> pts;
+    for (const QPointF& p : page.outline)
+        pts.emplace_back(cvRound(p.x()), cvRound(p.y()));
+    const cv::Rect box = cv::boundingRect(pts) & cv::Rect(0, 0, img.cols, img.rows);
+    return img(box).clone();
+}
+
+// ---- the cases ----------------------------------------------------------------------------
+
+struct Case {
+    const char* name;
+    double curl, tilt;
+    bool fingers;
+    double falloff, brightness;
+    const char* lang;
+};
+
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    bool quick = false;
+    QSize size(5900, 4400);
+    QString outDir, only;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (a == "--quick") {
+            quick = true;
+            size = QSize(2950, 2200);
+        } else if (a == "--size" && i + 1 < argc) {
+            const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
+            if (wh.size() == 2)
+                size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (a == "--only" && i + 1 < argc) {
+            only = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--out" && i + 1 < argc) {
+            outDir = QString::fromLocal8Bit(argv[++i]);
+            QDir().mkpath(outDir);
+        }
+    }
+    QTemporaryDir tmp;
+    const QString dir = outDir.isEmpty() ? tmp.path() : outDir;
+
+    std::vector<Case> cases = {
+        {"curl 0.05", 0.05, 0, false, 0.18, 1.0, "eng"},
+        {"curl 0.10", 0.10, 0, false, 0.18, 1.0, "eng"},
+        {"curl 0.15", 0.15, 0, false, 0.18, 1.0, "eng"},
+        {"curl 0.10 tilt 3", 0.10, 3, false, 0.18, 1.0, "eng"},
+        {"curl 0.10 tilt -5", 0.10, -5, false, 0.18, 1.0, "eng"},
+        {"curl 0.10 dim, uneven", 0.10, 0, false, 0.40, 0.8, "eng"},
+        {"curl 0.10 fingers", 0.10, 0, true, 0.18, 1.0, "eng"},
+        {"curl 0.12 tilt 2 fingers", 0.12, 2, true, 0.25, 0.9, "eng"},
+        {"curl 0.10 chi_sim", 0.10, 0, false, 0.18, 1.0, "chi_sim"},
+    };
+    if (quick)
+        cases.resize(4);
+
+    if (!only.isEmpty() && only != "quality")
+        cases.clear();
+    else
+        std::printf("Flattening quality, pictures %dx%d\n\n", size.width(), size.height());
+    if (!cases.empty())
+        std::printf("| case | page | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% |\n");
+    if (!cases.empty())
+        std::printf("|---|---|---|---|---|---|---|\n");
+    double worstDev = 0, worstGap = -100;
+    int failed = 0;
+    for (size_t ci = 0; ci < cases.size(); ++ci) {
+        const Case& c = cases[ci];
+        scene::SpreadSpec spec = scene::defaultSpread(11 + ci, c.lang);
+        spec.curl = c.curl;
+        spec.tiltDeg = c.tilt;
+        spec.fingers = c.fingers;
+        spec.lighting.falloff = c.falloff;
+        spec.lighting.brightness = c.brightness;
+        const auto sc = scene::makeSpread(spec);
+        const scene::Rendered r = sc->render(size, 0, 5 + ci);
+        const QString src = QDir(dir).filePath(QString("case%1.jpg").arg(ci));
+        const QString left = QDir(dir).filePath(QString("case%1_left.jpg").arg(ci));
+        const QString right = QDir(dir).filePath(QString("case%1_right.jpg").arg(ci));
+        cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
+        const int ms = Folivue_AutoFlat(0, src, left, right, c.fingers, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0);
+        if (ms < 0) {
+            std::printf("| %s | both | flattening failed | | | | |\n", c.name);
+            ++failed;
+            continue;
+        }
+        Ocr ocr(c.lang);
+        for (int p = 0; p < 2; ++p) {
+            const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
+            const scene::PageTruth& truth = r.truth.pages[static_cast<size_t>(p)];
+            int lines = 0;
+            const double dev = lineDeviation(page, &lines);
+            const double perMille = dev < 0 ? -1 : 1000.0 * dev / page.rows;
+            const double aspect = static_cast<double>(page.cols) / page.rows;
+            const double truthAspect = static_cast<double>(truth.flat.image.cols) / truth.flat.image.rows;
+            const QString text = truth.flat.text();
+            const double accFlat = ocr.ok() ? ocr.accuracy(page, text) : -1;
+            const double accRef = ocr.ok() ? ocr.accuracy(truth.flat.image, text) : -1;
+            const double accRaw = ocr.ok() ? ocr.accuracy(unflattenedHalf(r.image, truth), text) : -1;
+            std::printf("| %s | %s | %.2f (%d lines) | %.1f | %.1f | %.1f | %+.1f |\n", c.name, p ? "right" : "left",
+                        perMille, lines, accFlat, accRef, accRaw, 100.0 * (aspect / truthAspect - 1.0));
+            std::fflush(stdout);
+            worstDev = std::max(worstDev, perMille);
+            worstGap = std::max(worstGap, accRef - accFlat);
+        }
+    }
+    if (!cases.empty())
+        std::printf("\nworst line deviation %.2f per mille (goal < 3); worst OCR gap to the flat rendering %.1f points (goal <= 2)%s\n\n",
+                worstDev, worstGap, failed ? "; some spreads failed" : "");
+
+    // ---- speed at full size ---------------------------------------------------------------
+    if (only.isEmpty() || only == "speed") {
+        scene::SpreadSpec spec = scene::defaultSpread(3);
+        spec.curl = 0.10;
+        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(5900, 4400), 0, 1);
+        const QString src = QDir(dir).filePath("speed.jpg");
+        cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
+        const QString left = QDir(dir).filePath("speed_left.jpg"), right = QDir(dir).filePath("speed_right.jpg");
+        std::printf("Time per spread at 5900x4400 (JPEG in, two JPEG pages out), median of 3 runs\n\n");
+        std::printf("| threads | automatic flattening ms | with finger and edge removal ms |\n|---|---|---|\n");
+        const int all = cv::getNumberOfCPUs();
+        for (int threads : {1, all}) {
+            cv::setNumThreads(threads);
+            double t[2];
+            for (int mode = 0; mode < 2; ++mode) {
+                std::vector<double> runs;
+                for (int k = 0; k < 3; ++k) {
+                    const double t0 = nowMs();
+                    const int res = Folivue_AutoFlat(0, src, left, right, mode, 2, 0, 1, 0, 0, 51, 1, mode, 0, 0, 0);
+                    runs.push_back(res < 0 ? -1 : nowMs() - t0);
+                }
+                std::sort(runs.begin(), runs.end());
+                t[mode] = runs[1];
+            }
+            std::printf("| %d | %.0f | %.0f |\n", threads, t[0], t[1]);
+            std::fflush(stdout);
+        }
+        cv::setNumThreads(-1);
+    }
+
+    // ---- page-turn detection --------------------------------------------------------------
+    if (!only.isEmpty() && only != "turn")
+        return 0;
+    std::printf("\nPage-turn detection on rendered turning sequences (a frame every test)\n\n");
+    std::printf("| sequence | frames | turns | captures | captures while moving | capture frame (first settled) |\n|---|---|---|---|---|---|\n");
+    const int sequences = quick ? 3 : 6;
+    for (int s = 0; s < sequences; ++s) {
+        scene::PageTurnSpec spec;
+        spec.spread = scene::defaultSpread(40 + s);
+        spec.spread.curl = 0.06 + 0.02 * s;
+        spec.frames = 24 + 4 * (s % 3);
+        spec.hand = true;
+        const auto sc = scene::makePageTurn(spec);
+        fs::folivue::PageTurnDetector d;
+        int captures = 0, bad = 0, firstSettled = -1, captureFrame = -1;
+        const int rest = 6;  // the settled spread is shown for a while after the sequence
+        const int n = sc->frameCount();
+        for (int f = 0; f < n + rest; ++f) {
+            const scene::Rendered r = sc->render(QSize(960, 720), std::min(f, n - 1), 100 + f);
+            if (firstSettled < 0 && r.truth.phase == scene::TurnPhase::Settled)
+                firstSettled = f;
+            const auto res = d.test(r.image, f == 0);
+            if (res.capture) {
+                ++captures;
+                captureFrame = f;
+                if (!r.truth.stable)
+                    ++bad;
+            }
+        }
+        std::printf("| %d | %d | 1 | %d | %d | %d (%d) |\n", s, n + rest, captures, bad, captureFrame, firstSettled);
+        std::fflush(stdout);
+    }
+    return 0;
+}

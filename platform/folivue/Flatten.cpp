@@ -1,0 +1,1074 @@
+#include "platform/folivue/Flatten.h"
+
+#include "platform/folivue/ImageOps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace fs::folivue {
+
+namespace {
+
+// The longer side of the picture on which pages are found.
+constexpr int kDetectSide = 1200;
+// Parts of the picture smaller than this (of its area) are not pages.
+constexpr double kMinPageArea = 0.04;
+// Paper is at least this bright, and this much brighter than its surroundings (grey levels).
+constexpr double kMinPaperLevel = 90;
+constexpr double kMinPaperContrast = 45;
+
+constexpr double kPi = 3.14159265358979323846;
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    const size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(m), v.end());
+    return v[m];
+}
+
+double percentile(std::vector<double> v, double f) {
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(f * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+cv::Mat rotationAbout(cv::Point2f c, double angleDeg, cv::Point2f shift = {}) {
+    cv::Mat m = cv::getRotationMatrix2D(c, angleDeg, 1.0);
+    m.at<double>(0, 2) += shift.x;
+    m.at<double>(1, 2) += shift.y;
+    return m;
+}
+
+// Bilinear sample of an 8-bit grey image, clamped at the borders.
+float sampleGrey(const cv::Mat& g, float x, float y) {
+    x = std::clamp(x, 0.f, static_cast<float>(g.cols) - 1.001f);
+    y = std::clamp(y, 0.f, static_cast<float>(g.rows) - 1.001f);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const uchar* r0 = g.ptr<uchar>(y0);
+    const uchar* r1 = g.ptr<uchar>(y0 + 1);
+    const float a = r0[x0] + (r0[x0 + 1] - r0[x0]) * fx;
+    const float b = r1[x0] + (r1[x0 + 1] - r1[x0]) * fx;
+    return a + (b - a) * fy;
+}
+
+// Bright, colourless paper, with the text inside it closed over.
+cv::Mat paperMask(const cv::Mat& smallBgr) {
+    cv::Mat grey, hsv;
+    cv::cvtColor(smallBgr, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(smallBgr, hsv, cv::COLOR_BGR2HSV);
+    cv::GaussianBlur(grey, grey, cv::Size(5, 5), 0);
+    cv::Mat tmp;
+    const double t = cv::threshold(grey, tmp, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    cv::Mat mask(grey.size(), CV_8UC1);
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* g = grey.ptr<uchar>(y);
+        const cv::Vec3b* h = hsv.ptr<cv::Vec3b>(y);
+        uchar* m = mask.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            m[x] = (g[x] > t && h[x][1] < 75) ? 255 : 0;
+    }
+    const int side = std::max(grey.cols, grey.rows);
+    const int k = std::max(3, side / 150) | 1;
+    cv::morphologyEx(mask, mask, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(k, k)));
+    cv::morphologyEx(mask, mask, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5)));
+    // Holes inside the paper (pictures, dark headings) are paper too.
+    cv::Mat outside = mask.clone();
+    cv::Mat padded;
+    cv::copyMakeBorder(outside, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::floodFill(padded, cv::Point(0, 0), cv::Scalar(128));
+    cv::Mat holes = padded(cv::Rect(1, 1, mask.cols, mask.rows)) == 0;
+    mask |= holes;
+    return mask;
+}
+
+// The large parts of the mask, other parts cleared.
+cv::Mat largeParts(const cv::Mat& mask) {
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, 8, CV_32S);
+    const double minArea = kMinPageArea * static_cast<double>(mask.total());
+    std::vector<uchar> keep(static_cast<size_t>(n), 0);
+    for (int i = 1; i < n; ++i)
+        keep[static_cast<size_t>(i)] = stats.at<int>(i, cv::CC_STAT_AREA) >= minArea ? 255 : 0;
+    cv::Mat out(mask.size(), CV_8UC1);
+    for (int y = 0; y < mask.rows; ++y) {
+        const int* l = labels.ptr<int>(y);
+        uchar* o = out.ptr<uchar>(y);
+        for (int x = 0; x < mask.cols; ++x)
+            o[x] = keep[static_cast<size_t>(l[x])];
+    }
+    return out;
+}
+
+// The turn (degrees, counter-clockwise) that sets the paper's outline upright.
+double uprightAngle(const cv::Mat& mask) {
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(mask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_SIMPLE);
+    std::vector<cv::Point> all;
+    for (const auto& c : contours)
+        all.insert(all.end(), c.begin(), c.end());
+    if (all.size() < 3)
+        return 0;
+    const cv::RotatedRect rr = cv::minAreaRect(all);
+    cv::Point2f pts[4];
+    rr.points(pts);
+    // The side closest to horizontal gives the tilt.
+    double best = 0, bestAbs = 1e9;
+    for (int i = 0; i < 4; ++i) {
+        const cv::Point2f d = pts[(i + 1) % 4] - pts[i];
+        double a = std::atan2(-d.y, d.x) * 180.0 / kPi;  // counter-clockwise tilt
+        while (a > 90) a -= 180;
+        while (a <= -90) a += 180;
+        if (std::abs(a) < bestAbs) {
+            bestAbs = std::abs(a);
+            best = a;
+        }
+    }
+    return -best;
+}
+
+// First and last paper row of each column of an upright mask (-1 where there is none).
+void columnExtent(const cv::Mat& mask, std::vector<int>& top, std::vector<int>& bottom) {
+    top.assign(static_cast<size_t>(mask.cols), -1);
+    bottom.assign(static_cast<size_t>(mask.cols), -1);
+    for (int x = 0; x < mask.cols; ++x) {
+        int run = 0;
+        for (int y = 0; y < mask.rows; ++y) {
+            run = mask.at<uchar>(y, x) ? run + 1 : 0;
+            if (run == 3) {
+                top[static_cast<size_t>(x)] = y - 2;
+                break;
+            }
+        }
+        run = 0;
+        for (int y = mask.rows - 1; y >= 0; --y) {
+            run = mask.at<uchar>(y, x) ? run + 1 : 0;
+            if (run == 3) {
+                bottom[static_cast<size_t>(x)] = y + 2;
+                break;
+            }
+        }
+    }
+}
+
+// Robust smoothing of an edge sampled at xs: a low polynomial finds notches (fingers,
+// shadows) away from the spine; a local line through the samples left gives the curve at every
+// whole x from x0 to x1.
+std::vector<float> smoothEdge(const std::vector<double>& xs, const std::vector<double>& ys, int x0,
+                              int x1, double spineX, bool hasSpine, double tolerance) {
+    const size_t n = xs.size();
+    std::vector<float> out(static_cast<size_t>(x1 - x0 + 1), 0.f);
+    if (n < 4)
+        return out;
+    const double width = std::max(1.0, static_cast<double>(x1 - x0));
+    const double mid = (x0 + x1) / 2.0;
+    auto nx = [&](double x) { return (x - mid) / (width / 2.0); };
+    const double spineZone = 0.1 * width;
+
+    // Robust polynomial (degree 4), bisquare weights.
+    const int deg = 4;
+    std::vector<double> w(n, 1.0);
+    cv::Mat coef;
+    std::vector<double> resid(n, 0.0);
+    double scale = tolerance;
+    for (int it = 0; it < 6; ++it) {
+        cv::Mat A(static_cast<int>(n), deg + 1, CV_64F), b(static_cast<int>(n), 1, CV_64F);
+        for (size_t i = 0; i < n; ++i) {
+            const double t = nx(xs[i]);
+            const double sw = std::sqrt(w[i]);
+            double p = 1;
+            for (int d = 0; d <= deg; ++d) {
+                A.at<double>(static_cast<int>(i), d) = p * sw;
+                p *= t;
+            }
+            b.at<double>(static_cast<int>(i)) = ys[i] * sw;
+        }
+        if (!cv::solve(A, b, coef, cv::DECOMP_SVD))
+            break;
+        std::vector<double> absr;
+        for (size_t i = 0; i < n; ++i) {
+            const double t = nx(xs[i]);
+            double p = 1, v = 0;
+            for (int d = 0; d <= deg; ++d) {
+                v += coef.at<double>(d) * p;
+                p *= t;
+            }
+            resid[i] = ys[i] - v;
+            absr.push_back(std::abs(resid[i]));
+        }
+        scale = std::max(tolerance, 1.4826 * median(absr));
+        for (size_t i = 0; i < n; ++i) {
+            const bool nearSpine = hasSpine && std::abs(xs[i] - spineX) < spineZone;
+            const double u = resid[i] / (4.685 * scale);
+            w[i] = nearSpine ? 1.0 : (std::abs(u) < 1 ? (1 - u * u) * (1 - u * u) : 0.0);
+        }
+    }
+    auto polyAt = [&](double x) {
+        const double t = nx(x);
+        double p = 1, v = 0;
+        for (int d = 0; d <= deg; ++d) {
+            v += coef.at<double>(d) * p;
+            p *= t;
+        }
+        return v;
+    };
+    std::vector<char> inlier(n, 1);
+    for (size_t i = 0; i < n; ++i) {
+        const bool nearSpine = hasSpine && std::abs(xs[i] - spineX) < spineZone;
+        if (!nearSpine && std::abs(resid[i]) > std::max(3.0 * scale, 2.0 * tolerance))
+            inlier[i] = 0;
+    }
+
+    // Local weighted line through the inliers; narrower near the spine, where the edge bends.
+    const double sigmaFar = std::max(6.0, 0.008 * width);
+    size_t lo = 0;
+    for (int x = x0; x <= x1; ++x) {
+        const double sigma =
+            hasSpine ? sigmaFar * (0.3 + 0.7 * std::min(1.0, std::abs(x - spineX) / (0.15 * width)))
+                     : sigmaFar;
+        const double reach = 3 * sigma;
+        while (lo < n && xs[lo] < x - reach)
+            ++lo;
+        double sw = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = lo; i < n && xs[i] <= x + reach; ++i) {
+            if (!inlier[i])
+                continue;
+            const double d = xs[i] - x;
+            const double wi = std::exp(-0.5 * d * d / (sigma * sigma));
+            sw += wi;
+            sx += wi * d;
+            sy += wi * ys[i];
+            sxx += wi * d * d;
+            sxy += wi * d * ys[i];
+        }
+        double v;
+        if (sw < 1.5) {
+            v = polyAt(x);  // a gap (a finger): the polynomial bridges it
+        } else {
+            const double det = sw * sxx - sx * sx;
+            v = std::abs(det) > 1e-9 ? (sxx * sy - sx * sxy) / det : sy / sw;
+        }
+        out[static_cast<size_t>(x - x0)] = static_cast<float>(v);
+    }
+    return out;
+}
+
+// Edge samples at full resolution: along each upright column, the strongest step from dark
+// to paper (top) or paper to dark (bottom) near the coarse edge, to a fraction of a pixel.
+void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<double>& coarseXs,
+                const std::vector<double>& coarseYs, bool topEdge, double window,
+                std::vector<double>& xs, std::vector<double>& ys) {
+    xs.clear();
+    ys.clear();
+    const int win = std::max(3, static_cast<int>(std::ceil(window)));
+    std::vector<float> prof(static_cast<size_t>(2 * win + 1));
+    std::vector<float> sm(prof.size());
+    for (size_t i = 0; i < coarseXs.size(); ++i) {
+        const double x = coarseXs[i], y0 = coarseYs[i];
+        for (int k = -win; k <= win; ++k) {
+            float s = 0;
+            for (int dx = -2; dx <= 2; ++dx) {
+                const cv::Point2f p = frame.fromUpright(
+                    cv::Point2f(static_cast<float>(x + dx), static_cast<float>(y0 + k)));
+                s += sampleGrey(grey, p.x, p.y);
+            }
+            prof[static_cast<size_t>(k + win)] = s / 5.f;
+        }
+        for (size_t k = 0; k < prof.size(); ++k) {
+            const size_t a = k > 0 ? k - 1 : k, b = k + 1 < prof.size() ? k + 1 : k;
+            sm[k] = 0.25f * prof[a] + 0.5f * prof[k] + 0.25f * prof[b];
+        }
+        int best = -1;
+        float bestG = 0;
+        for (size_t k = 1; k + 1 < sm.size(); ++k) {
+            float g = sm[k + 1] - sm[k - 1];
+            if (!topEdge)
+                g = -g;
+            if (g > bestG) {
+                bestG = g;
+                best = static_cast<int>(k);
+            }
+        }
+        if (best < 0 || bestG < 12.f)
+            continue;  // no clear edge here
+        // Parabola through the gradient's peak.
+        auto grad = [&](int k) {
+            const float g = sm[static_cast<size_t>(k + 1)] - sm[static_cast<size_t>(k - 1)];
+            return topEdge ? g : -g;
+        };
+        double off = 0;
+        if (best > 1 && best + 2 < static_cast<int>(sm.size())) {
+            const double gm = grad(best - 1), g0 = grad(best), gp = grad(best + 1);
+            const double den = gm - 2 * g0 + gp;
+            if (std::abs(den) > 1e-6)
+                off = std::clamp(0.5 * (gm - gp) / den, -0.5, 0.5);
+        }
+        xs.push_back(x);
+        ys.push_back(y0 + (best - win) + off);
+    }
+}
+
+// The pages found on an upright small mask; edges in upright picture pixels of the full image.
+struct CoarsePages {
+    std::vector<int> x0, x1;    // per page, small-picture columns
+    double spineX = -1;         // small-picture column of the spine
+    double spineSlope = 0;      // dx/dy of the gutter
+};
+
+bool findPagesUpright(const cv::Mat& mask, const cv::Mat& grey, bool doublePage,
+                      std::vector<int>& top, std::vector<int>& bottom, CoarsePages& pages) {
+    columnExtent(mask, top, bottom);
+    std::vector<double> heights;
+    for (int x = 0; x < mask.cols; ++x)
+        if (top[static_cast<size_t>(x)] >= 0)
+            heights.push_back(bottom[static_cast<size_t>(x)] - top[static_cast<size_t>(x)]);
+    if (heights.empty())
+        return false;
+    const double tallH = percentile(heights, 0.9);
+    auto tall = [&](int x) {
+        const int t = top[static_cast<size_t>(x)];
+        return t >= 0 && bottom[static_cast<size_t>(x)] - t > 0.5 * tallH;
+    };
+    // Outer edges: the first and last runs of tall columns.
+    int xl = -1, xr = -1;
+    for (int x = 0, run = 0; x < mask.cols; ++x) {
+        run = tall(x) ? run + 1 : 0;
+        if (run == 5) {
+            xl = x - 4;
+            break;
+        }
+    }
+    for (int x = mask.cols - 1, run = 0; x >= 0; --x) {
+        run = tall(x) ? run + 1 : 0;
+        if (run == 5) {
+            xr = x + 4;
+            break;
+        }
+    }
+    if (xl < 0 || xr <= xl + 10)
+        return false;
+    pages.x0.clear();
+    pages.x1.clear();
+    if (!doublePage) {
+        pages.x0.push_back(xl);
+        pages.x1.push_back(xr);
+        return true;
+    }
+
+    // Spine: where the spread is lowest and darkest, in its middle part.
+    const int w = xr - xl;
+    const int a = xl + static_cast<int>(0.3 * w), b = xl + static_cast<int>(0.7 * w);
+    std::vector<double> colH(static_cast<size_t>(mask.cols), 0), colDark(static_cast<size_t>(mask.cols), 1);
+    const int yTop = static_cast<int>(percentile([&] {
+        std::vector<double> v;
+        for (int x = a; x <= b; ++x)
+            if (top[static_cast<size_t>(x)] >= 0) v.push_back(top[static_cast<size_t>(x)]);
+        return v;
+    }(), 0.5));
+    const int yBot = static_cast<int>(percentile([&] {
+        std::vector<double> v;
+        for (int x = a; x <= b; ++x)
+            if (bottom[static_cast<size_t>(x)] >= 0) v.push_back(bottom[static_cast<size_t>(x)]);
+        return v;
+    }(), 0.5));
+    if (yBot <= yTop + 10)
+        return false;
+    double paper = 0;
+    {
+        std::vector<double> v;
+        for (int x = a; x <= b; x += 2)
+            for (int y = yTop; y < yBot; y += 2)
+                v.push_back(grey.at<uchar>(y, x));
+        paper = std::max(1.0, percentile(v, 0.9));
+    }
+    for (int x = a; x <= b; ++x) {
+        const size_t i = static_cast<size_t>(x);
+        colH[i] = top[i] >= 0 ? (bottom[i] - top[i]) / tallH : 0;
+        // The paper's brightness in the column (text between its lines does not count).
+        std::vector<double> v;
+        for (int y = yTop + (yBot - yTop) / 10; y < yBot - (yBot - yTop) / 10; ++y)
+            v.push_back(grey.at<uchar>(y, x));
+        colDark[i] = v.empty() ? 1 : percentile(v, 0.8) / paper;
+    }
+    double bestScore = 1e9;
+    int spine = -1;
+    for (int x = a + 1; x < b; ++x) {
+        const size_t i = static_cast<size_t>(x);
+        const double h = (colH[i - 1] + colH[i] + colH[i + 1]) / 3;
+        const double d = (colDark[i - 1] + colDark[i] + colDark[i + 1]) / 3;
+        const double score = h + 0.7 * d;
+        if (score < bestScore) {
+            bestScore = score;
+            spine = x;
+        }
+    }
+    if (spine < 0)
+        return false;
+
+    // The gutter's line: in bands of rows, the column near the spine where the paper is
+    // darkest (the paper's brightness, so that letters do not count).
+    std::vector<cv::Point2f> pts;
+    const int reach = std::max(3, w / 30);
+    const int y0 = yTop + (yBot - yTop) / 10, y1 = yBot - (yBot - yTop) / 10;
+    constexpr int kBands = 12;
+    for (int band = 0; band < kBands; ++band) {
+        const int ya = y0 + (y1 - y0) * band / kBands, yb = y0 + (y1 - y0) * (band + 1) / kBands;
+        if (yb - ya < 3)
+            continue;
+        std::vector<double> level;
+        const int xa = std::max(1, spine - reach), xb = std::min(grey.cols - 2, spine + reach);
+        for (int x = xa; x <= xb; ++x) {
+            std::vector<double> v;
+            for (int y = ya; y < yb; ++y)
+                v.push_back(grey.at<uchar>(y, x));
+            level.push_back(percentile(v, 0.8));
+        }
+        int bx = -1;
+        double bv = 1e9;
+        for (size_t i = 1; i + 1 < level.size(); ++i) {
+            const double v = level[i - 1] + level[i] + level[i + 1];
+            if (v < bv) {
+                bv = v;
+                bx = xa + static_cast<int>(i);
+            }
+        }
+        if (bx >= 0)
+            pts.emplace_back(static_cast<float>(bx), static_cast<float>((ya + yb) / 2));
+    }
+    pages.spineX = spine;
+    pages.spineSlope = 0;
+    if (pts.size() >= 6) {
+        cv::Vec4f line;
+        cv::fitLine(pts, line, cv::DIST_HUBER, 0, 0.01, 0.01);
+        if (std::abs(line[1]) > 1e-3) {
+            pages.spineSlope = line[0] / line[1];
+            const double ymid = (yTop + yBot) / 2.0;
+            pages.spineX = line[2] + (ymid - line[3]) * pages.spineSlope;
+        }
+    }
+    const int sx = static_cast<int>(std::lround(pages.spineX));
+    if (sx - xl < 0.2 * w || xr - sx < 0.2 * w)
+        return false;
+    pages.x0 = {xl, sx};
+    pages.x1 = {sx, xr};
+    return true;
+}
+
+}  // namespace
+
+float PageEdges::topAt(double x) const {
+    if (top.empty())
+        return 0;
+    const double f = std::clamp(x - x0, 0.0, static_cast<double>(top.size() - 1));
+    const size_t i = std::min(static_cast<size_t>(f), top.size() - 1);
+    const size_t j = std::min(i + 1, top.size() - 1);
+    return static_cast<float>(top[i] + (top[j] - top[i]) * (f - static_cast<double>(i)));
+}
+
+float PageEdges::bottomAt(double x) const {
+    if (bottom.empty())
+        return 0;
+    const double f = std::clamp(x - x0, 0.0, static_cast<double>(bottom.size() - 1));
+    const size_t i = std::min(static_cast<size_t>(f), bottom.size() - 1);
+    const size_t j = std::min(i + 1, bottom.size() - 1);
+    return static_cast<float>(bottom[i] + (bottom[j] - bottom[i]) * (f - static_cast<double>(i)));
+}
+
+cv::Point2f BookModel::toUpright(cv::Point2f p) const {
+    const double a = angleDeg * kPi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    const double cx = imageSize.width / 2.0, cy = imageSize.height / 2.0;
+    const double dx = p.x - cx, dy = p.y - cy;
+    return {static_cast<float>(cx + c * dx + s * dy), static_cast<float>(cy - s * dx + c * dy)};
+}
+
+cv::Point2f BookModel::fromUpright(cv::Point2f p) const {
+    const double a = angleDeg * kPi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    const double cx = imageSize.width / 2.0, cy = imageSize.height / 2.0;
+    const double dx = p.x - cx, dy = p.y - cy;
+    return {static_cast<float>(cx + c * dx - s * dy), static_cast<float>(cy + s * dx + c * dy)};
+}
+
+bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
+    if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 32 || bgr.rows < 32)
+        return false;
+    const double scale = std::min(1.0, static_cast<double>(kDetectSide) / std::max(bgr.cols, bgr.rows));
+    cv::Mat small;
+    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    const cv::Mat mask0 = largeParts(paperMask(small));
+    if (cv::countNonZero(mask0) == 0)
+        return false;
+    cv::Mat smallGrey;
+    cv::cvtColor(small, smallGrey, cv::COLOR_BGR2GRAY);
+    // Paper stands out clearly from what lies around it; noise on a bare table does not.
+    const double paperMean = cv::mean(smallGrey, mask0)[0];
+    const double restMean = cv::countNonZero(mask0) < static_cast<int>(mask0.total())
+                                ? cv::mean(smallGrey, mask0 == 0)[0]
+                                : 0.0;
+    if (paperMean < kMinPaperLevel || paperMean - restMean < kMinPaperContrast)
+        return false;
+
+    // Upright the small picture on an enlarged canvas so that no corner is cut.
+    const cv::Point2f smallCentre(small.cols / 2.f, small.rows / 2.f);
+    const int pad = static_cast<int>(0.2 * std::max(small.cols, small.rows));
+    const cv::Size canvas(small.cols + 2 * pad, small.rows + 2 * pad);
+    const cv::Point2f shift(static_cast<float>(pad), static_cast<float>(pad));
+    double angle = uprightAngle(mask0);
+
+    std::vector<int> top, bottom;
+    CoarsePages pages;
+    cv::Mat mask, grey;
+    for (int round = 0; round < 3; ++round) {
+        const cv::Mat m = rotationAbout(smallCentre, angle, shift);
+        cv::warpAffine(mask0, mask, m, canvas, cv::INTER_NEAREST, cv::BORDER_CONSTANT, 0);
+        cv::warpAffine(smallGrey, grey, m, canvas, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        if (!findPagesUpright(mask, grey, doublePage, top, bottom, pages))
+            return false;
+        if (!doublePage || std::abs(pages.spineSlope) < std::tan(0.15 * kPi / 180.0))
+            break;
+        angle -= std::atan(pages.spineSlope) * 180.0 / kPi;
+    }
+
+    // Full-resolution edges in the upright frame of the full picture.
+    model = BookModel{};
+    model.imageSize = bgr.size();
+    model.angleDeg = angle;
+    cv::Mat fullGrey;
+    cv::cvtColor(bgr, fullGrey, cv::COLOR_BGR2GRAY);
+    const double inv = 1.0 / scale;
+    // Small-canvas column -> full upright x: the canvas is centred on the small picture.
+    auto toFull = [&](double cx, double cy) {
+        return cv::Point2d((cx - pad - smallCentre.x) * inv + bgr.cols / 2.0,
+                           (cy - pad - smallCentre.y) * inv + bgr.rows / 2.0);
+    };
+    const double spineFull = pages.spineX >= 0 ? toFull(pages.spineX, 0).x : 0;
+    const int step = std::max(2, static_cast<int>(std::lround(inv)));
+    for (size_t p = 0; p < pages.x0.size(); ++p) {
+        PageEdges e;
+        e.x0 = static_cast<int>(std::floor(toFull(pages.x0[p], 0).x));
+        e.x1 = static_cast<int>(std::ceil(toFull(pages.x1[p], 0).x));
+        if (doublePage) {
+            e.spineRight = p == 0;
+            e.spineLeft = p == 1;
+            if (p == 0) e.x1 = static_cast<int>(std::lround(spineFull));
+            else e.x0 = static_cast<int>(std::lround(spineFull));
+        }
+        if (e.x1 - e.x0 < 16)
+            return false;
+        // Coarse edges of the columns of this page, in full upright pixels.
+        std::vector<double> cxs, ctop, cbot;
+        for (int x = e.x0; x <= e.x1; x += step) {
+            const double sxSmall = (x - bgr.cols / 2.0) * scale + smallCentre.x + pad;
+            const int sx = std::clamp(static_cast<int>(std::lround(sxSmall)), 0, mask.cols - 1);
+            const int t = top[static_cast<size_t>(sx)], b = bottom[static_cast<size_t>(sx)];
+            if (t < 0 || b < 0)
+                continue;
+            cxs.push_back(x);
+            ctop.push_back(toFull(0, t).y);
+            cbot.push_back(toFull(0, b).y);
+        }
+        if (cxs.size() < 8)
+            return false;
+        std::vector<double> xt, yt, xb, yb;
+        refineEdge(fullGrey, model, cxs, ctop, true, 3.0 * inv, xt, yt);
+        refineEdge(fullGrey, model, cxs, cbot, false, 3.0 * inv, xb, yb);
+        // Where the full-resolution step is missing the coarse edge stands in.
+        if (xt.size() < cxs.size() / 3) { xt = cxs; yt = ctop; }
+        if (xb.size() < cxs.size() / 3) { xb = cxs; yb = cbot; }
+        const bool hasSpine = doublePage;
+        const double sxFull = p == 0 ? e.x1 : e.x0;
+        e.top = smoothEdge(xt, yt, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
+        e.bottom = smoothEdge(xb, yb, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
+        model.pages.push_back(std::move(e));
+    }
+    for (const PageEdges& e : model.pages) {
+        for (size_t i = 0; i < e.top.size(); ++i)
+            if (e.bottom[i] - e.top[i] < 8)
+                return false;
+    }
+    return !model.pages.empty();
+}
+
+namespace {
+
+// Monotone cubic through the dots (x increasing), sampled at every whole x from x0 to x1.
+std::vector<float> interpolateDots(std::vector<cv::Point2f> pts, int x0, int x1) {
+    std::sort(pts.begin(), pts.end(), [](auto a, auto b) { return a.x < b.x; });
+    std::vector<cv::Point2f> p;
+    for (const cv::Point2f& q : pts)
+        if (p.empty() || q.x > p.back().x + 0.5f)
+            p.push_back(q);
+    std::vector<float> out(static_cast<size_t>(x1 - x0 + 1));
+    if (p.size() == 1) {
+        std::fill(out.begin(), out.end(), p[0].y);
+        return out;
+    }
+    const size_t n = p.size();
+    std::vector<double> d(n - 1), m(n);
+    for (size_t i = 0; i + 1 < n; ++i)
+        d[i] = (p[i + 1].y - p[i].y) / (p[i + 1].x - p[i].x);
+    m[0] = d[0];
+    m[n - 1] = d[n - 2];
+    for (size_t i = 1; i + 1 < n; ++i)
+        m[i] = (d[i - 1] * d[i] <= 0) ? 0 : 2.0 / (1.0 / d[i - 1] + 1.0 / d[i]);
+    size_t k = 0;
+    for (int x = x0; x <= x1; ++x) {
+        double v;
+        if (x <= p.front().x) {
+            v = p.front().y + m[0] * (x - p.front().x);
+        } else if (x >= p.back().x) {
+            v = p.back().y + m[n - 1] * (x - p.back().x);
+        } else {
+            while (k + 2 < n && x > p[k + 1].x)
+                ++k;
+            const double h = p[k + 1].x - p[k].x;
+            const double t = (x - p[k].x) / h;
+            const double h00 = (1 + 2 * t) * (1 - t) * (1 - t), h10 = t * (1 - t) * (1 - t);
+            const double h01 = t * t * (3 - 2 * t), h11 = t * t * (t - 1);
+            v = h00 * p[k].y + h10 * h * m[k] + h01 * p[k + 1].y + h11 * h * m[k + 1];
+        }
+        out[static_cast<size_t>(x - x0)] = static_cast<float>(v);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool modelFromDots(const CurveDots& dots, cv::Size imageSize, BookModel& model) {
+    if (dots.pages.empty() || dots.pages.size() > 2 || imageSize.width <= 0 || imageSize.height <= 0)
+        return false;
+    for (const PageCurves& pc : dots.pages)
+        if (pc.top.size() < 2 || pc.bottom.size() < 2)
+            return false;
+    // The tilt: the chords from the first page's left end to the last page's right end.
+    auto byX = [](std::vector<cv::Point2f> v) {
+        std::sort(v.begin(), v.end(), [](auto a, auto b) { return a.x < b.x; });
+        return v;
+    };
+    const auto t0 = byX(dots.pages.front().top), t1 = byX(dots.pages.back().top);
+    const auto b0 = byX(dots.pages.front().bottom), b1 = byX(dots.pages.back().bottom);
+    const cv::Point2f dt = t1.back() - t0.front(), db = b1.back() - b0.front();
+    const double at = std::atan2(-dt.y, dt.x), ab = std::atan2(-db.y, db.x);
+    model = BookModel{};
+    model.imageSize = imageSize;
+    model.angleDeg = -(at + ab) / 2.0 * 180.0 / kPi;
+
+    for (size_t p = 0; p < dots.pages.size(); ++p) {
+        std::vector<cv::Point2f> top, bottom;
+        for (const cv::Point2f& q : dots.pages[p].top)
+            top.push_back(model.toUpright(q));
+        for (const cv::Point2f& q : dots.pages[p].bottom)
+            bottom.push_back(model.toUpright(q));
+        auto minX = [](const std::vector<cv::Point2f>& v) {
+            return std::min_element(v.begin(), v.end(), [](auto a, auto b) { return a.x < b.x; })->x;
+        };
+        auto maxX = [](const std::vector<cv::Point2f>& v) {
+            return std::max_element(v.begin(), v.end(), [](auto a, auto b) { return a.x < b.x; })->x;
+        };
+        PageEdges e;
+        e.x0 = static_cast<int>(std::lround((minX(top) + minX(bottom)) / 2.f));
+        e.x1 = static_cast<int>(std::lround((maxX(top) + maxX(bottom)) / 2.f));
+        if (e.x1 - e.x0 < 8)
+            return false;
+        e.top = interpolateDots(top, e.x0, e.x1);
+        e.bottom = interpolateDots(bottom, e.x0, e.x1);
+        for (size_t i = 0; i < e.top.size(); ++i)
+            if (e.bottom[i] - e.top[i] < 4)
+                return false;
+        if (dots.pages.size() == 2) {
+            e.spineRight = p == 0;
+            e.spineLeft = p == 1;
+        }
+        model.pages.push_back(std::move(e));
+    }
+    if (model.pages.size() == 2) {
+        // Both pages meet at the spine.
+        const int spine = (model.pages[0].x1 + model.pages[1].x0) / 2;
+        for (int p = 0; p < 2; ++p) {
+            PageEdges& e = model.pages[static_cast<size_t>(p)];
+            const int nx0 = p == 0 ? e.x0 : spine, nx1 = p == 0 ? spine : e.x1;
+            if (nx1 - nx0 < 8)
+                return false;
+            std::vector<float> t(static_cast<size_t>(nx1 - nx0 + 1)), b(t.size());
+            for (int x = nx0; x <= nx1; ++x) {
+                t[static_cast<size_t>(x - nx0)] = e.topAt(x);
+                b[static_cast<size_t>(x - nx0)] = e.bottomAt(x);
+            }
+            e.x0 = nx0;
+            e.x1 = nx1;
+            e.top = std::move(t);
+            e.bottom = std::move(b);
+        }
+    }
+    return true;
+}
+
+CurveDots dotsFromModel(const BookModel& model, int dotsPerEdge) {
+    CurveDots dots;
+    dotsPerEdge = std::max(2, dotsPerEdge);
+    for (const PageEdges& e : model.pages) {
+        PageCurves pc;
+        for (int i = 0; i < dotsPerEdge; ++i) {
+            double t = static_cast<double>(i) / (dotsPerEdge - 1);
+            // Closer together towards the spine: t^2 from the spine side.
+            if (e.spineRight)
+                t = 1.0 - (1.0 - t) * (1.0 - t);
+            else if (e.spineLeft)
+                t = t * t;
+            const double x = e.x0 + t * (e.x1 - e.x0);
+            pc.top.push_back(model.fromUpright(cv::Point2f(static_cast<float>(x), e.topAt(x))));
+            pc.bottom.push_back(model.fromUpright(cv::Point2f(static_cast<float>(x), e.bottomAt(x))));
+        }
+        dots.pages.push_back(std::move(pc));
+    }
+    return dots;
+}
+
+namespace {
+
+// Output column -> upright x, and the size of the flat page.
+struct ColumnMap {
+    std::vector<float> x;  // per output column
+    int width = 0, height = 0;
+};
+
+ColumnMap columnMap(const PageEdges& e, cv::Size imageSize, double focal) {
+    ColumnMap cm;
+    const int n = e.x1 - e.x0 + 1;
+    std::vector<double> h(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        h[static_cast<size_t>(i)] = std::max(1.0, static_cast<double>(e.bottom[static_cast<size_t>(i)] - e.top[static_cast<size_t>(i)]));
+    // Smooth the apparent height: its slope becomes the page's slope.
+    cv::Mat hm(1, n, CV_64F, h.data());
+    cv::Mat hs;
+    const double sigma = std::max(2.0, 0.004 * n);
+    cv::GaussianBlur(hm, hs, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
+
+    // The page rises from the gutter: near the spine its apparent height only grows. A dip
+    // there (the cover or a shadow in the gutter disturbing an edge) would read as a steep
+    // slope and stretch the page, so the heights are pooled until they rise (pool adjacent
+    // violators) over the part of the page next to the spine.
+    if (e.spineRight || e.spineLeft) {
+        const int zone = std::max(2, n / 8);
+        std::vector<double> val, wt;
+        std::vector<int> len;
+        for (int k = 0; k < zone; ++k) {
+            const int i = e.spineRight ? n - 1 - k : k;
+            val.push_back(hs.at<double>(i));
+            wt.push_back(1.0);
+            len.push_back(1);
+            while (val.size() > 1 && val[val.size() - 2] > val.back()) {
+                const size_t b = val.size() - 1;
+                val[b - 1] = (val[b - 1] * wt[b - 1] + val[b] * wt[b]) / (wt[b - 1] + wt[b]);
+                wt[b - 1] += wt[b];
+                len[b - 1] += len[b];
+                val.pop_back();
+                wt.pop_back();
+                len.pop_back();
+            }
+        }
+        int k = 0;
+        for (size_t b = 0; b < val.size(); ++b)
+            for (int j = 0; j < len[b]; ++j, ++k)
+                hs.at<double>(e.spineRight ? n - 1 - k : k) = val[b];
+    }
+
+    // The reference height: at the spine, or where the page lies lowest.
+    double ref;
+    const int band = std::max(1, n / 200);
+    if (e.spineRight || e.spineLeft) {
+        double s = 0;
+        for (int i = 0; i < band; ++i)
+            s += hs.at<double>(e.spineRight ? n - 1 - i : i);
+        ref = s / band;
+    } else {
+        double mn = 1e18;
+        for (int i = 0; i < n; ++i)
+            mn = std::min(mn, hs.at<double>(i));
+        ref = mn;
+    }
+    const double f = focal * std::max(imageSize.width, imageSize.height);
+    const double cx = imageSize.width / 2.0;
+    // Arc length over knots a few pixels apart (the slope of a noisy height would add width).
+    const int knot = std::max(1, std::min(8, n / 64));
+    std::vector<double> arc(static_cast<size_t>(n), 0.0);
+    double acc = 0, px = 0, pz = 0;
+    int prevI = 0;
+    for (int i = 0; i < n; i += knot) {
+        const double s = hs.at<double>(i) / ref;
+        const double x = e.x0 + i;
+        const double X = cx + (x - cx) / s;
+        const double Z = f * (1.0 - 1.0 / s);
+        if (i > 0) {
+            const double d = std::hypot(X - px, Z - pz);
+            for (int j = prevI + 1; j <= i; ++j)
+                arc[static_cast<size_t>(j)] = acc + d * (j - prevI) / (i - prevI);
+            acc += d;
+        }
+        px = X;
+        pz = Z;
+        prevI = i;
+    }
+    if (prevI < n - 1) {
+        const double s = hs.at<double>(n - 1) / ref;
+        const double x = e.x1;
+        const double d = std::hypot(cx + (x - cx) / s - px, f * (1.0 - 1.0 / s) - pz);
+        for (int j = prevI + 1; j < n; ++j)
+            arc[static_cast<size_t>(j)] = acc + d * (j - prevI) / (n - 1 - prevI);
+        acc += d;
+    }
+    // The flat page keeps the best resolution the picture offers.
+    std::vector<double> hv(h);
+    const double outH = percentile(hv, 0.95);
+    const double q = outH / ref;
+    cm.height = std::max(1, static_cast<int>(std::lround(outH)));
+    cm.width = std::max(1, static_cast<int>(std::lround(acc * q)));
+    cm.x.resize(static_cast<size_t>(cm.width));
+    size_t j = 0;
+    for (int u = 0; u < cm.width; ++u) {
+        const double a = (u + 0.5) / q;
+        while (j + 2 < arc.size() && arc[j + 1] < a)
+            ++j;
+        const double a0 = arc[j], a1 = arc[std::min(j + 1, arc.size() - 1)];
+        const double t = a1 > a0 ? std::clamp((a - a0) / (a1 - a0), 0.0, 1.0) : 0.0;
+        cm.x[static_cast<size_t>(u)] = static_cast<float>(e.x0 + static_cast<double>(j) + t);
+    }
+    return cm;
+}
+
+cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const PageEdges& e, double focal) {
+    const ColumnMap cm = columnMap(e, model.imageSize, focal);
+    cv::Mat out(cm.height, cm.width, bgr.type());
+    std::vector<float> top(static_cast<size_t>(cm.width)), bot(top.size());
+    for (int u = 0; u < cm.width; ++u) {
+        top[static_cast<size_t>(u)] = e.topAt(cm.x[static_cast<size_t>(u)]);
+        bot[static_cast<size_t>(u)] = e.bottomAt(cm.x[static_cast<size_t>(u)]);
+    }
+    const double a = model.angleDeg * kPi / 180.0;
+    const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
+    const float icx = model.imageSize.width / 2.f, icy = model.imageSize.height / 2.f;
+    constexpr int kStrip = 128;
+    const int strips = (cm.height + kStrip - 1) / kStrip;
+    cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& r) {
+        for (int k = r.start; k < r.end; ++k) {
+            const int v0 = k * kStrip, v1 = std::min(cm.height, v0 + kStrip);
+            cv::Mat mx(v1 - v0, cm.width, CV_32F), my(v1 - v0, cm.width, CV_32F);
+            for (int v = v0; v < v1; ++v) {
+                const float t = (static_cast<float>(v) + 0.5f) / static_cast<float>(cm.height);
+                float* px = mx.ptr<float>(v - v0);
+                float* py = my.ptr<float>(v - v0);
+                for (int u = 0; u < cm.width; ++u) {
+                    const float xu = cm.x[static_cast<size_t>(u)] - icx;
+                    const float yu = top[static_cast<size_t>(u)] +
+                                     (bot[static_cast<size_t>(u)] - top[static_cast<size_t>(u)]) * t - icy;
+                    px[u] = icx + c * xu - s * yu;
+                    py[u] = icy + s * xu + c * yu;
+                }
+            }
+            cv::Mat dst = out.rowRange(v0, v1);
+            cv::remap(bgr, dst, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        }
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
+                                  const FlattenOptions& options) {
+    if (bgr.empty() || bgr.type() != CV_8UC3)
+        return {};
+    for (const PageEdges& e : model.pages)
+        if (e.x1 <= e.x0 || e.top.size() != static_cast<size_t>(e.x1 - e.x0 + 1) ||
+            e.bottom.size() != e.top.size())
+            return {};
+    // The pages are independent: each on its own thread where there are several.
+    std::vector<cv::Mat> pages(model.pages.size());
+    cv::parallel_for_(cv::Range(0, static_cast<int>(pages.size())), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i) {
+            const PageEdges& e = model.pages[static_cast<size_t>(i)];
+            cv::Mat page = remapPage(bgr, model, e, options.focal);
+            trimStackEdges(page, e.spineLeft, e.spineRight);
+            // The outer side of a page is away from its spine.
+            if (options.removeFinger)
+                removeFingers(page, !e.spineLeft, !e.spineRight);
+            if (options.removeEdge)
+                removeDarkEdges(page);
+            if (options.evenLight)
+                evenLight(page);
+            pages[static_cast<size_t>(i)] = page;
+        }
+    });
+    return pages;
+}
+
+int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
+    if (page.empty() || page.type() != CV_8UC3)
+        return 0;
+    // Find skin on a small copy; fill at full size.
+    const double scale = std::min(1.0, 800.0 / std::max(page.cols, page.rows));
+    cv::Mat small;
+    cv::resize(page, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    cv::Mat hsv;
+    cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
+    cv::Mat skin(small.size(), CV_8UC1);
+    for (int y = 0; y < hsv.rows; ++y) {
+        const cv::Vec3b* h = hsv.ptr<cv::Vec3b>(y);
+        uchar* m = skin.ptr<uchar>(y);
+        for (int x = 0; x < hsv.cols; ++x) {
+            const int hue = h[x][0], sat = h[x][1], val = h[x][2];
+            m[x] = ((hue <= 25 || hue >= 170) && sat >= 45 && sat <= 200 && val >= 60) ? 255 : 0;
+        }
+    }
+    cv::morphologyEx(skin, skin, cv::MORPH_OPEN,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(3, 3)));
+    cv::morphologyEx(skin, skin, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(7, 7)));
+    cv::Mat labels, stats, centroids;
+    const int n = cv::connectedComponentsWithStats(skin, labels, stats, centroids, 8, CV_32S);
+    const double minArea = 0.002 * static_cast<double>(small.total());
+    const int sideBand = std::max(2, small.cols / 40);
+    int filled = 0;
+    for (int i = 1; i < n; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), w = stats.at<int>(i, cv::CC_STAT_WIDTH);
+        if (stats.at<int>(i, cv::CC_STAT_AREA) < minArea)
+            continue;
+        const bool fromLeft = outerLeft && x <= sideBand;
+        const bool fromRight = outerRight && x + w >= small.cols - sideBand;
+        if (!fromLeft && !fromRight)
+            continue;
+        cv::Mat part = labels == i;
+        // A finger's shadow and blurred rim go with it.
+        const int grow = std::max(3, small.cols / 100) | 1;
+        cv::dilate(part, part, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(grow, grow)));
+        cv::Mat full;
+        cv::resize(part, full, page.size(), 0, 0, cv::INTER_NEAREST);
+        const cv::Rect box = cv::boundingRect(full);
+        const int margin = std::max(8, std::max(box.width, box.height) / 2);
+        const cv::Rect area = cv::Rect(box.x - margin, box.y - margin, box.width + 2 * margin,
+                                       box.height + 2 * margin) &
+                              cv::Rect(0, 0, page.cols, page.rows);
+        cv::Mat sub = page(area);
+        if (fillFromSurroundings(sub, full(area)))
+            ++filled;
+    }
+    return filled;
+}
+
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
+    if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32)
+        return;
+    const cv::Mat grey = toGrey(page);
+    const cv::Mat paper = paperLevel(grey);
+    cv::Mat dark(grey.size(), CV_8UC1);
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* g = grey.ptr<uchar>(y);
+        const uchar* p = paper.ptr<uchar>(y);
+        uchar* d = dark.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            d[x] = g[x] * 100 < p[x] * 88 ? 1 : 0;
+    }
+    // Per column (row) near a side: the part of the middle of its length that is dark. An
+    // edge of the stack is dark along most of the page; text and shadows are not.
+    auto darkShare = [&](bool column, int i) {
+        const int len = column ? dark.rows : dark.cols;
+        const int a = len / 10, b = len - len / 10;
+        int n = 0;
+        for (int k = a; k < b; ++k)
+            n += column ? dark.at<uchar>(k, i) : dark.at<uchar>(i, k);
+        return static_cast<double>(n) / std::max(1, b - a);
+    };
+    // The innermost stack line within the band along one side; -1 when there is none.
+    auto innermost = [&](bool column, bool fromStart) {
+        const int len = column ? dark.cols : dark.rows;
+        const int band = std::max(3, len / 25);
+        int found = -1;
+        for (int k = 0; k < band; ++k) {
+            const int i = fromStart ? k : len - 1 - k;
+            if (darkShare(column, i) > 0.45)
+                found = k;
+        }
+        return found;
+    };
+    int left = 0, right = 0, top = 0, bottom = 0;
+    const int gap = 2;
+    if (!spineLeft) { const int k = innermost(true, true); left = k < 0 ? 0 : k + gap; }
+    if (!spineRight) { const int k = innermost(true, false); right = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(false, true); top = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(false, false); bottom = k < 0 ? 0 : k + gap; }
+    if (left + right + top + bottom == 0)
+        return;
+    const cv::Rect keep(left, top, page.cols - left - right, page.rows - top - bottom);
+    if (keep.width < page.cols / 2 || keep.height < page.rows / 2)
+        return;
+    page = page(keep).clone();
+}
+
+void removeDarkEdges(cv::Mat& page) {
+    if (page.empty() || page.type() != CV_8UC3)
+        return;
+    const cv::Mat grey = toGrey(page);
+    const cv::Mat paper = paperLevel(grey);
+    std::vector<double> levels;
+    for (int y = 0; y < paper.rows; y += 8)
+        for (int x = 0; x < paper.cols; x += 8)
+            levels.push_back(paper.at<uchar>(y, x));
+    const double level = percentile(levels, 0.75);
+    // Dark pixels connected to the border within a band along it.
+    cv::Mat dark = grey < 0.6 * level;
+    const int bandX = std::max(2, page.cols / 25), bandY = std::max(2, page.rows / 25);
+    cv::Mat inner(page.size(), CV_8UC1, cv::Scalar(0));
+    inner(cv::Rect(bandX, bandY, std::max(0, page.cols - 2 * bandX), std::max(0, page.rows - 2 * bandY)))
+        .setTo(255);
+    dark.setTo(0, inner);
+    cv::Mat padded;
+    cv::copyMakeBorder(dark, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    cv::floodFill(padded, cv::Point(0, 0), cv::Scalar(128));
+    cv::Mat edge = padded(cv::Rect(1, 1, page.cols, page.rows)) == 128;
+    if (cv::countNonZero(edge) == 0)
+        return;
+    cv::dilate(edge, edge, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    // Paint in the colour of the paper next to it.
+    std::vector<double> b, g, r;
+    for (int y = bandY; y < page.rows - bandY; y += 8)
+        for (int x = bandX; x < page.cols - bandX; x += 8) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            if (grey.at<uchar>(y, x) >= 0.9 * level) {
+                b.push_back(p[0]);
+                g.push_back(p[1]);
+                r.push_back(p[2]);
+            }
+        }
+    const cv::Scalar colour = b.empty() ? cv::Scalar::all(255)
+                                        : cv::Scalar(median(b), median(g), median(r));
+    page.setTo(colour, edge);
+}
+
+void evenLight(cv::Mat& page) {
+    if (page.empty() || page.type() != CV_8UC3)
+        return;
+    const cv::Mat bg = paperColour(page, 64);
+    std::vector<cv::Mat> pc, bc;
+    cv::split(page, pc);
+    cv::split(bg, bc);
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> v;
+        for (int y = 0; y < bc[static_cast<size_t>(c)].rows; y += 8)
+            for (int x = 0; x < bc[static_cast<size_t>(c)].cols; x += 8)
+                v.push_back(bc[static_cast<size_t>(c)].at<uchar>(y, x));
+        const double ref = percentile(v, 0.9);
+        cv::divide(pc[static_cast<size_t>(c)], bc[static_cast<size_t>(c)], pc[static_cast<size_t>(c)], ref);
+    }
+    cv::merge(pc, page);
+}
+
+}  // namespace fs::folivue

@@ -1,0 +1,92 @@
+#pragma once
+// Flattening of a curved book page or spread into flat pages.
+//
+// The model: seen from above, a book's page bends about lines that run from its top edge to its
+// bottom edge (the rulings). Once the picture is turned so that the spine stands upright, every
+// ruling is an upright line of pixels, the page's top and bottom edges are two curves y = T(x)
+// and y = B(x), and a point's height above the spine follows from how tall the page looks there
+// (B - T grows as the page comes closer to the camera). Each page is remapped column by column:
+// output column u takes the ruling at the arc length u along the curved page (undoing the
+// foreshortening near the spine), and output row v the point a fraction v of the way from T to B.
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace fs::folivue {
+
+// The dots of the curve tool: for each page (one, or left and right of a spread) its top and
+// bottom edge as dots in image pixels, each from the page's left end to its right end.
+struct PageCurves {
+    std::vector<cv::Point2f> top, bottom;
+};
+struct CurveDots {
+    std::vector<PageCurves> pages;
+};
+
+// One page in the upright frame: its edges sampled at every whole x from x0 to x1.
+struct PageEdges {
+    int x0 = 0, x1 = 0;
+    std::vector<float> top, bottom;  // index x - x0
+    bool spineLeft = false;          // the page's spine is at x0 (right page of a spread)
+    bool spineRight = false;         // the page's spine is at x1 (left page of a spread)
+
+    float topAt(double x) const;
+    float bottomAt(double x) const;
+};
+
+// Where the pages lie in a picture: the turn that makes the spine upright (about the
+// picture's centre) and the pages' edges in that upright frame, left to right.
+struct BookModel {
+    cv::Size imageSize;
+    double angleDeg = 0;  // the picture is turned by this much (counter-clockwise) to upright
+    std::vector<PageEdges> pages;
+
+    cv::Point2f toUpright(cv::Point2f p) const;
+    cv::Point2f fromUpright(cv::Point2f p) const;
+};
+
+struct FlattenOptions {
+    bool doublePage = true;
+    bool removeFinger = false;
+    bool removeEdge = false;
+    bool evenLight = true;    // even out shadows and uneven light on the paper
+    // The camera's focal length as a multiple of the picture's longer side (distance to the
+    // spine over the width the camera sees there); used to undo the foreshortening.
+    double focal = 1.2;
+};
+
+// Finds the page (doublePage false) or the two pages of a spread in a BGR picture. False when
+// no page is found.
+bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model);
+
+// The model that the curve tool's dots describe. False when the dots do not make pages (fewer
+// than two dots on an edge, pages without width or height).
+bool modelFromDots(const CurveDots& dots, cv::Size imageSize, BookModel& model);
+
+// The curve tool's dots for a model: dotsPerEdge dots on each edge, closer together near the
+// spine where the edge bends most.
+CurveDots dotsFromModel(const BookModel& model, int dotsPerEdge = 12);
+
+// The flat pages of the model, left to right (BGR).
+std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
+                                  const FlattenOptions& options);
+
+// Removes fingers that hold the page at its outer side: skin-coloured areas that reach into
+// the page from that side are filled with the paper around them. outerLeft tells which side is
+// the page's outer side. The number of areas filled.
+int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight);
+
+// Cuts off the edges of the pages underneath that show along the page's sides (thin lines
+// parallel to a border, running along most of it); the spine side is left as it is.
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight);
+
+// Paints dark strips along the page's borders (the book's edge, the cover, the table) in the
+// paper's colour.
+void removeDarkEdges(cv::Mat& page);
+
+// Evens out the light on a page: the paper takes one colour everywhere, ink keeps its
+// darkness relative to the paper around it.
+void evenLight(cv::Mat& page);
+
+}  // namespace fs::folivue

@@ -1,0 +1,222 @@
+#include "platform/folivue/ImageOps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace fs::folivue {
+
+namespace {
+
+// The longer side at which the paper level is estimated: coarse enough to be quick on a
+// 26-megapixel picture, fine enough to follow a gutter shadow.
+constexpr int kPaperScaleSide = 480;
+
+int oddAtLeast(int v, int lo) {
+    v = std::max(v, lo);
+    return v | 1;
+}
+
+// The value below which the given fraction of an 8-bit image's pixels lie.
+int percentile8(const cv::Mat& m, double fraction) {
+    int hist[256] = {};
+    for (int y = 0; y < m.rows; ++y) {
+        const uchar* p = m.ptr<uchar>(y);
+        for (int x = 0; x < m.cols; ++x)
+            ++hist[p[x]];
+    }
+    const double target = fraction * static_cast<double>(m.total());
+    double acc = 0;
+    for (int v = 0; v < 256; ++v) {
+        acc += hist[v];
+        if (acc >= target)
+            return v;
+    }
+    return 255;
+}
+
+void fillLevel(cv::Mat& img, const cv::Mat& known) {
+    const int total = img.rows * img.cols;
+    const int knownCount = cv::countNonZero(known);
+    if (knownCount == total || knownCount == 0)
+        return;
+    const int cn = img.channels();
+
+    if (img.rows > 2 || img.cols > 2) {
+        // Pull: a coarse pixel is the mean of the known fine pixels under it.
+        const cv::Size cs((img.cols + 1) / 2, (img.rows + 1) / 2);
+        cv::Mat coarse(cs, img.type(), cv::Scalar::all(0));
+        cv::Mat count(cs, CV_32F, cv::Scalar(0));
+        for (int y = 0; y < img.rows; ++y) {
+            const float* src = img.ptr<float>(y);
+            const uchar* k = known.ptr<uchar>(y);
+            float* dst = coarse.ptr<float>(y / 2);
+            float* cnt = count.ptr<float>(y / 2);
+            for (int x = 0; x < img.cols; ++x) {
+                if (!k[x])
+                    continue;
+                for (int c = 0; c < cn; ++c)
+                    dst[(x / 2) * cn + c] += src[x * cn + c];
+                cnt[x / 2] += 1.f;
+            }
+        }
+        cv::Mat coarseKnown(cs, CV_8U, cv::Scalar(0));
+        for (int y = 0; y < cs.height; ++y) {
+            float* dst = coarse.ptr<float>(y);
+            const float* cnt = count.ptr<float>(y);
+            uchar* ck = coarseKnown.ptr<uchar>(y);
+            for (int x = 0; x < cs.width; ++x) {
+                if (cnt[x] > 0) {
+                    for (int c = 0; c < cn; ++c)
+                        dst[x * cn + c] /= cnt[x];
+                    ck[x] = 255;
+                }
+            }
+        }
+        fillLevel(coarse, coarseKnown);
+        // Push: the coarse solution is the first guess for the unknown fine pixels.
+        cv::Mat up;
+        cv::resize(coarse, up, img.size(), 0, 0, cv::INTER_LINEAR);
+        cv::Mat unknown = known == 0;
+        up.copyTo(img, unknown);
+    }
+
+    // Relax: a few Gauss-Seidel sweeps of the membrane equation over the unknown pixels.
+    std::vector<cv::Point> todo;
+    todo.reserve(static_cast<size_t>(total - knownCount));
+    for (int y = 0; y < img.rows; ++y) {
+        const uchar* k = known.ptr<uchar>(y);
+        for (int x = 0; x < img.cols; ++x)
+            if (!k[x])
+                todo.emplace_back(x, y);
+    }
+    constexpr int kSweeps = 8;
+    float sum[4];
+    for (int it = 0; it < kSweeps; ++it) {
+        for (const cv::Point& p : todo) {
+            int n = 0;
+            std::fill(sum, sum + cn, 0.f);
+            auto add = [&](int x, int y) {
+                const float* v = img.ptr<float>(y) + x * cn;
+                for (int c = 0; c < cn; ++c)
+                    sum[c] += v[c];
+                ++n;
+            };
+            if (p.x > 0) add(p.x - 1, p.y);
+            if (p.x + 1 < img.cols) add(p.x + 1, p.y);
+            if (p.y > 0) add(p.x, p.y - 1);
+            if (p.y + 1 < img.rows) add(p.x, p.y + 1);
+            float* dst = img.ptr<float>(p.y) + p.x * cn;
+            for (int c = 0; c < cn; ++c)
+                dst[c] = sum[c] / static_cast<float>(n);
+        }
+    }
+}
+
+}  // namespace
+
+cv::Mat toGrey(const cv::Mat& src) {
+    cv::Mat grey;
+    switch (src.channels()) {
+    case 1: grey = src; break;
+    case 3: cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY); break;
+    case 4: cv::cvtColor(src, grey, cv::COLOR_BGRA2GRAY); break;
+    default: break;
+    }
+    return grey;
+}
+
+cv::Mat paperLevel(const cv::Mat& grey, int fineness) {
+    CV_Assert(grey.type() == CV_8UC1 && !grey.empty());
+    const int longSide = std::max(grey.cols, grey.rows);
+    const double s = std::min(1.0, static_cast<double>(kPaperScaleSide) / longSide);
+    cv::Mat small;
+    if (s < 1.0)
+        cv::resize(grey, small, cv::Size(), s, s, cv::INTER_AREA);
+    else
+        small = grey;
+    const int smallLong = std::max(small.cols, small.rows);
+    const int k = oddAtLeast(static_cast<int>(std::lround(smallLong / static_cast<double>(std::max(4, fineness)))), 3);
+    cv::Mat env;
+    cv::dilate(small, env, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(k, k)));
+    cv::GaussianBlur(env, env, cv::Size(0, 0), k / 2.0);
+    // A dark desk around the page is not paper: keep it dark rather than stretch its noise.
+    const int floorLevel = static_cast<int>(0.35 * percentile8(env, 0.9));
+    cv::max(env, cv::Scalar(std::max(floorLevel, 1)), env);
+    cv::Mat out;
+    if (s < 1.0)
+        cv::resize(env, out, grey.size(), 0, 0, cv::INTER_LINEAR);
+    else
+        out = env;
+    return out;
+}
+
+cv::Mat paperColour(const cv::Mat& bgr, int fineness) {
+    CV_Assert(bgr.type() == CV_8UC3 && !bgr.empty());
+    std::vector<cv::Mat> ch;
+    cv::split(bgr, ch);
+    for (cv::Mat& c : ch)
+        c = paperLevel(c, fineness);
+    cv::Mat out;
+    cv::merge(ch, out);
+    return out;
+}
+
+void membraneFill(cv::Mat& img, const cv::Mat& known) {
+    CV_Assert(img.depth() == CV_32F && img.channels() <= 4 && known.type() == CV_8UC1 &&
+              known.size() == img.size());
+    fillLevel(img, known);
+}
+
+bool fillFromSurroundings(cv::Mat& img, const cv::Mat& mask) {
+    CV_Assert(img.depth() == CV_8U && img.channels() <= 4 && mask.type() == CV_8UC1 &&
+              mask.size() == img.size());
+    const int n = cv::countNonZero(mask);
+    if (n == 0 || n == static_cast<int>(img.total()))
+        return false;
+    const cv::Rect box = cv::boundingRect(mask);
+    const int margin = std::max(8, std::max(box.width, box.height) / 2);
+    const cv::Rect roi = (box + cv::Size(2 * margin, 2 * margin) - cv::Point(margin, margin)) &
+                         cv::Rect(0, 0, img.cols, img.rows);
+
+    cv::Mat sub = img(roi);
+    cv::Mat hole = mask(roi);
+    cv::Mat known = hole == 0;
+    cv::Mat f;
+    sub.convertTo(f, CV_32F);
+    membraneFill(f, known);
+
+    // Grain: the surroundings' fine texture, measured away from the hole's rim.
+    cv::Mat smooth;
+    cv::blur(sub, smooth, cv::Size(3, 3));
+    cv::Mat resid;
+    cv::absdiff(sub, smooth, resid);
+    cv::Mat ring;
+    cv::erode(known, ring, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
+    double grain = 0;
+    if (cv::countNonZero(ring) > 16) {
+        const cv::Scalar m = cv::mean(resid, ring);
+        for (int c = 0; c < img.channels(); ++c)
+            grain += m[c];
+        grain /= img.channels();
+        grain *= 1.25;  // mean absolute deviation of a normal distribution to its sigma
+    }
+    if (grain > 0.5) {
+        cv::RNG rng(0x5eedf111u);
+        cv::Mat noise(f.size(), CV_32F);
+        rng.fill(noise, cv::RNG::NORMAL, 0.0, grain);
+        std::vector<cv::Mat> ch;
+        cv::split(f, ch);
+        for (cv::Mat& c : ch)
+            cv::add(c, noise, c, hole);
+        cv::merge(ch, f);
+    }
+    cv::Mat back;
+    f.convertTo(back, img.type());
+    back.copyTo(sub, hole);
+    return true;
+}
+
+}  // namespace fs::folivue

@@ -1,0 +1,33 @@
+#pragma once
+// Building blocks shared by the page-processing functions: the paper's brightness under uneven
+// light, and filling a masked area smoothly from its surroundings.
+
+#include <opencv2/core.hpp>
+
+namespace fs::folivue {
+
+// The brightness of bare paper at every pixel of an 8-bit grey image (8-bit, same size): the
+// upper envelope of the picture at a scale coarser than text, smoothed. Ink, shadows of small
+// marks and text lines do not lower it; a gutter shadow or uneven light does. Never below a
+// floor that keeps a dark desk dark. fineness sets the scale: the neighbourhood is the longer
+// side divided by it (24 bridges bold headings; 64 follows a narrow gutter shadow).
+cv::Mat paperLevel(const cv::Mat& grey, int fineness = 24);
+
+// The same per channel, for an 8-bit BGR image (the paper's colour at every pixel).
+cv::Mat paperColour(const cv::Mat& bgr, int fineness = 24);
+
+// 8-bit grey of any 8-bit image with 1, 3 or 4 channels.
+cv::Mat toGrey(const cv::Mat& src);
+
+// Fills the pixels where known == 0 with the smoothest surface that meets the known pixels
+// around them (a membrane, solved coarse to fine). img is CV_32F with 1 to 4 channels; known is
+// CV_8U of the same size. With no known pixel at all the image is left as it is.
+void membraneFill(cv::Mat& img, const cv::Mat& known);
+
+// Fills the pixels of an 8-bit image (1, 3 or 4 channels) where mask != 0 from their
+// surroundings: a membrane through the surrounding colours plus a grain as strong as the
+// surroundings' own, from a fixed seed so that the result is the same on every run.
+// Returns false when the mask is empty or covers the whole image.
+bool fillFromSurroundings(cv::Mat& img, const cv::Mat& mask);
+
+}  // namespace fs::folivue

@@ -1,0 +1,160 @@
+#include "platform/folivue/Flatten.h"
+#include "platform/folivue/Folivue.h"
+#include "platform/folivue/ViewState.h"
+#include "tests/platform/FolivuePictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace {
+
+using fs::test::curvedSpread;
+using fs::test::flatPage;
+
+struct Files {
+    QTemporaryDir dir;
+    QString src, left, right;
+    Files() {
+        src = dir.filePath("spread.png");
+        left = dir.filePath("spread_left.png");
+        right = dir.filePath("spread_right.png");
+    }
+    void write(const cv::Mat& img) const { ASSERT_TRUE(cv::imwrite(src.toStdString(), img)); }
+    cv::Mat read(const QString& p) const { return cv::imread(p.toStdString(), cv::IMREAD_COLOR); }
+    int count() const { return static_cast<int>(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size()); }
+};
+
+int autoFlat(const Files& f, bool doublePage, bool fingers = false, int order = 1) {
+    return Folivue_AutoFlat(0, f.src, f.left, f.right, fingers, 2, 0, doublePage, 0, 0, 51, order, 1, 0, 0, 0);
+}
+
+TEST(FolivueFlatten, SpreadGivesTwoStraightPagesOfTheRightShape) {
+    struct Case {
+        double curl, tilt;
+        bool fingers;
+    };
+    for (const Case& k : {Case{0.10, 0, false}, Case{0.16, 3.5, false}, Case{0.08, -2, true}}) {
+        SCOPED_TRACE(testing::Message() << "curl " << k.curl << " tilt " << k.tilt);
+        const auto spread = curvedSpread({1100, 800}, k.curl, k.tilt, k.fingers);
+        Files f;
+        f.write(spread.image);
+        ASSERT_GE(autoFlat(f, true, k.fingers), 0);
+        for (const QString& p : {f.left, f.right}) {
+            const cv::Mat page = f.read(p);
+            ASSERT_FALSE(page.empty());
+            EXPECT_NEAR(static_cast<double>(page.cols) / page.rows, spread.pageAspect, 0.03 * spread.pageAspect);
+            EXPECT_LT(fs::test::lineBend(page), 0.01);
+            if (k.fingers) {
+                cv::Mat hsv, skin;
+                cv::cvtColor(page, hsv, cv::COLOR_BGR2HSV);
+                cv::inRange(hsv, cv::Scalar(0, 60, 100), cv::Scalar(25, 200, 255), skin);
+                EXPECT_LT(cv::countNonZero(skin), 0.001 * page.total()) << "fingers removed";
+            }
+        }
+        EXPECT_EQ(f.count(), 3) << "no temporary file left";
+    }
+}
+
+TEST(FolivueFlatten, FlatPageStaysFlatAndTheSameSize) {
+    for (double tilt : {0.0, 6.0}) {
+        const auto pic = flatPage({900, 900}, tilt);
+        Files f;
+        f.write(pic.image);
+        ASSERT_GE(autoFlat(f, false), 0);
+        const cv::Mat page = f.read(f.left);
+        ASSERT_FALSE(page.empty());
+        EXPECT_FALSE(QFile::exists(f.right));
+        EXPECT_NEAR(page.cols, pic.flat[0].cols, 0.01 * pic.flat[0].cols) << tilt;
+        EXPECT_NEAR(page.rows, pic.flat[0].rows, 0.01 * pic.flat[0].rows) << tilt;
+        EXPECT_LT(fs::test::lineBend(page), 0.008) << tilt;
+    }
+}
+
+TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {
+    Files f;
+    EXPECT_EQ(autoFlat(f, true), -1) << "missing source";
+    f.write(cv::Mat(600, 800, CV_8UC3, cv::Scalar(40, 38, 36)));
+    EXPECT_EQ(autoFlat(f, true), -1) << "no page";
+    EXPECT_EQ(autoFlat(f, false), -1);
+    EXPECT_EQ(f.count(), 1);
+    f.write(curvedSpread({900, 650}, 0.1, 0, false).image);
+    EXPECT_EQ(Folivue_AutoFlat(0, f.src, "", "", 0, 2, 0, 1, 0, 0, 51, 1, 0, 0, 0, 0), -1);
+    EXPECT_EQ(Folivue_AutoFlat(0, f.src, f.left, f.dir.filePath("no/such/dir/r.png"), 0, 2, 0, 1, 0, 0, 51,
+                               1, 0, 0, 0, 0),
+              -1)
+        << "an output that cannot be written";
+    EXPECT_EQ(f.count(), 1) << "and then nothing is written at all";
+}
+
+TEST(FolivueFlatten, SameResultEveryRunAndPageOrderSwaps) {
+    const auto spread = curvedSpread({1000, 720}, 0.12, 1.5, false);
+    Files a, b, c;
+    a.write(spread.image);
+    b.write(spread.image);
+    c.write(spread.image);
+    ASSERT_GE(autoFlat(a, true), 0);
+    ASSERT_GE(autoFlat(b, true), 0);
+    ASSERT_GE(autoFlat(c, true, false, 2), 0);
+    const cv::Mat al = a.read(a.left), bl = b.read(b.left), ar = a.read(a.right), cl = c.read(c.left);
+    ASSERT_EQ(al.size(), bl.size());
+    EXPECT_EQ(cv::norm(al, bl, cv::NORM_INF), 0);
+    EXPECT_EQ(cv::norm(ar, b.read(b.right), cv::NORM_INF), 0);
+    ASSERT_EQ(cl.size(), ar.size());
+    EXPECT_EQ(cv::norm(cl, ar, cv::NORM_INF), 0) << "order 2: the right page comes first";
+}
+
+TEST(FolivueFlatten, AutomaticDotsLieOnThePageEdgesAndFlattenLikeTheAutomaticRun) {
+    const auto spread = curvedSpread({1100, 800}, 0.12, 2.0, false);
+    Files f;
+    f.write(spread.image);
+    constexpr int kView = 4711;
+    EXPECT_EQ(Folivue_SetCurveDotAuto(kView, 1, 0, 0), -1) << "no image yet";
+    fs::folivue::setViewImagePath(kView, f.src);
+    ASSERT_EQ(Folivue_SetCurveDotAuto(kView, 1, 0, 0), 0);
+    const auto dots = fs::folivue::viewCurveDots(kView);
+    ASSERT_EQ(dots.pages.size(), 2u);
+    // Every dot sits on a step from the dark cover to the paper (the outer corners, where the
+    // edge turns, aside).
+    cv::Mat grey;
+    cv::cvtColor(spread.image, grey, cv::COLOR_BGR2GRAY);
+    for (size_t k = 0; k < dots.pages.size(); ++k) {
+        const auto& page = dots.pages[k];
+        ASSERT_GE(page.top.size(), 6u);
+        const size_t skip = k == 0 ? 0 : page.top.size() - 1;
+        for (size_t i = 0; i < page.top.size(); ++i) {
+            if (i == skip)
+                continue;
+            const cv::Point t(cvRound(page.top[i].x), cvRound(page.top[i].y));
+            const cv::Point b(cvRound(page.bottom[i].x), cvRound(page.bottom[i].y));
+            EXPECT_LT(grey.at<uchar>(t.y - 4, t.x), 110) << t;
+            EXPECT_GT(grey.at<uchar>(t.y + 4, t.x), 120) << t;
+            EXPECT_GT(grey.at<uchar>(b.y - 4, b.x), 120) << b;
+            EXPECT_LT(grey.at<uchar>(b.y + 4, b.x), 110) << b;
+        }
+    }
+    ASSERT_GE(Folivue_ManualFlat(kView, f.src, f.left, f.right, 0, 2, 1, 0, 0, 51, 1, 0, 0, 0), 0);
+    const cv::Mat manual = f.read(f.left);
+    ASSERT_GE(autoFlat(f, true), 0);
+    const cv::Mat automatic = f.read(f.left);
+    EXPECT_NEAR(manual.cols, automatic.cols, 0.02 * automatic.cols);
+    EXPECT_NEAR(manual.rows, automatic.rows, 0.02 * automatic.rows);
+    EXPECT_LT(fs::test::lineBend(manual), 0.01);
+
+    // Dots for one page do not flatten a spread, and nothing is written.
+    QFile::remove(f.left);
+    QFile::remove(f.right);
+    fs::folivue::CurveDots one;
+    one.pages.push_back(dots.pages[0]);
+    fs::folivue::setViewCurveDots(kView, one);
+    EXPECT_EQ(Folivue_ManualFlat(kView, f.src, f.left, f.right, 0, 2, 1, 0, 0, 51, 1, 0, 0, 0), -1);
+    EXPECT_EQ(f.count(), 1);
+    fs::folivue::clearViewState(kView);
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Flattening and page-turn detection on the scene renderer's pictures, whose truth is known.
+
+#include "platform/folivue/Folivue.h"
+#include "platform/folivue/PageTurn.h"
+#include "platform/scene/SceneRenderer.h"
+#include "tests/platform/FolivuePictures.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+TEST(FolivueScene, RenderedSpreadBecomesTwoStraightPagesWithoutFingers) {
+    fs::scene::SpreadSpec spec = fs::scene::defaultSpread(7);
+    spec.curl = 0.12;
+    spec.tiltDeg = 2.5;
+    spec.fingers = true;
+    const auto r = fs::scene::makeSpread(spec)->render(QSize(1600, 1200), 0, 3);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("s.jpg"), left = dir.filePath("s_left.jpg"), right = dir.filePath("s_right.jpg");
+    ASSERT_TRUE(cv::imwrite(src.toStdString(), r.image));
+    ASSERT_GE(Folivue_AutoFlat(0, src, left, right, 1, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0), 0);
+    for (int p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(page.empty());
+        const cv::Mat& flat = r.truth.pages[static_cast<size_t>(p)].flat.image;
+        const double aspect = static_cast<double>(page.cols) / page.rows;
+        const double truth = static_cast<double>(flat.cols) / flat.rows;
+        EXPECT_NEAR(aspect, truth, 0.06 * truth);
+        EXPECT_LT(fs::test::lineBend(page), 0.008);
+        cv::Mat hsv, skin;
+        cv::cvtColor(page, hsv, cv::COLOR_BGR2HSV);
+        cv::inRange(hsv, cv::Scalar(0, 60, 90), cv::Scalar(25, 200, 255), skin);
+        EXPECT_LT(cv::countNonZero(skin), 0.002 * static_cast<double>(page.total()));
+    }
+}
+
+TEST(FolivueScene, RenderedFlatDocumentKeepsItsSize) {
+    fs::scene::FlatDocumentSpec spec = fs::scene::defaultFlatDocument(5);
+    spec.angleDeg = 4;
+    const auto r = fs::scene::makeFlatDocument(spec)->render(QSize(1200, 1200), 0, 2);
+    const auto& o = r.truth.pages[0].outline;
+    ASSERT_EQ(o.size(), 4u);
+    const double w = std::hypot(o[1].x() - o[0].x(), o[1].y() - o[0].y());
+    const double h = std::hypot(o[3].x() - o[0].x(), o[3].y() - o[0].y());
+    QTemporaryDir dir;
+    const QString src = dir.filePath("d.png"), left = dir.filePath("d_left.png");
+    ASSERT_TRUE(cv::imwrite(src.toStdString(), r.image));
+    ASSERT_GE(Folivue_AutoFlat(0, src, left, dir.filePath("d_right.png"), 0, 2, 0, 0, 0, 0, 51, 1, 0, 0, 0, 0), 0);
+    const cv::Mat page = cv::imread(left.toStdString(), cv::IMREAD_COLOR);
+    ASSERT_FALSE(page.empty());
+    EXPECT_NEAR(page.cols, w, 0.01 * w);
+    EXPECT_NEAR(page.rows, h, 0.01 * h);
+    EXPECT_LT(fs::test::lineBend(page), 0.006);
+}
+
+TEST(FolivueScene, RenderedPageTurnIsCapturedOnceWhenAllIsStill) {
+    for (bool hand : {true, false}) {
+        fs::scene::PageTurnSpec spec;
+        spec.spread = fs::scene::defaultSpread(21);
+        spec.hand = hand;
+        spec.frames = 24;
+        const auto sc = fs::scene::makePageTurn(spec);
+        fs::folivue::PageTurnDetector d;
+        int captures = 0;
+        bool sawTurning = false;
+        for (int f = 0; f < sc->frameCount() + 4; ++f) {
+            const auto r = sc->render(QSize(480, 360), std::min(f, sc->frameCount() - 1), 50 + static_cast<uint64_t>(f));
+            const auto res = d.test(r.image, f == 0);
+            sawTurning = sawTurning || res.turning;
+            if (res.capture) {
+                ++captures;
+                EXPECT_TRUE(r.truth.stable) << "frame " << f;
+                EXPECT_EQ(r.truth.turnAngleDeg, 180.0);
+            }
+        }
+        EXPECT_EQ(captures, 1) << "hand " << hand;
+        EXPECT_TRUE(sawTurning);
+    }
+}
+
+}  // namespace
