@@ -98,7 +98,7 @@ QString headingText(const QString& language, uint64_t seed) {
 
 // Draws a barcode into rect (pixels) with a white quiet zone; returns false when ZXing cannot
 // encode the text in that format.
-bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect) {
+bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect, bool quietZoneOnly) {
     const ZXing::BarcodeFormat format = ZXing::BarcodeFormatFromString(spec.format.toStdString());
     if (format == ZXing::BarcodeFormat::None)
         return false;
@@ -127,8 +127,12 @@ bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect) {
     const double h = linear ? rect.height() : bits.height() * unit;
     const QRectF target(std::round(rect.center().x() - w / 2), std::round(rect.center().y() - h / 2),
                         w, h);
-    const double quiet = std::max(10.0 * unit, 0.0);
-    p.fillRect(target.adjusted(-quiet, -quiet / 2, quiet, quiet / 2), Qt::white);
+    const double quiet = (linear ? 10.0 : 4.0) * unit;
+    if (quietZoneOnly) {
+        p.fillRect(target.adjusted(-quiet, linear ? -quiet / 2 : -quiet, quiet, linear ? quiet / 2 : quiet),
+                   Qt::white);
+        return true;
+    }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.drawImage(target, modules);
@@ -209,11 +213,14 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         y += lineH * 0.35;
     }
 
-    for (const BarcodeSpec& b : spec.barcodes) {
-        const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm, b.rectMm.width() * pxPerMm,
-                       b.rectMm.height() * pxPerMm);
-        if (drawBarcode(p, b, r))
-            page.barcodes.push_back({b.format, b.text, r});
+    // Quiet zones first, so that one code's margin never covers a neighbour.
+    for (bool quiet : {true, false}) {
+        for (const BarcodeSpec& b : spec.barcodes) {
+            const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm,
+                           b.rectMm.width() * pxPerMm, b.rectMm.height() * pxPerMm);
+            if (drawBarcode(p, b, r, quiet) && !quiet)
+                page.barcodes.push_back({b.format, b.text, r});
+        }
     }
 
     if (spec.pageNumber > 0) {

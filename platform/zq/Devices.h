@@ -1,0 +1,28 @@
+#pragma once
+// What other parts of the imaging library (the recorder, the extension unit, the property
+// dialog) need of the device handles.
+
+#include "platform/zq/Camera.h"
+
+#include <functional>
+#include <memory>
+
+namespace fs::zq {
+
+// The camera behind a device handle, or null.
+std::shared_ptr<CameraDevice> cameraOf(int dev);
+
+// Decoded preview frames of a device handle (BGR, before the frame callback sees them), on the
+// capture thread. Returns a tap id (0 for an unknown handle).
+int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap);
+void removeFrameTap(int dev, int tap);
+
+// The cameras present now (from the running device list, else from a scan of the backends).
+std::vector<DeviceInfo> presentCameras();
+// Opens a present camera (shared with device handles of the same camera).
+std::shared_ptr<CameraDevice> openCamera(const DeviceInfo& info);
+
+// Whether zqInitDevs plugs a simulated camera when it finds none (tests turn it off).
+void setAutoPlugSimulated(bool on);
+
+}  // namespace fs::zq

@@ -1,0 +1,70 @@
+#pragma once
+// Text recognition over Tesseract and the documents it writes. The imaging library's OCR calls
+// and the OCR program share this code.
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace fs::ocr {
+
+// The folder of the installed tessdata files (TESSDATA_PREFIX first).
+QString tessdataDir();
+// Tessdata names of the installed languages ("eng", "chi_sim", ...), without "osd".
+QStringList installedLanguages();
+// "English" -> "eng", "ChinesePRC" -> "chi_sim", "ChineseTaiwan" -> "chi_tra", ...; a tessdata
+// name stands for itself. Empty for an unknown name.
+QString tessLanguage(const QString& name);
+// A comma-separated list of names -> "eng+chi_sim". False with a message naming the language
+// that is unknown or whose data is not installed.
+bool resolveLanguages(const QString& names, QString* tess, QString* error);
+
+struct Word {
+    QString text;
+    QRect box;
+    float confidence = 0;
+};
+struct Line {
+    QString text;
+    QRect box;
+    std::vector<Word> words;
+};
+struct Page {
+    QString imagePath;
+    QSize size;
+    int dpi = 0;
+    std::vector<Line> lines;
+    QString text() const;  // lines joined by '\n'
+};
+
+enum class DocFormat { Unknown, Text, Pdf, Xlsx, Rtf, Docx };
+// By extension: .txt, .pdf, .xlsx/.xls, .doc/.rtf, .docx.
+DocFormat formatForPath(const QString& path);
+
+struct Options {
+    QString languages = QStringLiteral("eng");  // tessdata form, "eng+chi_sim"
+    int pageSegMode = 3;                          // automatic page segmentation
+};
+
+// Called with the overall percentage (0..100) as recognition advances.
+using Progress = std::function<void(int percent)>;
+// Polled during recognition; true stops it.
+using Cancelled = std::function<bool()>;
+
+// Recognises the images in order into pages. With pdfPath set, a searchable PDF of the pages is
+// written there as they are read (complete or not at all). Returns false on an error (message in
+// *error); a cancelled run returns true with the pages read so far and *cancelled set.
+bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
+               const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
+               bool* cancelled, QString* error);
+
+// Writes recognised pages as a text, spreadsheet or word-processor document (not PDF). The file
+// is replaced only when complete.
+bool writeDocument(const std::vector<Page>& pages, const QString& path, DocFormat format,
+                   QString* error);
+
+}  // namespace fs::ocr
