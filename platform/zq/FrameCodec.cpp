@@ -5,6 +5,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs::zq {
@@ -45,18 +46,23 @@ std::vector<uint8_t> encodeFrame(const cv::Mat& bgr, PixelFormat format, int jpe
         cv::imencode(".jpg", bgr, out, {cv::IMWRITE_JPEG_QUALITY, jpegQuality});
         return out;
     }
-    cv::Mat yuv;
-    cv::cvtColor(bgr, yuv, cv::COLOR_BGR2YUV);
-    const int w = yuv.cols & ~1;
-    out.resize(static_cast<size_t>(yuv.cols) * yuv.rows * 2);
-    for (int y = 0; y < yuv.rows; ++y) {
-        const auto* s = yuv.ptr<cv::Vec3b>(y);
-        uint8_t* d = out.data() + static_cast<size_t>(y) * yuv.cols * 2;
+    // BT.601 limited range, as cameras send it and as the decoder expects it.
+    const int w = bgr.cols & ~1;
+    out.assign(static_cast<size_t>(bgr.cols) * bgr.rows * 2, 0);
+    auto clamp8 = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
+    for (int y = 0; y < bgr.rows; ++y) {
+        const auto* s = bgr.ptr<cv::Vec3b>(y);
+        uint8_t* d = out.data() + static_cast<size_t>(y) * bgr.cols * 2;
         for (int x = 0; x < w; x += 2) {
-            d[2 * x] = s[x][0];
-            d[2 * x + 1] = static_cast<uint8_t>((s[x][1] + s[x + 1][1] + 1) / 2);
-            d[2 * x + 2] = s[x + 1][0];
-            d[2 * x + 3] = static_cast<uint8_t>((s[x][2] + s[x + 1][2] + 1) / 2);
+            double u = 0, v = 0;
+            for (int k = 0; k < 2; ++k) {
+                const double B = s[x + k][0], G = s[x + k][1], R = s[x + k][2];
+                d[2 * (x + k)] = clamp8(16 + 0.257 * R + 0.504 * G + 0.098 * B);
+                u += 128 - 0.148 * R - 0.291 * G + 0.439 * B;
+                v += 128 + 0.439 * R - 0.368 * G - 0.071 * B;
+            }
+            d[2 * x + 1] = clamp8(u / 2);
+            d[2 * x + 3] = clamp8(v / 2);
         }
     }
     return out;

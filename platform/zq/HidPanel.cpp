@@ -123,6 +123,8 @@ bool descriptorHasReportIds(const QByteArray& d) {
         }
         static const int sizes[4] = {0, 1, 2, 4};
         const int len = sizes[prefix & 3];
+        if (i + 1 + len > d.size())
+            break;  // cut short
         if ((prefix & 0xFC) == 0x84)
             return true;
         i += 1 + len;

@@ -1,0 +1,435 @@
+// The device functions over the simulated camera: arrival and removal, frames, stills, controls,
+// the still button, extension-unit keys, the HID panel stand-in and recording.
+
+#include "platform/zq/Clock.h"
+#include "platform/zq/Devices.h"
+#include "platform/zq/ExtensionUnit.h"
+#include "platform/zq/HidPanel.h"
+#include "platform/zq/Images.h"
+#include "platform/zq/PropertyDialog.h"
+#include "platform/zq/SimCamera.h"
+#include "platform/zq/zq.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <opencv2/videoio.hpp>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+using namespace fs::zq;
+
+namespace {
+
+struct Event {
+    int kind, index, event;
+    std::thread::id thread;
+};
+
+struct Events {
+    std::mutex mutex;
+    std::vector<Event> list;
+    static void callback(int kind, int index, int event, void* user) {
+        auto* self = static_cast<Events*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->list.push_back({kind, index, event, std::this_thread::get_id()});
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.size();
+    }
+    Event at(size_t i) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.at(i);
+    }
+};
+
+struct Frames {
+    std::atomic<int> count{0};
+    std::atomic<int> width{0}, height{0};
+    std::atomic<int> lastEvent{0};
+    std::atomic<int> buttons{0};
+    std::atomic<bool> otherThread{true};
+    std::thread::id test = std::this_thread::get_id();
+    static void frame(int dev, int image, int event, void* user) {
+        auto* self = static_cast<Frames*>(user);
+        self->width = zqGetImageProperty(image, ZQ_PROP_WIDTH);
+        self->height = zqGetImageProperty(image, ZQ_PROP_HEIGHT);
+        if (event)
+            self->lastEvent = event;
+        if (std::this_thread::get_id() == self->test || dev <= 0)
+            self->otherThread = false;
+        // The callback may turn the frame in place, as the camera view does.
+        zqRotateImage(image, 90.0f, 1, 0, 0);
+        ++self->count;
+    }
+    static void still(int, int, int event, void* user) {
+        if (event == ZQ_EVENT_STILL_BUTTON)
+            ++static_cast<Frames*>(user)->buttons;
+    }
+};
+
+bool waitFor(const std::function<bool()>& pred, int ms = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+SimCameraConfig smallCamera(uint16_t pid) {
+    SimCameraConfig c;
+    c.pid = pid;
+    c.mjpegSizes = {{640, 480}, {320, 240}};
+    c.yuyvSizes = {{320, 240}};
+    c.stillSizes = {{1200, 900}, {800, 600}};
+    c.fps = 30;
+    return c;
+}
+
+class ZqCamera : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setCameraMode(CameraMode::Simulated);
+        setAutoPlugSimulated(false);
+        m_clock = std::make_shared<SkipClock>();
+        setClock(m_clock);
+        SimulatedCameras::unplugAll();
+    }
+    void TearDown() override {
+        zqUninitDevs();
+        SimulatedCameras::unplugAll();
+        fs::hid::unplugAllSimulatedPanels();
+        setClock(nullptr);
+        setAutoPlugSimulated(true);
+        setCameraMode(CameraMode::Auto);
+    }
+    std::shared_ptr<SkipClock> m_clock;
+};
+
+QString pidOf(int dev) {
+    char name[128];
+    if (zqGetDevDisplayName(dev, name, sizeof(name)) <= 0)
+        return {};
+    // Parsed as the camera view does: the text after "pid_" up to the next "&".
+    const QString s = QString::fromUtf8(name).toLower();
+    const int at = s.indexOf(QLatin1String("pid_"));
+    return at < 0 ? QString() : s.mid(at + 4, s.indexOf(QLatin1Char('&'), at) - at - 4);
+}
+
+}  // namespace
+
+TEST_F(ZqCamera, ArrivalsComeAfterInitAndIndicesShiftOnRemoval) {
+    const int a = SimulatedCameras::plug(smallCamera(0x0a01));
+    const int b = SimulatedCameras::plug(smallCamera(0x0b02));
+    Events ev;
+    ASSERT_EQ(zqInitDevs(&Events::callback, &ev), 0);
+    EXPECT_EQ(zqGetDevCount(ZQ_DEVKIND_CAMERA), 2);
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 2; }));
+    EXPECT_EQ(ev.at(0).index, 0);
+    EXPECT_EQ(ev.at(1).index, 1);
+    EXPECT_EQ(ev.at(1).event, ZQ_DEV_ARRIVAL);
+    EXPECT_EQ(ev.at(0).kind, ZQ_DEVKIND_CAMERA);
+    EXPECT_NE(ev.at(0).thread, std::this_thread::get_id());
+
+    const int c = SimulatedCameras::plug(smallCamera(0x0c03));
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 3; }));
+    EXPECT_EQ(ev.at(2).index, 2);
+    EXPECT_EQ(ev.at(2).event, ZQ_DEV_ARRIVAL);
+
+    const int devB = zqCreateDevice(1, 1);
+    ASSERT_NE(devB, 0);
+    EXPECT_EQ(pidOf(devB), "0b02");
+    ASSERT_TRUE(SimulatedCameras::unplug(b));
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 4; }));
+    EXPECT_EQ(ev.at(3).index, 1);
+    EXPECT_EQ(ev.at(3).event, ZQ_DEV_REMOVAL);
+    EXPECT_EQ(zqGetDevCount(1), 2);
+    // The camera after the removed one moved down to index 1.
+    const int devC = zqCreateDevice(1, 1);
+    EXPECT_EQ(pidOf(devC), "0c03");
+    EXPECT_EQ(zqCreateDevice(1, 2), 0);
+    // A handle of an unplugged camera fails its calls but stays safe to use and release.
+    EXPECT_EQ(zqGetImageFromDev(devB), 0);
+    EXPECT_NE(zqStartPreview(devB, &Frames::frame, nullptr, 0, 0, 0, 2, nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(zqReleaseDevice(devB), 1);
+    EXPECT_EQ(zqReleaseDevice(devB), 0);
+    zqReleaseDevice(devC);
+    (void)a;
+    (void)c;
+}
+
+TEST_F(ZqCamera, EmptySystemAndBadArguments) {
+    Events ev;
+    ASSERT_EQ(zqInitDevs(&Events::callback, &ev), 0);
+    EXPECT_EQ(zqGetDevCount(1), 0);
+    EXPECT_EQ(zqCreateDevice(1, 0), 0);
+    EXPECT_EQ(zqCreateDevice(2, 0), 0);
+    EXPECT_EQ(zqGetSubtype(0), -1);
+    EXPECT_EQ(zqGetResolutionWidthEx(0, 1, 0), -1);
+    EXPECT_EQ(zqPausePreview(0), -1);
+    EXPECT_EQ(zqStopPreview(0), -1);
+    EXPECT_EQ(zqGetCameraControl(0, ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO), -1);
+    EXPECT_EQ(zqGetFrameRate(0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ev.size(), 0u);
+}
+
+TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
+    const int sim = SimulatedCameras::plug(smallCamera(0x0101));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    ASSERT_NE(dev, 0);
+    EXPECT_EQ(zqGetSubtype(dev), 3);
+    EXPECT_EQ(zqGetSDKtype(dev), ZQ_SDK_DEVICE_STILL);
+    EXPECT_EQ(zqGetResolutionCountEx(dev, ZQ_RES_PREVIEW), 2);
+    EXPECT_EQ(zqGetResolutionWidthEx(dev, ZQ_RES_PREVIEW, 1), 320);
+    EXPECT_EQ(zqGetResolutionHeightEx(dev, ZQ_RES_STILL, 0), 900);
+    EXPECT_EQ(zqGetResolutionCountEx(dev, ZQ_RES_YUY2), 1);
+    EXPECT_EQ(zqGetResolutionWidthEx(dev, ZQ_RES_STILL, 5), -1);
+    EXPECT_EQ(zqGetFrameRate(dev), 30);
+
+    Frames f;
+    ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, &Frames::still, &f, 1, 2), 0);
+    ASSERT_TRUE(waitFor([&] { return f.count > 5; }));
+    EXPECT_TRUE(f.otherThread);
+    EXPECT_EQ(f.width, 640);
+    EXPECT_EQ(f.height, 480);
+    // A frame event from the camera reaches the callback.
+    SimulatedCameras::sendFrameEvent(sim, 30);
+    ASSERT_TRUE(waitFor([&] { return f.lastEvent == 30; }));
+    // The still button.
+    SimulatedCameras::pressStillButton(sim);
+    ASSERT_TRUE(waitFor([&] { return f.buttons == 1; }));
+
+    // Stills at the still size chosen at the start: index 1 -> 800 x 600.
+    const int still = zqGetImageFromDev(dev);
+    ASSERT_NE(still, 0);
+    EXPECT_EQ(zqGetImageProperty(still, ZQ_PROP_WIDTH), 800);
+    EXPECT_EQ(zqGetImageProperty(still, ZQ_PROP_HEIGHT), 600);
+    zqReleaseImage(still);
+
+    // Failing stills, then success.
+    SimulatedCameras::failStills(sim, 2);
+    EXPECT_EQ(zqGetImageFromDev(dev), 0);
+    EXPECT_EQ(zqGetImageFromDev(dev), 0);
+    const int third = zqGetImageFromDev(dev);
+    EXPECT_NE(third, 0);
+    zqReleaseImage(third);
+
+    // YUY2 at its own list; an index past the end takes the last entry.
+    ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 7, ZQ_CODEC_YUY2, nullptr, nullptr, 0, 0), 0);
+    const int before = f.count;
+    ASSERT_TRUE(waitFor([&] { return f.count > before + 3; }));
+    EXPECT_EQ(f.width, 320);
+
+    // Pause stops the frames; stop succeeds.
+    ASSERT_EQ(zqPausePreview(dev), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int paused = f.count;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_LE(f.count, paused + 1);
+    EXPECT_EQ(zqStopPreview(dev), 0);
+
+    // Unplugging while previewing ends the frames without harm.
+    ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, 2, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return f.count > paused + 3; }));
+    SimulatedCameras::unplug(sim);
+    EXPECT_EQ(zqGetImageFromDev(dev), 0);
+    zqReleaseDevice(dev);
+}
+
+TEST_F(ZqCamera, ControlsAndPropertyDialog) {
+    SimulatedCameras::plug(smallCamera(0x0101));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_EXPOSURE, ZQ_GET_MIN), -13);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_EXPOSURE, ZQ_GET_MAX), -1);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO), 1);
+    ASSERT_EQ(zqSetCameraControl(dev, ZQ_CTRL_EXPOSURE, -7, 0), 0);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_EXPOSURE, ZQ_GET_CURRENT), -7);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO), 0);
+    ASSERT_EQ(zqSetCameraControl(dev, ZQ_CTRL_FOCUS, 0, 1), 0);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_FOCUS, ZQ_GET_AUTO), 1);
+    EXPECT_EQ(zqGetCameraControl(dev, 99, ZQ_GET_CURRENT), -1);
+    ASSERT_EQ(zqSetVideoProcAmp(dev, ZQ_AMP_GAIN, 150, ZQ_AMP_SET_VALUE), 0);
+    EXPECT_EQ(zqGetVideoProcAmp(dev, ZQ_AMP_GAIN, ZQ_GET_CURRENT), 150);
+    EXPECT_EQ(zqGetVideoProcAmp(dev, 3, ZQ_GET_CURRENT), -1);
+
+    // The dialog edits the camera's controls.
+    CameraPropertyDialog dialog(cameraOf(dev));
+    auto* gain = qobject_cast<QSlider*>(dialog.editorFor(static_cast<uint32_t>(CamControl::Gain) + 1));
+    ASSERT_NE(gain, nullptr);
+    EXPECT_EQ(gain->value(), 150);
+    gain->setValue(90);
+    EXPECT_EQ(zqGetVideoProcAmp(dev, ZQ_AMP_GAIN, ZQ_GET_CURRENT), 90);
+    auto* focusAuto =
+        qobject_cast<QCheckBox*>(dialog.editorFor(static_cast<uint32_t>(CamControl::FocusAuto) + 1));
+    ASSERT_NE(focusAuto, nullptr);
+    focusAuto->setChecked(false);
+    EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_FOCUS, ZQ_GET_AUTO), 0);
+    zqReleaseDevice(dev);
+}
+
+TEST_F(ZqCamera, ExtensionUnitKeysAndLight) {
+    const int sim = SimulatedCameras::plug(smallCamera(0x0101));
+    const auto cams = presentCameras();
+    ASSERT_EQ(cams.size(), 1u);
+    auto xu = ExtensionUnit::open(cams[0], SimCameraConfig::defaultExtensionUnitGuid());
+    ASSERT_NE(xu, nullptr);
+    int32_t key = 0;
+    ASSERT_EQ(xu->get(kSimXuKey, &key, 4), 0);
+    EXPECT_EQ(key, 255);
+    SimulatedCameras::pressExtensionKey(sim, 6);
+    ASSERT_EQ(xu->get(kSimXuKey, &key, 4), 0);
+    EXPECT_EQ(key, 6);
+    ASSERT_EQ(xu->get(kSimXuKey, &key, 4), 0);
+    EXPECT_EQ(key, 255);  // read once
+    const int32_t on = 1;
+    ASSERT_EQ(xu->set(kSimXuLight, &on, 4), 0);
+    EXPECT_EQ(SimulatedCameras::lightValue(sim), 1);
+    EXPECT_LT(xu->get(kSimXuKey, &key, 2), 0);  // wrong size
+    EXPECT_EQ(ExtensionUnit::open(cams[0], QByteArray(16, 'x'))->get(kSimXuKey, &key, 4), -1);
+    EXPECT_EQ(ExtensionUnit::open(cams[0], QByteArray(3, 'x')), nullptr);
+    SimulatedCameras::unplug(sim);
+    EXPECT_LT(xu->get(kSimXuKey, &key, 4), 0);
+
+    // GUID text to descriptor bytes.
+    const QByteArray g = guidBytes(QStringLiteral("{01020304-0506-0708-090a-0b0c0d0e0f10}"));
+    ASSERT_EQ(g.size(), 16);
+    EXPECT_EQ(static_cast<uint8_t>(g[0]), 0x04);
+    EXPECT_EQ(static_cast<uint8_t>(g[4]), 0x06);
+    EXPECT_EQ(static_cast<uint8_t>(g[6]), 0x08);
+    EXPECT_EQ(static_cast<uint8_t>(g[8]), 0x09);
+    EXPECT_TRUE(guidBytes(QStringLiteral("not a guid")).isEmpty());
+}
+
+TEST_F(ZqCamera, HidPanelStandIn) {
+    const int panel = fs::hid::plugSimulatedPanel();
+    const auto all = fs::hid::enumerate();
+    const auto it = std::find_if(all.begin(), all.end(), [](const fs::hid::DeviceInfo& d) {
+        return d.vid == 0x04D8 && d.pid == 0x003F;
+    });
+    ASSERT_NE(it, all.end());
+    auto dev = fs::hid::open(it->path);
+    ASSERT_NE(dev, nullptr);
+    uint8_t buf[42];
+    EXPECT_EQ(dev->readReport(buf, 42, 5), 0);  // nothing yet
+    fs::hid::pressPanelKey(panel, 1, 2);
+    ASSERT_EQ(dev->readReport(buf, 42, 1000), 42);
+    const uint8_t expected[7] = {0x00, 0x5A, 0xA5, 0x01, 0x02, 0x0B, 0xB0};
+    EXPECT_EQ(std::memcmp(buf, expected, 7), 0);
+    EXPECT_EQ(buf[41], 0);
+    fs::hid::unplugSimulatedPanel(panel);
+    EXPECT_EQ(dev->readReport(buf, 42, 5), -1);
+    EXPECT_EQ(fs::hid::open(QStringLiteral("sim-hid:999")), nullptr);
+}
+
+TEST(ZqHid, ReportIdsAndNormalisation) {
+    // Usage page, usage, collection, report id 1, ..., end collection.
+    const QByteArray numbered = QByteArray::fromHex("06a0ff0901a1018501150026ff0075089529098181c0");
+    const QByteArray plain = QByteArray::fromHex("06a0ff0901a101150026ff0075089529098181c0");
+    const QByteArray longItem = QByteArray::fromHex("fe02aa8501" "06a0ff");  // 0x85 inside long item data
+    EXPECT_TRUE(fs::hid::descriptorHasReportIds(numbered));
+    EXPECT_FALSE(fs::hid::descriptorHasReportIds(plain));
+    EXPECT_FALSE(fs::hid::descriptorHasReportIds(longItem));
+    EXPECT_FALSE(fs::hid::descriptorHasReportIds(QByteArray::fromHex("85")));  // cut short
+
+    const uint8_t raw[3] = {0x5A, 0xA5, 0x02};
+    uint8_t out[42];
+    EXPECT_EQ(fs::hid::normaliseReport(raw, 3, false, out, 42), 4);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0x5A);
+    const uint8_t withId[3] = {0x07, 0x5A, 0xA5};
+    EXPECT_EQ(fs::hid::normaliseReport(withId, 3, true, out, 42), 3);
+    EXPECT_EQ(out[0], 7);
+    uint8_t small[2];
+    EXPECT_EQ(fs::hid::normaliseReport(raw, 3, false, small, 2), 2);
+}
+
+TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
+    QTemporaryDir dir;
+    SimulatedCameras::plug(smallCamera(0x0101));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    ASSERT_EQ(zqVideoCapInit(), 0);
+    const int cap = zqCreatVideoCap();
+    ASSERT_NE(cap, 0);
+
+    // Nothing recorded without a preview: no file, an error.
+    ZqVideoCapParam p;
+    const QByteArray empty = dir.filePath("empty.avi").toUtf8();
+    std::strncpy(p.path, empty.constData(), sizeof(p.path) - 1);
+    ASSERT_EQ(zqVideoCapAddVideoSrc(cap, dev, 0, 0, 320, 240, 255, 255), 0);
+    ASSERT_EQ(zqVideoCapPreCap(cap, &p), 0);
+    ASSERT_EQ(zqVideoCapStart(cap), 0);
+    EXPECT_NE(zqVideoCapStop(cap), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("empty.avi")));
+
+    Frames f;
+    ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, 2, nullptr, nullptr, 0, 0), 0);
+    for (const char* name : {"three.avi", "three.mp4"}) {
+        const QByteArray path = dir.filePath(name).toUtf8();
+        ZqVideoCapParam param;
+        std::strncpy(param.path, path.constData(), sizeof(param.path) - 1);
+        param.frameRate = 10;
+        ASSERT_EQ(zqVideoCapRemoveAllVideoSrc(cap), 0);
+        ASSERT_EQ(zqVideoCapAddVideoSrc(cap, dev, 0, 0, 320, 240, 255, 255), 0);
+        ASSERT_EQ(zqVideoCapPreCap(cap, &param), 0) << name;
+        const auto start = m_clock->now();
+        ASSERT_EQ(zqVideoCapStart(cap), 0);
+        ASSERT_TRUE(waitFor([&] { return m_clock->now() - start >= std::chrono::seconds(3); }));
+        ASSERT_EQ(zqVideoCapStop(cap), 0) << name;
+
+        cv::VideoCapture video(path.toStdString());
+        ASSERT_TRUE(video.isOpened()) << name;
+        int frames = 0;
+        cv::Mat frame;
+        while (video.read(frame)) {
+            EXPECT_EQ(frame.cols, 320);
+            EXPECT_EQ(frame.rows, 240);
+            ++frames;
+        }
+        EXPECT_NEAR(video.get(cv::CAP_PROP_FPS), 10.0, 0.01) << name;
+        EXPECT_NEAR(frames / 10.0, 3.0, 0.25) << name;  // about 3 s at 10 frames a second
+    }
+    // A folder for a path gets a time-stamped AVI inside it.
+    ZqVideoCapParam folder;
+    const QByteArray d = dir.path().toUtf8();
+    std::strncpy(folder.path, d.constData(), sizeof(folder.path) - 1);
+    ASSERT_EQ(zqVideoCapPreCap(cap, &folder), 0);
+    ASSERT_EQ(zqVideoCapStart(cap), 0);
+    const auto t0 = m_clock->now();
+    ASSERT_TRUE(waitFor([&] { return m_clock->now() - t0 >= std::chrono::milliseconds(500); }));
+    ASSERT_EQ(zqVideoCapStop(cap), 0);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.avi")}).size(), 2);
+
+    // Bad use is an error, never a crash.
+    ZqVideoCapParam bad;
+    const QByteArray badPath = dir.filePath("x.mkv").toUtf8();
+    std::strncpy(bad.path, badPath.constData(), sizeof(bad.path) - 1);
+    EXPECT_NE(zqVideoCapPreCap(cap, &bad), 0);
+    EXPECT_NE(zqVideoCapPreCap(cap, nullptr), 0);
+    for (int null : {0, 424242}) {
+        EXPECT_NE(zqVideoCapRemoveAllVideoSrc(null), 0);
+        EXPECT_NE(zqVideoCapAddVideoSrc(null, dev, 0, 0, 320, 240, 255, 255), 0);
+        EXPECT_NE(zqVideoCapPreCap(null, &p), 0);
+        EXPECT_NE(zqVideoCapStart(null), 0);
+        EXPECT_NE(zqVideoCapStop(null), 0);
+        EXPECT_NE(zqDestroyVideoCap(null), 0);
+    }
+    EXPECT_NE(zqVideoCapAddVideoSrc(cap, 0, 0, 0, 320, 240, 255, 255), 0);
+    EXPECT_NE(zqVideoCapStart(cap), 0);  // not prepared
+    EXPECT_EQ(zqDestroyVideoCap(cap), 0);
+    zqStopPreview(dev);
+    zqReleaseDevice(dev);
+}

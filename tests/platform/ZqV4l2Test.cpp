@@ -1,0 +1,308 @@
+// The V4L2 backend as far as a machine without a camera allows: enumeration of an empty system,
+// UVC descriptors and the format and control tables of a made-up camera.
+
+#include "platform/zq/Camera.h"
+#include "platform/zq/Uvc.h"
+#include "platform/zq/zq.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <linux/videodev2.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+using namespace fs::zq;
+
+namespace {
+
+// Builds descriptors byte by byte.
+struct Blob {
+    QByteArray b;
+    Blob& add(std::initializer_list<int> bytes) {
+        for (int x : bytes)
+            b += static_cast<char>(x);
+        return *this;
+    }
+    Blob& u16(int v) { return add({v & 0xFF, (v >> 8) & 0xFF}); }
+    Blob& u32(uint32_t v) { return add({int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF), int(v >> 24)}); }
+};
+
+const unsigned char kGuid[16] = {0xa9, 0x4c, 0x5d, 0x1f, 0x11, 0xde, 0x87, 0x44,
+                                 0x84, 0x0d, 0x50, 0x93, 0x3c, 0x8e, 0xc8, 0xd1};
+
+// A camera with a control interface (with an extension unit) and a streaming interface
+// offering MJPEG (two frames and a still descriptor) and YUY2 (one frame).
+QByteArray cameraDescriptors() {
+    Blob d;
+    d.add({18, 1}).u16(0x0200).add({0xEF, 2, 1, 64}).u16(0x2d3e).u16(0x0101).u16(0x0100).add({1, 2, 3, 1});
+    d.add({9, 2}).u16(0).add({2, 1, 0, 0x80, 250});  // configuration (total length unchecked)
+    d.add({8, 11, 0, 2, 0x0E, 3, 0, 2});             // interface association
+    d.add({9, 4, 0, 0, 1, 0x0E, 1, 0, 2});           // video control interface
+    d.add({13, 0x24, 1}).u16(0x0100).u16(0x50).u32(48000000).add({1, 1});  // VC header
+    d.add({18, 0x24, 2, 1}).u16(0x0201).add({0, 0}).u16(0).u16(0).u16(0).add({3, 0, 0, 0});  // camera
+    // Extension unit 4: GUID, 16 controls, one input pin (1), control bitmap of 2 bytes.
+    d.add({27, 0x24, 6, 4});
+    for (unsigned char c : kGuid)
+        d.add({c});
+    d.add({16, 1, 1, 2, 0xFF, 0xFF, 0});
+    d.add({7, 5, 0x83, 3}).u16(16).add({8});  // interrupt endpoint
+    d.add({9, 4, 1, 0, 0, 0x0E, 2, 0, 0});   // video streaming interface
+    d.add({14, 0x24, 1, 2}).u16(0x200).add({0x81, 0, 3, 0, 0, 0, 1, 0});  // VS input header
+    d.add({11, 0x24, 6, 1, 2, 1, 0, 1, 0, 0, 0});                        // MJPEG format
+    for (auto [w, h] : {std::pair{1920, 1080}, std::pair{1280, 720}}) {
+        d.add({30, 0x24, 7, 1, 0}).u16(w).u16(h).u32(0).u32(0).u32(0).u32(333333).add({1}).u32(333333);
+    }
+    // Still image frame: endpoint 0, two sizes, no compression patterns.
+    d.add({14, 0x24, 3, 0, 2}).u16(4000).u16(3000).u16(2592).u16(1944).add({0});
+    d.add({27, 0x24, 4, 2, 1, 'Y', 'U', 'Y', '2', 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71,
+           16, 1, 0, 0, 0, 0});
+    d.add({30, 0x24, 5, 1, 0}).u16(640).u16(480).u32(0).u32(0).u32(0).u32(333333).add({1}).u32(333333);
+    return d.b;
+}
+
+// A made-up V4L2 node: formats, frame sizes and controls from tables.
+class FakeIo : public V4l2Io {
+public:
+    struct Fmt {
+        uint32_t fourcc;
+        std::vector<v4l2_frmsizeenum> sizes;
+    };
+    std::vector<Fmt> formats;
+    std::map<uint32_t, v4l2_queryctrl> controls;
+    std::map<uint32_t, int> values;
+    std::map<std::pair<uint32_t, uint32_t>, const char*> menus;
+
+    int xioctl(unsigned long request, void* arg) override {
+        switch (request) {
+        case VIDIOC_ENUM_FMT: {
+            auto* f = static_cast<v4l2_fmtdesc*>(arg);
+            if (f->index >= formats.size())
+                return fail(EINVAL);
+            f->pixelformat = formats[f->index].fourcc;
+            return 0;
+        }
+        case VIDIOC_ENUM_FRAMESIZES: {
+            auto* s = static_cast<v4l2_frmsizeenum*>(arg);
+            for (const Fmt& f : formats)
+                if (f.fourcc == s->pixel_format) {
+                    if (s->index >= f.sizes.size())
+                        return fail(EINVAL);
+                    const uint32_t index = s->index;
+                    *s = f.sizes[index];
+                    s->index = index;
+                    s->pixel_format = f.fourcc;
+                    return 0;
+                }
+            return fail(EINVAL);
+        }
+        case VIDIOC_QUERYCTRL: {
+            auto* q = static_cast<v4l2_queryctrl*>(arg);
+            if (q->id & V4L2_CTRL_FLAG_NEXT_CTRL) {
+                const auto it = controls.upper_bound(q->id & ~V4L2_CTRL_FLAG_NEXT_CTRL);
+                if (it == controls.end())
+                    return fail(EINVAL);
+                *q = it->second;
+                return 0;
+            }
+            const auto it = controls.find(q->id);
+            if (it == controls.end())
+                return fail(EINVAL);
+            *q = it->second;
+            return 0;
+        }
+        case VIDIOC_QUERYMENU: {
+            auto* m = static_cast<v4l2_querymenu*>(arg);
+            const uint32_t id = m->id, index = m->index;  // packed fields: copy first
+            const auto it = menus.find({id, index});
+            if (it == menus.end())
+                return fail(EINVAL);
+            std::strncpy(reinterpret_cast<char*>(m->name), it->second, sizeof(m->name) - 1);
+            return 0;
+        }
+        case VIDIOC_G_CTRL: {
+            auto* c = static_cast<v4l2_control*>(arg);
+            if (!values.count(c->id))
+                return fail(EINVAL);
+            c->value = values[c->id];
+            return 0;
+        }
+        case VIDIOC_S_CTRL: {
+            auto* c = static_cast<v4l2_control*>(arg);
+            if (!controls.count(c->id))
+                return fail(EINVAL);
+            const v4l2_queryctrl& q = controls[c->id];
+            if (c->value < q.minimum || c->value > q.maximum)
+                return fail(ERANGE);
+            values[c->id] = c->value;
+            return 0;
+        }
+        default: return fail(ENOTTY);
+        }
+    }
+    void addControl(uint32_t id, const char* name, uint32_t type, int min, int max, int def) {
+        v4l2_queryctrl q{};
+        q.id = id;
+        q.type = type;
+        std::strncpy(reinterpret_cast<char*>(q.name), name, sizeof(q.name) - 1);
+        q.minimum = min;
+        q.maximum = max;
+        q.step = 1;
+        q.default_value = def;
+        controls[id] = q;
+        values[id] = def;
+    }
+
+private:
+    static int fail(int e) {
+        errno = e;
+        return -1;
+    }
+};
+
+v4l2_frmsizeenum discrete(uint32_t w, uint32_t h) {
+    v4l2_frmsizeenum s{};
+    s.type = V4L2_FRMSIZE_TYPE_DISCRETE;
+    s.discrete.width = w;
+    s.discrete.height = h;
+    return s;
+}
+
+}  // namespace
+
+TEST(ZqV4l2, EnumeratesAnEmptySystem) {
+    if (!QDir(QStringLiteral("/dev")).entryList({QStringLiteral("video*")}, QDir::System).isEmpty())
+        GTEST_SKIP() << "this machine has video devices";
+    setCameraMode(CameraMode::V4l2);
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    EXPECT_EQ(zqGetDevCount(ZQ_DEVKIND_CAMERA), 0);
+    EXPECT_EQ(zqCreateDevice(ZQ_DEVKIND_CAMERA, 0), 0);
+    EXPECT_TRUE(makeV4l2Backend()->scan().empty());
+    zqUninitDevs();
+    setCameraMode(CameraMode::Auto);
+}
+
+TEST(ZqV4l2, ParsesUvcDescriptors) {
+    const auto fns = uvc::parseDescriptors(cameraDescriptors());
+    ASSERT_EQ(fns.size(), 1u);
+    ASSERT_EQ(fns[0].units.size(), 1u);
+    EXPECT_EQ(fns[0].units[0].unitId, 4);
+    EXPECT_EQ(fns[0].units[0].numControls, 16);
+    const QByteArray guid(reinterpret_cast<const char*>(kGuid), 16);
+    EXPECT_EQ(uvc::extensionUnitId(fns, guid), 4);
+    EXPECT_EQ(uvc::extensionUnitId(fns, QByteArray(16, '\0')), -1);
+    ASSERT_EQ(fns[0].formats.size(), 2u);
+    EXPECT_EQ(fns[0].formats[0].format, PixelFormat::MJPEG);
+    EXPECT_EQ(fns[0].formats[0].frames, (std::vector<FrameSize>{{1920, 1080}, {1280, 720}}));
+    EXPECT_EQ(fns[0].formats[1].format, PixelFormat::YUYV);
+    EXPECT_EQ(fns[0].formats[1].frames, (std::vector<FrameSize>{{640, 480}}));
+    EXPECT_EQ(uvc::stillSizes(fns), (std::vector<FrameSize>{{4000, 3000}, {2592, 1944}}));
+
+    // Truncated and broken input gives what came before the fault, never a crash.
+    const QByteArray all = cameraDescriptors();
+    for (int cut = 0; cut < all.size(); cut += 7)
+        uvc::parseDescriptors(all.left(cut));
+    const auto head = uvc::parseDescriptors(all.left(120));
+    ASSERT_EQ(head.size(), 1u);
+    EXPECT_EQ(head[0].units.size(), 1u);
+    EXPECT_TRUE(head[0].formats.empty());
+    QByteArray broken = all;
+    broken[18] = 0;  // a zero length stops the walk
+    EXPECT_TRUE(uvc::parseDescriptors(broken).empty());
+}
+
+TEST(ZqV4l2, FormatTablesOfAMadeUpCamera) {
+    FakeIo io;
+    v4l2_frmsizeenum step{};
+    step.type = V4L2_FRMSIZE_TYPE_STEPWISE;
+    step.stepwise = {320, 1280, 16, 240, 960, 16};
+    io.formats = {{V4L2_PIX_FMT_H264, {discrete(1920, 1080)}},
+                  {V4L2_PIX_FMT_MJPEG, {discrete(2592, 1944), discrete(1920, 1080), discrete(1920, 1080),
+                                        discrete(640, 480)}},
+                  {V4L2_PIX_FMT_YUYV, {step}}};
+    const V4l2Formats f = enumerateFormats(io);
+    // Driver order, duplicates dropped, other codecs ignored.
+    EXPECT_EQ(f.mjpeg, (std::vector<FrameSize>{{2592, 1944}, {1920, 1080}, {640, 480}}));
+    // A range offers the common sizes that fit its steps, and its largest size.
+    EXPECT_EQ(f.yuyv, (std::vector<FrameSize>{{640, 480}, {1024, 768}, {1280, 720}, {1280, 960}}));
+
+    FakeIo none;
+    const V4l2Formats empty = enumerateFormats(none);
+    EXPECT_TRUE(empty.mjpeg.empty());
+    EXPECT_TRUE(empty.yuyv.empty());
+}
+
+TEST(ZqV4l2, ControlsInLibraryUnits) {
+    FakeIo io;
+    io.addControl(V4L2_CID_EXPOSURE_AUTO, "Auto Exposure", V4L2_CTRL_TYPE_MENU, 0, 3, 3);
+    io.menus[{V4L2_CID_EXPOSURE_AUTO, 1}] = "Manual Mode";
+    io.menus[{V4L2_CID_EXPOSURE_AUTO, 3}] = "Aperture Priority Mode";
+    io.addControl(V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", V4L2_CTRL_TYPE_INTEGER, 1, 5000, 156);
+    io.addControl(V4L2_CID_FOCUS_ABSOLUTE, "Focus, Absolute", V4L2_CTRL_TYPE_INTEGER, 0, 250, 0);
+    io.addControl(V4L2_CID_FOCUS_AUTO, "Focus, Auto", V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1);
+    io.addControl(V4L2_CID_GAIN, "Gain", V4L2_CTRL_TYPE_INTEGER, 0, 255, 64);
+
+    ControlRange r;
+    ASSERT_TRUE(v4l2ControlRange(io, CamControl::Exposure, &r));
+    EXPECT_EQ(r.min, -13);  // 100 us
+    EXPECT_EQ(r.max, -1);   // 0.5 s
+    EXPECT_EQ(r.def, -6);   // 15.6 ms
+    int v = 0;
+    ASSERT_TRUE(v4l2GetControl(io, CamControl::ExposureAuto, &v));
+    EXPECT_EQ(v, 1);
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::ExposureAuto, 0));
+    EXPECT_EQ(io.values[V4L2_CID_EXPOSURE_AUTO], V4L2_EXPOSURE_MANUAL);
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::Exposure, -8));
+    EXPECT_EQ(io.values[V4L2_CID_EXPOSURE_ABSOLUTE], 39);  // 1/256 s in 100 us units
+    ASSERT_TRUE(v4l2GetControl(io, CamControl::Exposure, &v));
+    EXPECT_EQ(v, -8);
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::Exposure, 5));  // clamped to the range
+    EXPECT_EQ(io.values[V4L2_CID_EXPOSURE_ABSOLUTE], 5000);
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::ExposureAuto, 1));
+    EXPECT_EQ(io.values[V4L2_CID_EXPOSURE_AUTO], V4L2_EXPOSURE_APERTURE_PRIORITY);
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::FocusAuto, 0));
+    ASSERT_TRUE(v4l2SetControl(io, CamControl::Focus, 120));
+    EXPECT_EQ(io.values[V4L2_CID_FOCUS_ABSOLUTE], 120);
+    EXPECT_FALSE(v4l2GetControl(io, CamControl::GainAuto, &v));  // the camera has none
+
+    const std::vector<ControlInfo> all = enumerateControls(io);
+    ASSERT_EQ(all.size(), 5u);
+    const auto menu = std::find_if(all.begin(), all.end(), [](const ControlInfo& c) {
+        return c.id == V4L2_CID_EXPOSURE_AUTO;
+    });
+    ASSERT_NE(menu, all.end());
+    EXPECT_EQ(menu->type, ControlInfo::Type::Menu);
+    ASSERT_EQ(menu->menu.size(), 4);
+    EXPECT_EQ(menu->menu[1], "Manual Mode");
+    EXPECT_TRUE(menu->menu[0].isEmpty());
+
+    EXPECT_EQ(exposureToLog2(0), -14);
+    EXPECT_EQ(exposureFromLog2(-13), 1);
+}
+
+TEST(ZqV4l2, DisplayNameCarriesTheUsbIds) {
+    const QString name = displayNameFor(0x2d3e, 0x0a1b, 2, QStringLiteral("6&1234&0&0000"));
+    EXPECT_TRUE(name.startsWith(QLatin1String("\\\\?\\usb#vid_2d3e&pid_0a1b&mi_02#")));
+    const QString lower = name.toLower();
+    const int v = lower.indexOf(QLatin1String("vid_")) + 4;
+    EXPECT_EQ(lower.mid(v, lower.indexOf(QLatin1Char('&'), v) - v), "2d3e");
+}
+
+TEST(ZqV4l2, FramesDecodeFromBothFormats) {
+    cv::Mat img(48, 64, CV_8UC3, cv::Scalar(40, 120, 200));
+    for (PixelFormat f : {PixelFormat::MJPEG, PixelFormat::YUYV}) {
+        const std::vector<uint8_t> raw = encodeFrame(img, f);
+        cv::Mat back;
+        ASSERT_TRUE(decodeFrame(raw.data(), raw.size(), f, {64, 48}, &back));
+        ASSERT_EQ(back.size(), img.size());
+        EXPECT_LT(cv::norm(back, img, cv::NORM_INF), 12);
+        EXPECT_FALSE(decodeFrame(raw.data(), raw.size() / 3, f, {64, 48}, &back) && f == PixelFormat::YUYV);
+    }
+    cv::Mat out;
+    EXPECT_FALSE(decodeFrame(nullptr, 0, PixelFormat::MJPEG, {64, 48}, &out));
+    const uint8_t junk[16] = {1, 2, 3};
+    EXPECT_FALSE(decodeFrame(junk, sizeof(junk), PixelFormat::MJPEG, {64, 48}, &out));
+}
