@@ -47,7 +47,10 @@ function(fs_add_test_suite name)
     "FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR}"
     "FOLIOSCRIBE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
-    "UBSAN_OPTIONS=print_stacktrace=1")
+    "UBSAN_OPTIONS=print_stacktrace=1"
+    # Tesseract's OpenMP threads spin while waiting; with tests running side by side that makes
+    # recognition a hundred times slower.
+    "OMP_THREAD_LIMIT=1")
   set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${_env_file}
        "if(${name}_TESTS)\n"
