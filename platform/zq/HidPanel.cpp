@@ -39,8 +39,8 @@ struct SimRegistry {
 };
 
 SimRegistry& sims() {
-    static SimRegistry r;
-    return r;
+    static SimRegistry* r = new SimRegistry;  // never destroyed, like the panels' readers
+    return *r;
 }
 
 QString simPath(int id) { return QStringLiteral("sim-hid:%1").arg(id); }

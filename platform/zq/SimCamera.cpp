@@ -69,9 +69,10 @@ struct Registry {
     int nextListener = 1;
 };
 
+// Never destroyed: camera threads may still look in while the program's statics go away.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 std::shared_ptr<SimState> find(int id) {

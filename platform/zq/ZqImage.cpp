@@ -28,9 +28,10 @@ struct Registry {
     int next = 1;
 };
 
+// Never destroyed: handles may still be released while the program's statics go away.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 // Pages of large cameras exceed Qt's default decoding limit.
