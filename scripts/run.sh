@@ -20,4 +20,6 @@ Run it on a desktop, or under a virtual display:
 MSG
   exit 1
 fi
+# Tesseract's OpenMP threads spin while they wait; one thread per recognition is faster here.
+export OMP_THREAD_LIMIT=${OMP_THREAD_LIMIT:-1}
 exec "$build/bin/folioscribe" "$@"
