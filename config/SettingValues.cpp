@@ -1,5 +1,11 @@
 #include "config/SettingValues.h"
 
+#include "config/AtomicFile.h"
+#include "config/XmlDoc.h"
+
+#include <QLatin1String>
+
+#include <algorithm>
 #include <climits>
 
 namespace fs {
@@ -8,19 +14,19 @@ namespace {
 
 #define FS_ROW_ELEM(Key, Constructed, NewFile, NewOrder)                                         \
     {SettingForm::Element, "", #Key, "", "m_str" #Key, Constructed, NewFile, NewOrder,           \
-     &CSettingValues::m_str##Key},
+     &CSettingValues::m_str##Key, nullptr},
 #define FS_ROW_CHILD(Group, Key, Constructed, NewFile, NewOrder)                                 \
     {SettingForm::Child, #Group, #Key, "", "m_str" #Group "_" #Key, Constructed, NewFile,        \
-     NewOrder, &CSettingValues::m_str##Group##_##Key},
+     NewOrder, &CSettingValues::m_str##Group##_##Key, nullptr},
 #define FS_ROW_ATTR(Group, Key, Constructed, NewFile, NewOrder)                                  \
     {SettingForm::Attribute, #Group, #Key, "", "m_str" #Group "_" #Key, Constructed, NewFile,    \
-     NewOrder, &CSettingValues::m_str##Group##_##Key},
+     NewOrder, &CSettingValues::m_str##Group##_##Key, nullptr},
 #define FS_ROW_FLAG(Group, Child, Attr, Constructed, NewFile, NewOrder)                          \
     {SettingForm::Flag, #Group, #Child, #Attr, "m_b" #Group "_" #Child "_" #Attr, #Constructed,  \
-     NewFile, NewOrder, nullptr},
+     NewFile, NewOrder, nullptr, &CSettingValues::m_b##Group##_##Child##_##Attr},
 #define FS_ROW_MEMORY(Key, Constructed)                                                          \
     {SettingForm::MemoryOnly, "", #Key, "", "m_str" #Key, Constructed, NotStored, 0,             \
-     &CSettingValues::m_str##Key},
+     &CSettingValues::m_str##Key, nullptr},
 constexpr SettingInfo kSettings[] = {
     FS_SETTINGS_TABLE(FS_ROW_ELEM, FS_ROW_CHILD, FS_ROW_ATTR, FS_ROW_FLAG, FS_ROW_MEMORY)};
 #undef FS_ROW_ELEM
@@ -29,9 +35,153 @@ constexpr SettingInfo kSettings[] = {
 #undef FS_ROW_FLAG
 #undef FS_ROW_MEMORY
 
+bool isKey(const QString& tag, const char* key) { return tag == QLatin1String(key); }
+
+// The row of a setting stored as a child element of the root.
+const SettingInfo* elementRow(const QString& tag) {
+    for (const SettingInfo& row : kSettings)
+        if (row.form == SettingForm::Element && isKey(tag, row.key))
+            return &row;
+    return nullptr;
+}
+
+// The form of a group element, or MemoryOnly when the tag names no group.
+SettingForm groupForm(const QString& tag) {
+    for (const SettingInfo& row : kSettings)
+        if (row.form != SettingForm::Element && row.form != SettingForm::MemoryOnly &&
+            isKey(tag, row.group))
+            return row.form;
+    return SettingForm::MemoryOnly;
+}
+
+const SettingInfo* groupRow(const QString& group, const QString& key) {
+    for (const SettingInfo& row : kSettings)
+        if (row.form != SettingForm::Element && row.form != SettingForm::MemoryOnly &&
+            isKey(group, row.group) && isKey(key, row.key))
+            return &row;
+    return nullptr;
+}
+
+QString newFileText(const SettingInfo& row, const QString& outputDir,
+                    const QString& documentsFolder) {
+    switch (row.newValue.kind) {
+    case NewValueKind::OutputDirRule:
+        return outputDir;
+    case NewValueKind::DocumentsFolder:
+        return documentsFolder;
+    case NewValueKind::Fixed:
+    case NewValueKind::None:
+        break;
+    }
+    return QString::fromLatin1(row.newValue.text);
+}
+
+// Reads (or, with write set, rewrites) the settings of the root element's children at the
+// document's current level.
+void walkSettings(CXmlDoc& doc, CSettingValues& values, bool write) {
+    while (doc.FindElem()) {
+        const QString tag = doc.GetTagName();
+        if (const SettingInfo* row = elementRow(tag)) {
+            if (write)
+                doc.SetData(values.*row->text);
+            else
+                values.*row->text = doc.GetData();
+            continue;
+        }
+        switch (groupForm(tag)) {
+        case SettingForm::Attribute:
+            for (const SettingInfo& row : kSettings) {
+                if (row.form != SettingForm::Attribute || !isKey(tag, row.group))
+                    continue;
+                const QString key = QLatin1String(row.key);
+                if (write)
+                    doc.SetAttrib(key, values.*row.text);
+                else
+                    values.*row.text = doc.GetAttrib(key);
+            }
+            break;
+        case SettingForm::Child:
+        case SettingForm::Flag:
+            doc.IntoElem();
+            while (doc.FindElem()) {
+                const SettingInfo* row = groupRow(tag, doc.GetTagName());
+                if (!row)
+                    continue;
+                if (row->form == SettingForm::Child) {
+                    if (write)
+                        doc.SetData(values.*row->text);
+                    else
+                        values.*row->text = doc.GetData();
+                } else {
+                    const QString attr = QLatin1String(row->attr);
+                    if (write)
+                        doc.SetAttrib(attr, decimalText(values.*row->flag));
+                    else
+                        values.*row->flag = doc.GetAttrib(attr) == QLatin1String("0") ? 0 : 1;
+                }
+            }
+            doc.OutOfElem();
+            break;
+        case SettingForm::Element:
+        case SettingForm::MemoryOnly:
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 std::span<const SettingInfo> settingsTable() { return kSettings; }
+
+void writeDefaultSettings(CXmlDoc& doc, const QString& outputDir, const QString& documentsFolder) {
+    int last = 0;
+    for (const SettingInfo& row : kSettings)
+        last = std::max(last, row.newOrder);
+    for (int place = 1; place <= last; ++place) {
+        const SettingInfo* first = nullptr;
+        for (const SettingInfo& row : kSettings) {
+            if (row.newOrder == place) {
+                first = &row;
+                break;
+            }
+        }
+        if (!first)
+            continue;
+        if (first->form == SettingForm::Element) {
+            doc.AddElem(first->key);
+            doc.SetData(newFileText(*first, outputDir, documentsFolder));
+            continue;
+        }
+        // A group: one element, then its attributes or its children in table order.
+        doc.AddElem(first->group);
+        const bool nested = first->form != SettingForm::Attribute;
+        if (nested)
+            doc.IntoElem();
+        for (const SettingInfo& row : kSettings) {
+            if (row.newOrder != place)
+                continue;
+            const QString value = newFileText(row, outputDir, documentsFolder);
+            switch (row.form) {
+            case SettingForm::Attribute:
+                doc.SetAttrib(row.key, value);
+                break;
+            case SettingForm::Child:
+                doc.AddElem(row.key);
+                doc.SetData(value);
+                break;
+            case SettingForm::Flag:
+                doc.AddElem(row.key);
+                doc.SetAttrib(row.attr, value);
+                break;
+            case SettingForm::Element:
+            case SettingForm::MemoryOnly:
+                break;
+            }
+        }
+        if (nested)
+            doc.OutOfElem();
+    }
+}
 
 int decimalValue(const QString& text) {
     qsizetype i = 0;
@@ -62,3 +212,27 @@ int decimalValue(const QString& text) {
 QString decimalText(int value) { return QString::number(value); }
 
 }  // namespace fs
+
+void CSettingValues::Load(const QString& strPath) {
+    CXmlDoc doc;
+    if (!doc.Load(strPath))
+        return;
+    m_strConfigFile = strPath;
+    doc.ResetPos();
+    doc.FindElem();  // the root, whatever its name
+    doc.IntoElem();
+    fs::walkSettings(doc, *this, false);
+}
+
+void CSettingValues::Save() {
+    CXmlDoc doc;
+    if (m_strConfigFile.isEmpty() || !doc.Load(m_strConfigFile))
+        return;
+    doc.ResetPos();
+    doc.FindElem();
+    doc.IntoElem();
+    fs::walkSettings(doc, *this, true);
+    doc.OutOfElem();
+    // Replaced as a whole: a failed write leaves the old file.
+    fs::SaveFileAtomically(m_strConfigFile, [&doc](const QString& temp) { return doc.Save(temp); });
+}

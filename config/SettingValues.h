@@ -37,7 +37,8 @@ public:
     // m_strConfigFile.
     void Load(const QString& strPath);
     // Rewrites, in m_strConfigFile, the value of every setting element and attribute the file
-    // holds. Writes nothing when the file cannot be read or is not well-formed.
+    // holds (attributes a group element lacks are added) and replaces the file as a whole;
+    // every other byte stays. Writes nothing when the file cannot be read or is not well-formed.
     void Save();
 };
 
@@ -75,6 +76,7 @@ struct SettingInfo {
     NewValue newValue;        // value in a new Config.xml
     int newOrder;             // place of the element (or its group) below a new file's root; 0: none
     QString CSettingValues::*text;  // null for the Flag row
+    uint8_t CSettingValues::*flag;  // the Flag row only
 };
 
 // Every setting, in declaration order.
