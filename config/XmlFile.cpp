@@ -113,6 +113,7 @@ void CXmlFile::DecodeText(const QByteArray& bytes, QString& text) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype skip = 0;
+    bool assumedUtf8 = false;
     if (size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         m_nFlags |= XmlFile_Utf8Bom;
         m_strEncoding = QStringLiteral("UTF-8");
@@ -134,8 +135,10 @@ void CXmlFile::DecodeText(const QByteArray& bytes, QString& text) {
         // The first 1,024 bytes, read as UTF-8, may declare the encoding.
         const QString head = QString::fromUtf8(bytes.constData(), std::min<qsizetype>(size, 1024));
         m_strEncoding = XmlDeclaredEncoding(head);
-        if (m_strEncoding.isEmpty() && size > 0 && b[0] == '<')
+        if (m_strEncoding.isEmpty() && size > 0 && b[0] == '<') {
             m_strEncoding = QStringLiteral("UTF-8");
+            assumedUtf8 = true;
+        }
     }
 
     m_nLastUnits = (size - skip) / m_nUnitWidth;
@@ -170,7 +173,9 @@ void CXmlFile::DecodeText(const QByteArray& bytes, QString& text) {
     int codePage = XmlEncodingToCodePage(m_strEncoding);
     // A declared UTF-16 or UTF-32 without a mark cannot describe these bytes: the declaration was
     // found in them as UTF-8, so they are tested like bytes of unknown encoding.
-    const bool unknown = m_strEncoding.isEmpty() || isUnitEncoding(codePage);
+    // Markup without a declaration is taken for UTF-8 only when it is valid UTF-8; legacy files
+    // without one are GB18030.
+    const bool unknown = m_strEncoding.isEmpty() || assumedUtf8 || isUnitEncoding(codePage);
     if (unknown) {
         XmlAddResult(m_strResult, "utf8_detection");
         if (XmlIsUtf8(data.constData(), data.size())) {
@@ -181,6 +186,8 @@ void CXmlFile::DecodeText(const QByteArray& bytes, QString& text) {
             }
             codePage = XmlCodePage_Utf8;
         } else {
+            if (assumedUtf8)
+                m_strEncoding.clear();
             codePage = XmlCodePage_Ansi;  // GB18030
         }
     }

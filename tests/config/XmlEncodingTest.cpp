@@ -199,8 +199,11 @@ TEST(XmlFile, EachEncodingReadsAndWritesBack) {
          QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
                         "charset=gb2312\"/><title>中</title></head></html>"),
          0, {}, "<read encoding=\"gb2312\""},
-        {"no mark or declaration, '<' first: UTF-8 without a test", "<a>\xC3\xA9</a>",
-         QStringLiteral("<a>é</a>"), 0, {}, "<read encoding=\"UTF-8\" length=\"9\"/><converted_to"},
+        {"no mark or declaration, '<' first, valid UTF-8", "<a>\xC3\xA9</a>",
+         QStringLiteral("<a>é</a>"), 0, {}, "<read encoding=\"UTF-8\" length=\"9\"/><utf8_detection/>"},
+        {"no mark or declaration, '<' first, not UTF-8: GB18030, written as UTF-8",
+         "<a>\xD6\xD0\xCE\xC4</a>", QStringLiteral("<a>") + nihao + QStringLiteral("</a>"), 0,
+         "<a>\xE4\xB8\xAD\xE6\x96\x87</a>", "<utf8_detection/>"},
         {"no mark or declaration, valid UTF-8", " <a>\xC3\xA9</a>", QStringLiteral(" <a>é</a>"), 0,
          {}, "<read encoding=\"UTF-8\" length=\"10\"/><utf8_detection/>"},
         {"no mark, declaration or valid UTF-8: GB18030, written as UTF-8",
@@ -236,15 +239,20 @@ TEST(XmlFile, EachEncodingReadsAndWritesBack) {
     }
 }
 
-TEST(XmlFile, UndecodableBytesAfterALessThanSignAreNotGuessed) {
+TEST(XmlFile, LegacyMarkupWithoutDeclarationIsReadAsGb18030) {
+    // A language file saved by an old editor in the system code page, with no declaration.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.xml"));
-    writeBytes(path, "<a>\xD6\xD0</a>");
+    writeBytes(path, "<Language><Main><Caption>\xD6\xD0\xCE\xC4</Caption></Main></Language>");
     CXmlDoc doc;
     EXPECT_TRUE(doc.Load(path));
-    EXPECT_FALSE(doc.GetDoc().contains(QStringLiteral("中")));
-    EXPECT_TRUE(doc.GetDoc().contains(QChar(0xFFFD)));
-    EXPECT_FALSE(doc.GetResult().contains(QStringLiteral("utf8_detection")));
+    EXPECT_TRUE(doc.FindElem(QStringLiteral("Language")));
+    doc.IntoElem();
+    EXPECT_TRUE(doc.FindElem(QStringLiteral("Main")));
+    doc.IntoElem();
+    EXPECT_TRUE(doc.FindElem(QStringLiteral("Caption")));
+    EXPECT_EQ(doc.GetData(), QStringLiteral("中文"));
+    EXPECT_FALSE(doc.GetDoc().contains(QChar(0xFFFD)));
 }
 
 TEST(XmlFile, SaveReportsCharactersTheEncodingCannotHold) {
