@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 TEST(SingleInstance, OneCopyPerProgramFolder) {
@@ -37,6 +39,15 @@ TEST(SingleInstance, OneCopyPerProgramFolder) {
     EXPECT_FALSE(again.Acquire(a.path()));
     ASSERT_TRUE(fs::test::waitUntil([&] { return requests == 2; }));
     EXPECT_TRUE(window.isMinimized());
+}
+
+TEST(SingleInstance, TheNextCopyRunsAsTheFirstOnceTheFirstHasEnded) {
+    QTemporaryDir a;
+    auto first = std::make_unique<CSingleInstance>();
+    ASSERT_TRUE(first->Acquire(a.path()));
+    first.reset();
+    CSingleInstance next;
+    EXPECT_TRUE(next.Acquire(a.path()));
 }
 
 }  // namespace
