@@ -12,9 +12,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    fs::installFontFallbacks();
     // A child process started by a test runs its entry point instead of the tests.
     if (const int code = fs::test::runChildIfAsked(QApplication::arguments()); code >= 0)
         return code;
+    fs::installFontFallbacks();
     return RUN_ALL_TESTS();
 }
