@@ -1,0 +1,193 @@
+#include "config/AppConfig.h"
+
+#include "config/AtomicFile.h"
+#include "config/XmlDoc.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace {
+
+QString folderOf(const QString& file) {
+    const qsizetype cut = file.lastIndexOf(QLatin1Char('/'));
+    return cut < 0 ? QString() : file.left(cut + 1);
+}
+
+}  // namespace
+
+bool IsDirectoryExist(const QString& path) {
+    QString p = path;
+    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return !p.isEmpty() && QFileInfo(p).isDir();
+}
+
+CAppConfig::CAppConfig() {
+    SetRootDirSource([this] { return GetOutputDir(); });
+    SetNodesChangedHandler([this] { SaveAll(); });
+}
+
+CAppConfig::~CAppConfig() {
+    SaveAll();
+    SetNodesChangedHandler({});
+}
+
+void CAppConfig::SetDocumentsFolderSource(std::function<QString()> source) {
+    m_fnDocuments = std::move(source);
+}
+
+void CAppConfig::SetClock(std::function<QDateTime()> clock) { m_fnClock = std::move(clock); }
+
+void CAppConfig::SetNotifier(std::function<void(const QString&)> notifier) {
+    m_fnNotify = std::move(notifier);
+}
+
+QString CAppConfig::documentsFolder() const {
+    QString dir = m_fnDocuments
+                      ? m_fnDocuments()
+                      : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    return dir;
+}
+
+QDateTime CAppConfig::now() const {
+    return m_fnClock ? m_fnClock() : QDateTime::currentDateTime();
+}
+
+QString CAppConfig::DefaultOutputDir(const QString& documentsFolder, const QDateTime& now) {
+    QString dir = documentsFolder;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+    dir += QLatin1String("KVOutput");
+    // A library made by an older version lives in KVOutput/Books: a new one goes beside it.
+    if (IsDirectoryExist(dir + QLatin1String("/Books")))
+        dir += QLatin1Char('/') + now.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('/');
+    return dir;
+}
+
+void CAppConfig::CreateOutputRoot() const { createOutputRootBeside(m_strConfigFile); }
+
+void CAppConfig::createOutputRootBeside(const QString& configPath) {
+    const QString folder = folderOf(configPath);
+    if (!folder.isEmpty())
+        QDir().mkpath(folder + QLatin1String("KVOutput"));
+}
+
+int CAppConfig::CreateDefaultConfig(const QString& path) {
+    createOutputRootBeside(path);
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        return 0;
+    const QString documents = documentsFolder();
+    CXmlDoc doc;
+    doc.SetDoc(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    doc.AddElem("Setting");
+    doc.IntoElem();
+    fs::writeDefaultSettings(doc, DefaultOutputDir(documents, now()), documents);
+    doc.OutOfElem();
+    fs::SaveFileAtomically(path, [&doc](const QString& temp) { return doc.Save(temp); });
+    return 1;
+}
+
+QString CAppConfig::keepUnreadableAside(const QString& path) const {
+    const QString base = path + QLatin1String(".bad-") +
+                         now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 1; n < 1000; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        // rename keeps the bytes exactly; an existing name is never replaced (checked above,
+        // and the names carry the time).
+        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
+            return aside;
+        return {};
+    }
+    return {};
+}
+
+void CAppConfig::Load(const QString& path) {
+    m_strConfigFile = path;
+    CreateDefaultConfig(path);
+    m_settings.m_strConfigFile.clear();
+    m_settings.Load(path);
+
+    // A file that exists but cannot be read (the settings load left no path) would leave the
+    // program without settings and every later save without effect: it is kept aside and a
+    // new file begins.
+    if (m_settings.m_strConfigFile.isEmpty() &&
+        (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+        const QString aside = keepUnreadableAside(path);
+        QString message;
+        if (!aside.isEmpty()) {
+            CreateDefaultConfig(path);
+            m_settings.Load(path);
+            message = QStringLiteral(
+                          "The configuration file %1 could not be read. It has been kept as %2, "
+                          "and a new configuration file with the default settings has been "
+                          "started.")
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+        } else {
+            message = QStringLiteral(
+                          "The configuration file %1 could not be read, and it could not be "
+                          "replaced. The program runs with the default settings, and changes "
+                          "will not be saved.")
+                          .arg(QDir::toNativeSeparators(path));
+        }
+        if (m_fnNotify)
+            m_fnNotify(message);
+        else
+            std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
+    }
+
+    LoadTree(path);
+    LoadLanguage(m_settings.m_strLanguageMode);
+}
+
+void CAppConfig::SaveAll() {
+    SaveTree();
+    m_settings.Save();
+}
+
+void CAppConfig::LoadLanguage(const QString& language) {
+    m_texts.Load(fs::CPaths::instance().resource(QStringLiteral("Language/") + language +
+                                                 QStringLiteral(".xml")));
+}
+
+int CAppConfig::GetOutputImageFormat() const {
+    return fs::decimalValue(m_settings.m_strOutputImageFormat);
+}
+
+void CAppConfig::SetOutputImageFormat(int format) {
+    m_settings.m_strOutputImageFormat = fs::decimalText(format);
+}
+
+int CAppConfig::GetFlatOutputFormat() const {
+    return fs::decimalValue(m_settings.m_strFlatOutputFormat);
+}
+
+void CAppConfig::SetFlatOutputFormat(int format) {
+    m_settings.m_strFlatOutputFormat = fs::decimalText(format);
+}
+
+bool CAppConfig::IsAutoFlat() const { return fs::decimalValue(m_settings.m_strAutoFlat) == 1; }
+
+void CAppConfig::SetAutoFlat(bool on) {
+    m_settings.m_strAutoFlat = on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool CAppConfig::IsRemoveFinger() const {
+    return fs::decimalValue(m_settings.m_strRemoveFinger) == 1;
+}
+
+void CAppConfig::SetRemoveFinger(bool on) {
+    m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+void CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {
+    RemoveNode(node, parent, GetOutputDir(), 1);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The configuration object: the library tree (its base), the settings values, the texts of the
+// user-interface language and the path of Config.xml. The main window owns the one instance.
+//
+// Every change of a node through the tree (create, rename, remove) saves Config.xml at once;
+// page changes are saved by their callers with SaveAll; a change of settings alone with
+// m_settings.Save(). Config.xml is always replaced as a whole, never half-written.
+
+#include "config/BookTree.h"
+#include "config/LanguageTexts.h"
+#include "config/SettingValues.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+class CAppConfig : public CBookTree {
+public:
+    CAppConfig();
+    // Saves the tree and the settings.
+    ~CAppConfig();
+
+    CSettingValues m_settings;
+    CLanguageTexts m_texts;
+    QString m_strConfigFile;  // the path Load received
+
+    // Start-up: a default file when none exists (a file that cannot be read is first kept aside
+    // as Config.xml.bad-<YYYYmmddHHMMSS> and the user is told), then the settings, the tree and
+    // the texts of the language the settings name.
+    void Load(const QString& path);
+    // Creates the KVOutput folder beside the file; then, when no file exists, writes a new one
+    // with every setting and returns 1 (also when writing failed); else 0.
+    int CreateDefaultConfig(const QString& path);
+    // Creates the folder KVOutput beside Config.xml (m_strConfigFile).
+    void CreateOutputRoot() const;
+    // The tree, then the settings.
+    void SaveAll();
+
+    QString GetOutputDir() const { return m_settings.m_strOutputDir; }
+    QString GetLanguageMode() const { return m_settings.m_strLanguageMode; }
+    void SetLanguageMode(const QString& language) { m_settings.m_strLanguageMode = language; }
+    // Loads the texts of resource/Language/<language>.xml into m_texts (texts the file lacks
+    // keep theirs).
+    void LoadLanguage(const QString& language);
+    int GetOutputImageFormat() const;
+    void SetOutputImageFormat(int format);
+    int GetFlatOutputFormat() const;
+    void SetFlatOutputFormat(int format);
+    bool IsAutoFlat() const;
+    void SetAutoFlat(bool on);
+    bool IsRemoveFinger() const;
+    void SetRemoveFinger(bool on);
+    // RemoveNode under the library root, with the node's folder.
+    void RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
+
+    // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
+    // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.
+    static QString DefaultOutputDir(const QString& documentsFolder, const QDateTime& now);
+
+    // What the object asks of its surroundings; tests replace them.
+    void SetDocumentsFolderSource(std::function<QString()> source);
+    void SetClock(std::function<QDateTime()> clock);
+    // Tells the user once that Config.xml could not be read (the message box lives elsewhere).
+    void SetNotifier(std::function<void(const QString& message)> notifier);
+
+private:
+    static void createOutputRootBeside(const QString& configPath);
+    QString documentsFolder() const;
+    QDateTime now() const;
+    // Keeps an unreadable Config.xml aside; returns the path it was moved to, or empty.
+    QString keepUnreadableAside(const QString& path) const;
+
+    std::function<QString()> m_fnDocuments;
+    std::function<QDateTime()> m_fnClock;
+    std::function<void(const QString&)> m_fnNotify;
+};
+
+// True when the path names an existing folder (one trailing '/' allowed).
+bool IsDirectoryExist(const QString& path);

@@ -1,0 +1,347 @@
+// The configuration object and Config.xml: the default file, loading, saving, the tree in the
+// file, and what happens to files that cannot be read or written.
+
+#include "config/AppConfig.h"
+#include "config/XmlDoc.h"
+#include "platform/Paths.h"
+#include "tests/config/ConfigTestUtil.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using fs::test::readAll;
+using fs::test::writeAll;
+
+const QDateTime kNow(QDate(2024, 3, 7), QTime(21, 5, 7, 42));
+
+QStringList childNames(const CBookNode* n) {
+    QStringList out;
+    for (const auto& c : n->m_arrChildren)
+        out << QString("%1:%2:%3").arg(c->m_strName).arg(c->m_nType).arg(c->m_strCreateTime);
+    return out;
+}
+
+QStringList pageNames(const CBookNode* n) {
+    QStringList out;
+    for (const auto& p : n->m_arrItems)
+        out << QString("%1#%2").arg(p->m_strFileName).arg(p->m_nID);
+    return out;
+}
+
+struct Config : ::testing::Test {
+    QTemporaryDir tmp;
+    QString home;     // the program folder, which holds Config.xml
+    QString docs;     // the user's Documents folder
+    QString lib;      // a library folder
+    QString file;     // Config.xml
+    QStringList told; // what the user was told
+    fs::CPaths saved = fs::CPaths::instance();
+
+    void SetUp() override {
+        home = tmp.path() + "/home";
+        docs = tmp.path() + "/Documents";
+        lib = tmp.path() + "/Lib";
+        file = home + "/Config.xml";
+        QDir().mkpath(home);
+        QDir().mkpath(docs);
+        fs::CPaths::setInstance(fs::CPaths(home, fs::test::resourceDir()));
+    }
+    void TearDown() override { fs::CPaths::setInstance(saved); }
+
+    std::unique_ptr<CAppConfig> make() {
+        auto c = std::make_unique<CAppConfig>();
+        c->SetDocumentsFolderSource([this] { return docs; });
+        c->SetClock([] { return kNow; });
+        c->SetNotifier([this](const QString& m) { told << m; });
+        return c;
+    }
+    std::unique_ptr<CAppConfig> load() {
+        auto c = make();
+        c->Load(file);
+        return c;
+    }
+    // A fixture with its placeholders filled in, as Config.xml.
+    void install(const char* fixture) {
+        QByteArray text = readAll(fs::test::fixture(QString("config/fixtures/") + fixture));
+        ASSERT_FALSE(text.isEmpty()) << fixture;
+        text.replace("@LIB@", lib.toUtf8());
+        ASSERT_TRUE(writeAll(file, text));
+    }
+    QByteArray expected(const char* fixture) const {
+        QByteArray text = readAll(fs::test::fixture(QString("config/fixtures/") + fixture));
+        text.replace("@LIB@", lib.toUtf8()).replace("@DOCS@", docs.toUtf8());
+        return text;
+    }
+    QStringList filesBeside() const {
+        return QDir(home).entryList({"Config.xml*", ".Config.xml*"}, QDir::Files | QDir::Hidden);
+    }
+};
+
+TEST_F(Config, ANewFileHoldsEverySettingWithItsDefault) {
+    {
+        auto c = load();
+        EXPECT_EQ(c->GetOutputDir(), docs + "/KVOutput");
+        EXPECT_EQ(c->GetLanguageMode(), "English");
+        EXPECT_EQ(c->m_settings.m_strConfigFile, file);
+        EXPECT_EQ(c->GetRoot(), nullptr);
+        EXPECT_TRUE(told.isEmpty());
+    }
+    EXPECT_EQ(readAll(file), expected("Config-default.golden.xml"));
+    EXPECT_TRUE(QFileInfo(home + "/KVOutput").isDir());
+    EXPECT_FALSE(QFileInfo::exists(docs + "/KVOutput")) << "the library folder is made later";
+}
+
+TEST_F(Config, ANewLibraryGoesBesideAnOlderOne) {
+    ASSERT_TRUE(QDir().mkpath(docs + "/KVOutput/Books"));
+    auto c = load();
+    EXPECT_EQ(c->GetOutputDir(), docs + "/KVOutput/20240307210507/");
+    EXPECT_EQ(CAppConfig::DefaultOutputDir(docs + "/", kNow), docs + "/KVOutput/20240307210507/");
+    EXPECT_EQ(CAppConfig::DefaultOutputDir(tmp.path(), kNow), tmp.path() + "/KVOutput");
+}
+
+TEST_F(Config, TheLanguageTheSettingsNameIsLoaded) {
+    auto c = load();
+    // The shipped English file gives the main window's caption.
+    CXmlDoc lang;
+    ASSERT_TRUE(lang.Load(fs::test::resourceDir() + "/Language/English.xml"));
+    lang.ResetPos();
+    ASSERT_TRUE(lang.FindElem() && lang.IntoElem() && lang.FindElem("MainDialog") &&
+                lang.IntoElem() && lang.FindElem("Caption"));
+    EXPECT_FALSE(lang.GetData().isEmpty());
+    EXPECT_EQ(c->m_texts.m_strMainDialog_Caption, lang.GetData());
+}
+
+TEST_F(Config, AnExistingFileIsNotWrittenOverButKVOutputIsMade) {
+    install("Config-twins.xml");
+    const QByteArray before = readAll(file);
+    EXPECT_EQ(make()->CreateDefaultConfig(file), 0);
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_TRUE(QFileInfo(home + "/KVOutput").isDir());
+}
+
+TEST_F(Config, RoundTripGivesTheGoldenFileAndThenItself) {
+    install("Config-library.xml");
+    {
+        auto c = load();
+        ASSERT_TRUE(c->GetRoot());
+        EXPECT_EQ(c->GetRoot()->m_strName, "我的书库") << "the first Node of type 0";
+        EXPECT_EQ(pageNames(c->GetRoot()), QStringList{"loose.jpg#0"});
+        const CBookNode* history = c->GetRoot()->m_arrChildren.GetAt(0);
+        ASSERT_TRUE(history);
+        EXPECT_EQ(childNames(history),
+                  (QStringList{"Volume 1:2:2024-03-07 21:05:09_000", "Volume 2:2:2024-03-07 21:06:00_000",
+                               "Untyped:0:u", "Volume 3 & more:2:2024-03-07 21:07:00_000"}));
+        const CBookNode* v1 = history->m_arrChildren.GetAt(0);
+        EXPECT_EQ(pageNames(v1), (QStringList{"20240307_210510_001.jpg#0", "20240307_210511_002.jpg#1",
+                                              "20240307_210512_003.png#2"}));
+        const CPageItem* p = v1->m_arrItems.GetAt(0);
+        EXPECT_EQ(p->m_strName, "20240307_210510_001");
+        EXPECT_EQ(p->m_strBookName, "Volume 1");
+        EXPECT_EQ(p->m_bPaperType, 1) << "any non-zero value is 1";
+        EXPECT_EQ(p->m_bSeal, 1);
+        EXPECT_EQ(p->m_nScanPaperType, 2);
+        EXPECT_EQ(p->m_nColorMode, 3);
+        EXPECT_EQ(v1->m_arrItems.GetAt(1)->m_nItemType, 4);
+        EXPECT_EQ(v1->m_arrItems.GetAt(1)->m_nShenFenZhengType, 0);
+        c->SaveAll();
+    }
+    const QByteArray golden = expected("Config-library.golden.xml");
+    EXPECT_EQ(readAll(file), golden);
+    {
+        auto again = load();  // destroyed: saves once more
+    }
+    EXPECT_EQ(readAll(file), golden);
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
+}
+
+TEST_F(Config, AFileEditedByHandKeepsItsLayout) {
+    install("Config-handedited.xml");
+    {
+        auto c = load();
+        ASSERT_TRUE(c->GetRoot());
+        CBookNode* book = c->GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0);
+        ASSERT_TRUE(book);
+        c->AddImage("b.jpg", book, "Book", 1, 0, 0, 0, 0);
+        c->m_settings.m_strDPIX = "600";
+        c->SaveAll();
+    }
+    EXPECT_EQ(readAll(file), expected("Config-handedited.golden.xml"));
+}
+
+TEST_F(Config, AnInterruptedSaveLeavesThePreviousFileWhole) {
+    install("Config-library.xml");
+    auto c = load();
+    c->SaveAll();
+    const QByteArray before = readAll(file);
+    CBookNode* book = c->GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(1);
+    for (int i = 0; i < 2000; ++i)
+        c->AddImage(QString("page%1.jpg").arg(i), book, "Volume 2", 1, 0, 0, 0, 0);
+    {
+        fs::test::FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 4096);
+        c->SaveAll();
+    }
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"}) << "no temporary file is left";
+    c->SaveAll();  // with room again the save goes through
+    EXPECT_GT(readAll(file).size(), before.size() + 100000);
+}
+
+TEST_F(Config, RemovingOneOfTwoSameNamedSiblingsRemovesThatOne) {
+    install("Config-twins.xml");
+    {
+        auto c = load();
+        CBookNode* category = c->GetRoot()->m_arrChildren.GetAt(0);
+        ASSERT_EQ(childNames(category), (QStringList{"Twin:2:first", "Twin:2:second"}));
+        ASSERT_TRUE(QDir().mkpath(lib + "/Library/Category/Twin/Source"));
+        ASSERT_TRUE(writeAll(lib + "/Library/Category/Twin/Source/a.jpg", "a"));
+        c->RemoveNodeAndFolder(category->m_arrChildren.GetAt(1), category);
+        EXPECT_EQ(childNames(category), QStringList{"Twin:2:first"});
+        EXPECT_EQ(pageNames(category->m_arrChildren.GetAt(0)), QStringList{"a.jpg#0"});
+        EXPECT_EQ(readAll(lib + "/Library/Category/Twin/Source/a.jpg"), "a")
+            << "the folder the first twin still uses stays";
+    }
+    // Saved at once, and as the remaining twin.
+    const QByteArray text = readAll(file);
+    EXPECT_TRUE(text.contains("createTime=\"first\""));
+    EXPECT_FALSE(text.contains("createTime=\"second\""));
+    EXPECT_FALSE(text.contains("b.jpg"));
+}
+
+TEST_F(Config, NodeChangesAreSavedAtOnce) {
+    auto c = load();
+    ASSERT_TRUE(QDir().mkpath(lib));
+    c->m_settings.m_strOutputDir = lib;
+    CBookNode* root = c->CreateNode("Library", NodeType_Root, nullptr, "r");
+    CBookNode* cat = c->CreateNode("Category", NodeType_Category, root, "c");
+    CBookNode* book = c->CreateNode("Book", NodeType_Book, cat, "b");
+    ASSERT_TRUE(root && cat && book);
+    EXPECT_TRUE(QFileInfo(lib + "/Library/Category/Book/Processed/KVThumbnail").isDir());
+    auto onDisk = [this] {
+        CBookTree t;
+        t.LoadTree(file);
+        QStringList all;
+        std::function<void(const CBookNode*)> walk = [&](const CBookNode* n) {
+            all << n->m_strName;
+            for (const auto& ch : n->m_arrChildren)
+                walk(ch.get());
+        };
+        if (t.GetRoot())
+            walk(t.GetRoot());
+        return all;
+    };
+    EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Book"}));
+    EXPECT_TRUE(c->RenameNode(book, "Renamed"));
+    EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Renamed"}));
+    c->RemoveNode(book, cat, lib, 0);
+    EXPECT_EQ(onDisk(), (QStringList{"Library", "Category"}));
+}
+
+TEST_F(Config, AnUnreadableFileIsKeptAsideAndTheUserToldOnce) {
+    const QByteArray broken = "<?xml version=\"1.0\"?>\r\n<Setting>\r\n<OutputDir>/x</Output";
+    ASSERT_TRUE(writeAll(file, broken));
+    {
+        auto c = load();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains("Config.xml.bad-20240307210507")) << told[0].toStdString();
+        EXPECT_EQ(readAll(file + ".bad-20240307210507"), broken);
+        // A new file with the defaults is in place, and later saves reach it.
+        EXPECT_EQ(c->GetOutputDir(), docs + "/KVOutput");
+        c->m_settings.m_strDPIX = "300";
+        c->m_settings.Save();
+    }
+    EXPECT_TRUE(readAll(file).contains("<DPIX>300</DPIX>"));
+    EXPECT_EQ(told.size(), 1);
+
+    // Another bad file in the same second is kept under a name of its own.
+    ASSERT_TRUE(writeAll(file, ""));
+    load();
+    EXPECT_EQ(readAll(file + ".bad-20240307210507-2"), "");
+    EXPECT_EQ(readAll(file + ".bad-20240307210507"), broken);
+    EXPECT_EQ(told.size(), 2);
+}
+
+TEST_F(Config, TheTreeInTheFile) {
+    install("Config-twins.xml");
+    auto c = load();
+    // Without a root nothing is written: the file keeps its tree.
+    const QByteArray before = readAll(file);
+    c->DeleteRoot();
+    EXPECT_FALSE(c->SaveTree());
+    EXPECT_EQ(readAll(file), before);
+
+    // A file without a tree: the first save with a root appends one.
+    install("Config-twins.xml");
+    auto d = load();
+    EXPECT_TRUE(d->ClearTreeInFile());
+    EXPECT_FALSE(readAll(file).contains("<Node"));
+    d->DeleteRoot();
+    auto e = load();
+    EXPECT_EQ(e->GetRoot(), nullptr);
+    EXPECT_EQ(e->GetTreeFile(), file);
+    ASSERT_TRUE(e->AddNode("New", NodeType_Root, nullptr, "n"));
+    EXPECT_TRUE(readAll(file).contains("<Node name=\"New\" type=\"0\" createTime=\"n\"/>\r\n</Setting>"));
+
+    // A file that cannot be read: no tree, and no later save writes to it.
+    CBookTree t;
+    EXPECT_FALSE(t.LoadTree(home + "/missing.xml"));
+    EXPECT_EQ(t.GetTreeFile(), "");
+    t.NewNode("R", NodeType_Root, nullptr, "");
+    EXPECT_FALSE(t.SaveTree());
+}
+
+TEST_F(Config, DestroyingTheObjectSavesEvenWithoutChanges) {
+    install("Config-twins.xml");
+    {
+        auto c = load();
+        ASSERT_TRUE(writeAll(file, readAll(file).replace("<LanguageMode>English", "<LanguageMode>中文")));
+    }
+    // The destructor wrote the settings of memory back.
+    EXPECT_TRUE(readAll(file).contains("<LanguageMode>English</LanguageMode>"));
+}
+
+TEST(ConfigValues, SwitchesAndNumbers) {
+    CAppConfig c;
+    struct Case {
+        const char* text;
+        bool on;
+    } cases[] = {{"1", true}, {"01", true}, {" +1", true}, {"1x", true},
+                 {"2", false}, {"", false}, {"0", false}, {"x1", false}};
+    for (const Case& k : cases) {
+        c.m_settings.m_strAutoFlat = k.text;
+        c.m_settings.m_strRemoveFinger = k.text;
+        EXPECT_EQ(c.IsAutoFlat(), k.on) << k.text;
+        EXPECT_EQ(c.IsRemoveFinger(), k.on) << k.text;
+    }
+    c.SetAutoFlat(true);
+    EXPECT_EQ(c.m_settings.m_strAutoFlat, "1");
+    c.SetRemoveFinger(false);
+    EXPECT_EQ(c.m_settings.m_strRemoveFinger, "0");
+    c.SetOutputImageFormat(-3);
+    EXPECT_EQ(c.m_settings.m_strOutputImageFormat, "-3");
+    EXPECT_EQ(c.GetOutputImageFormat(), -3);
+    c.m_settings.m_strFlatOutputFormat = " 12abc";
+    EXPECT_EQ(c.GetFlatOutputFormat(), 12);
+    c.SetFlatOutputFormat(1);
+    EXPECT_EQ(c.m_settings.m_strFlatOutputFormat, "1");
+    c.SetLanguageMode("中文");
+    EXPECT_EQ(c.GetLanguageMode(), "中文");
+}
+
+TEST(ConfigValues, IsDirectoryExist) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(writeAll(tmp.path() + "/file", "x"));
+    EXPECT_TRUE(IsDirectoryExist(tmp.path()));
+    EXPECT_TRUE(IsDirectoryExist(tmp.path() + "/"));
+    EXPECT_FALSE(IsDirectoryExist(tmp.path() + "/file"));
+    EXPECT_FALSE(IsDirectoryExist(tmp.path() + "/missing"));
+    EXPECT_FALSE(IsDirectoryExist(""));
+}
+
+}  // namespace
