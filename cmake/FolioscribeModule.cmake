@@ -1,3 +1,19 @@
+# With Ninja, moc's step re-runs only when a file it read before changes, so a header added to
+# the folder later is never seen. When the list of sources changes, the step's stamp is removed
+# at configure time (the glob re-check re-runs CMake), and the step runs again.
+function(fs_autogen_follows_sources target sources)
+  set(_list ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" _text "${sources}")
+  set(_old "")
+  if(EXISTS ${_list})
+    file(READ ${_list} _old)
+  endif()
+  if(NOT _old STREQUAL "${_text}\n")
+    file(WRITE ${_list} "${_text}\n")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
+
 # fs_add_module(<folder> DEPS <targets...>)
 # Builds the library fs_<folder> from every source file under the folder (recursively), so that
 # adding a file needs no edit here. The folder's parent is on the include path: code includes
@@ -16,6 +32,7 @@ function(fs_add_module folder)
     add_library(${_target} STATIC ${_src})
     target_include_directories(${_target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${_target} PUBLIC ${ARG_DEPS} PRIVATE fs_warnings)
+    fs_autogen_follows_sources(${_target} "${_src}")
   else()
     add_library(${_target} INTERFACE)
     target_include_directories(${_target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -34,6 +51,7 @@ function(fs_add_test_suite name)
   endif()
   add_executable(${name} ${_src})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  fs_autogen_follows_sources(${name} "${_src}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} fs_testsupport GTest::gmock fs_warnings)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
