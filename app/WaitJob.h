@@ -143,9 +143,9 @@ public:
     const WaitJobServices* m_pServices = &WaitJobServices::instance();
     QObject* m_pWindow = nullptr; // receives WM_OpenResultFile; outlives the job thread
     std::function<void(std::chrono::milliseconds)> m_sleep;  // the job's pauses
-    // Asks the user with the program's message box (title, text, icon type, Cancel shown) and
+    // Asks the user with the program's message box (title, text, Cancel shown, icon type) and
     // returns IDOK or IDCANCEL; called on the job thread.
-    std::function<int(const QString&, const QString&, int, bool)> m_ask;
+    std::function<int(const QString&, const QString&, bool, int)> m_ask;
 
     // Starts the job thread: the dispatcher, then m_bFinished (except WMode_AutoFocusOn), then
     // onReturned on the job thread. Resets the flags first.

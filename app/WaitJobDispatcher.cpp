@@ -250,7 +250,7 @@ JobOutcome CWaitJob::SetPaperTypeJob() {
     const QString question = t.m_strMessageBox_PagePropSetting + QStringLiteral(":") +
                              (m_bParam1 ? t.m_strScanOperator_DoublePage : t.m_strScanOperator_SinglePage) +
                              QStringLiteral("?\n") + t.m_strMessageBox_Click_Tooltip;
-    if (m_ask(t.m_strSetting_Caption, question, 0, true) != IDOK) {
+    if (m_ask(t.m_strSetting_Caption, question, true, 0) != IDOK) {
         SetOutcomeText(JobOutcome::Cancelled);
         return JobOutcome::Cancelled;
     }

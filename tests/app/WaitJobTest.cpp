@@ -444,7 +444,7 @@ TEST_F(WaitJobTest, SetPaperTypeAsksAndChangesCheckedPages) {
         };
         j.m_pServices = &services;
         j.m_texts = testTexts();
-        j.m_ask = [&](const QString& title, const QString& text, int icon, bool showCancel) {
+        j.m_ask = [&](const QString& title, const QString& text, bool showCancel, int icon) {
             EXPECT_EQ(title, QStringLiteral("Setting"));
             EXPECT_EQ(icon, 0);
             EXPECT_TRUE(showCancel);
@@ -472,7 +472,7 @@ TEST_F(WaitJobTest, SetPaperTypeWithoutCheckedPagesEndsWithCancelAndAsksNothing)
     services.SetPagePaperType = [](quintptr, int, bool, int) { return true; };
     services.SaveAll = [] { return true; };
     bool asked = false;
-    job.m_ask = [&](const QString&, const QString&, int, bool) {
+    job.m_ask = [&](const QString&, const QString&, bool, int) {
         asked = true;
         return fs::IDOK;
     };
