@@ -23,29 +23,28 @@ struct WaitDialogLayout {
 QSize waitDialogTemplateSize();
 
 // When the dialog may close. Close requests (the window's close, keys) are refused until the job
-// has returned; a finished job closes the dialog itself, but never while the result offer's
-// question is open, so that the question is asked before the dialog goes away.
+// has returned; a finished job closes the dialog itself, but never while a result offer is still
+// on its way or its question is open, so that the question is asked before the dialog goes away.
 class CWaitCloseGate {
 public:
     void JobReturned(bool finished) {
         m_bJobReturned = true;
         m_bFinished = finished;
     }
-    void OfferOpened() { ++m_nOffers; }
-    void OfferClosed() {
-        if (m_nOffers > 0)
-            --m_nOffers;
-    }
+    // The job's count of offers posted so far.
+    void SetOffersPosted(int n) { m_nPosted = n; }
+    // An offer has been handled (asked and answered, or nothing to ask).
+    void OfferDone() { ++m_nDone; }
 
-    bool AcceptsCloseRequest() const { return m_bJobReturned && m_nOffers == 0; }
-    bool ShouldCloseNow() const { return m_bJobReturned && m_bFinished && m_nOffers == 0; }
+    bool AcceptsCloseRequest() const { return m_bJobReturned && m_nDone >= m_nPosted; }
+    bool ShouldCloseNow() const { return AcceptsCloseRequest() && m_bFinished; }
     bool JobHasReturned() const { return m_bJobReturned; }
-    bool OfferOpen() const { return m_nOffers > 0; }
 
 private:
     bool m_bJobReturned = false;
     bool m_bFinished = false;
-    int m_nOffers = 0;
+    int m_nPosted = 0;
+    int m_nDone = 0;
 };
 
 }  // namespace fs

@@ -101,7 +101,11 @@ void CWaitJob::RequestCancel() {
     SetStatusText(m_texts.m_strWaittingDlg_Exit);
 }
 
-bool CWaitJob::PostResultFile(const QString& path) const {
+bool CWaitJob::PostResultFile(const QString& path) {
+    if (!m_pWindow)
+        return false;
+    // Counted before it is posted: the window does not close while an offer is on its way.
+    m_nOffersPosted.fetch_add(1);
     return PostMessage(m_pWindow, WM_OpenResultFile, 0, 0, path);
 }
 
@@ -110,19 +114,18 @@ void CWaitJob::Log(const QString& line) const {
         m_pServices->Log(line);
 }
 
-void CWaitJob::StartJobThread(std::function<void()> onReturned) {
+void CWaitJob::StartJobThread() {
     JoinJobThread();
     m_bCancel.store(false);
     m_bFinished.store(false);
     m_bJobReturned.store(false);
+    m_nOffersPosted.store(0);
     s_nLastPercent.store(-1);
-    m_jobThread = std::thread([this, onReturned = std::move(onReturned)]() {
+    m_jobThread = std::thread([this]() {
         RunJob();
         if (m_nWaittingMode != WMode_AutoFocusOn)
             m_bFinished.store(true);
         m_bJobReturned.store(true);
-        if (onReturned)
-            onReturned();
     });
 }
 

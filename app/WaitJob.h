@@ -131,8 +131,11 @@ public:
                                    const std::function<bool(const PageSnapshot&)>& op);
 
     // Offers path to the user when the job's window handles it (WM_OpenResultFile); the question
-    // is asked on the GUI thread before the window goes away. False without a window.
-    bool PostResultFile(const QString& path) const;
+    // is asked on the GUI thread before the window goes away. Post it before the job returns.
+    // False without a window.
+    bool PostResultFile(const QString& path);
+    // How many offers the job has posted.
+    int OffersPosted() const { return m_nOffersPosted.load(); }
 
     // The user pointer the progress callbacks expect.
     void* CallbackUser() { return this; }
@@ -147,9 +150,9 @@ public:
     // returns IDOK or IDCANCEL; called on the job thread.
     std::function<int(const QString&, const QString&, bool, int)> m_ask;
 
-    // Starts the job thread: the dispatcher, then m_bFinished (except WMode_AutoFocusOn), then
-    // onReturned on the job thread. Resets the flags first.
-    void StartJobThread(std::function<void()> onReturned = {});
+    // Starts the job thread: the dispatcher, then m_bFinished (except WMode_AutoFocusOn). Resets
+    // the flags first.
+    void StartJobThread();
     // True once the dispatcher has returned on the job thread.
     bool IsJobReturned() const { return m_bJobReturned.load(); }
     // Waits for the job thread; on the GUI thread events go on being handled meanwhile, so a job
@@ -171,6 +174,7 @@ private:
 
     std::thread m_jobThread;
     std::atomic<bool> m_bJobReturned{false};
+    std::atomic<int> m_nOffersPosted{0};
 };
 
 }  // namespace fs

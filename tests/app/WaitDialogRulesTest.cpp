@@ -35,21 +35,20 @@ TEST(WaitDialogLayout, PlacesAnimationTextAndCancel) {
     }
 }
 
-TEST(WaitCloseGate, RefusesCloseUntilTheJobHasReturnedAndWaitsForTheOffer) {
+TEST(WaitCloseGate, RefusesCloseUntilTheJobHasReturnedAndItsOffersAreDone) {
     fs::CWaitCloseGate g;
     EXPECT_FALSE(g.AcceptsCloseRequest());
     EXPECT_FALSE(g.ShouldCloseNow());
 
-    // The offer arrives before the job's end and is still open when the job returns.
-    g.OfferOpened();
+    // Two offers posted before the job's end; the first is done, the second still on its way.
+    g.SetOffersPosted(2);
+    g.OfferDone();
     g.JobReturned(true);
     EXPECT_FALSE(g.AcceptsCloseRequest());
     EXPECT_FALSE(g.ShouldCloseNow());
-    g.OfferClosed();
+    g.OfferDone();
     EXPECT_TRUE(g.AcceptsCloseRequest());
     EXPECT_TRUE(g.ShouldCloseNow());
-    g.OfferClosed();  // an extra close does not go below zero
-    EXPECT_FALSE(g.OfferOpen());
 }
 
 TEST(WaitCloseGate, AJobThatReturnsUnfinishedWaitsForARequest) {
