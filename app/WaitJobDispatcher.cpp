@@ -67,6 +67,11 @@ void CWaitJob::ProcessWaittingModeJob() {
     }
     Log(QStringLiteral("ProcessWaittingModeJob() begin"));
     m_outcome = RunMode();
+    // Whatever a job body wrote last, a job that did not succeed does not end on the success text.
+    const bool unsuccessful = m_outcome == JobOutcome::Failed || m_outcome == JobOutcome::Cancelled ||
+                              m_outcome == JobOutcome::NotAvailable;
+    if (unsuccessful && GetStatusText() == m_texts.m_strWaittingDlg_Success)
+        SetOutcomeText(m_outcome);
     Log(QStringLiteral("ProcessWaittingModeJob() End"));
 }
 

@@ -243,6 +243,20 @@ TEST_F(WaitJobTest, ModesWithoutTheirOperationReportNotAvailable) {
     }
 }
 
+// A job body that reports a failure or a cancel after writing the success text does not end on it.
+TEST_F(WaitJobTest, UnsuccessfulJobNeverEndsOnTheSuccessText) {
+    for (JobOutcome o : {JobOutcome::Failed, JobOutcome::Cancelled, JobOutcome::Success}) {
+        services.ImportFilesJob = [o](CWaitJob& j) {
+            CWaitJob::SetStatusText(j.m_texts.m_strWaittingDlg_Success);
+            return o;
+        };
+        job.m_nWaittingMode = WMode_ImportFiles;
+        job.ProcessWaittingModeJob();
+        const char* want = o == JobOutcome::Failed ? "Fail" : o == JobOutcome::Cancelled ? "Cancel" : "Success";
+        EXPECT_EQ(CWaitJob::GetStatusText().toStdString(), want);
+    }
+}
+
 TEST_F(WaitJobTest, ModeMinusOneRunsNothingNotEvenTheLog) {
     job.ProcessWaittingModeJob();
     EXPECT_TRUE(log.empty());
