@@ -64,7 +64,8 @@ bool CDlg_Waitting::OnInitDialog() {
     m_bClosing = false;
     m_gate = fs::CWaitCloseGate{};
     m_pWindow = this;
-    SetStatusText(fs::firstStatusText(QString()));
+    TakeSnapshots();
+    SetStatusText(fs::firstStatusText(m_settings.m_strLanguageMode));
     LoadAnimation();
     PlaceOverActiveWindow();
     m_strShown = GetStatusText();

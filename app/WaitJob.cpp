@@ -114,6 +114,13 @@ void CWaitJob::Log(const QString& line) const {
         m_pServices->Log(line);
 }
 
+void CWaitJob::TakeSnapshots() {
+    if (m_pServices->Texts)
+        m_texts = m_pServices->Texts();
+    if (m_pServices->Settings)
+        m_settings = m_pServices->Settings();
+}
+
 void CWaitJob::StartJobThread() {
     JoinJobThread();
     m_bCancel.store(false);

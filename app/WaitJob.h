@@ -16,6 +16,8 @@
 
 #include "app/WaitJobServices.h"
 #include "app/WaittingMode.h"
+#include "config/LanguageTexts.h"
+#include "config/SettingValues.h"
 #include "platform/WinCompat.h"
 
 namespace fs {
@@ -39,22 +41,6 @@ public:
 private:
     mutable std::mutex m_mutex;
     QString m_text;
-};
-
-// The texts a job shows, copied from the language texts on the GUI thread before it starts.
-struct WaitTexts {
-    QString m_strWaittingDlg_Success;
-    QString m_strWaittingDlg_Fail;
-    QString m_strWaittingDlg_Cancel;
-    QString m_strWaittingDlg_Exit;
-    QString m_strWaittingDlg_Waitting;
-    QString m_strSetting_Caption;
-    QString m_strMessageBox_PagePropSetting;
-    QString m_strScanOperator_DoublePage;
-    QString m_strScanOperator_SinglePage;
-    QString m_strMessageBox_Click_Tooltip;
-    QString m_strMessageBox_Tooltip;
-    QString m_strMessageBox_OKOpenFileElseCancel;
 };
 
 // The first status text of a wait dialog for the language setting.
@@ -142,7 +128,10 @@ public:
 
     // --- our additions ---
     JobOutcome m_outcome{};       // written by the job thread, read after it has returned
-    WaitTexts m_texts;            // fixed while the job runs
+    // Copies of the language texts and the settings, taken on the GUI thread before the job
+    // starts (TakeSnapshots) and fixed while it runs.
+    CLanguageTexts m_texts;
+    CSettingValues m_settings;
     const WaitJobServices* m_pServices = &WaitJobServices::instance();
     QObject* m_pWindow = nullptr; // receives WM_OpenResultFile; outlives the job thread
     std::function<void(std::chrono::milliseconds)> m_sleep;  // the job's pauses
@@ -150,6 +139,8 @@ public:
     // returns IDOK or IDCANCEL; called on the job thread.
     std::function<int(const QString&, const QString&, bool, int)> m_ask;
 
+    // Copies the texts and the settings from the services that provide them (GUI thread).
+    void TakeSnapshots();
     // Starts the job thread: the dispatcher, then m_bFinished (except WMode_AutoFocusOn). Resets
     // the flags first.
     void StartJobThread();

@@ -251,7 +251,7 @@ JobOutcome CWaitJob::SetPaperTypeJob() {
         return JobOutcome::Cancelled;
     }
 
-    const WaitTexts& t = m_texts;
+    const CLanguageTexts& t = m_texts;
     const QString question = t.m_strMessageBox_PagePropSetting + QStringLiteral(":") +
                              (m_bParam1 ? t.m_strScanOperator_DoublePage : t.m_strScanOperator_SinglePage) +
                              QStringLiteral("?\n") + t.m_strMessageBox_Click_Tooltip;

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+class CBookNode;
+class CLanguageTexts;
+class CSettingValues;
+
 namespace fs {
 
 class CWaitJob;
@@ -43,6 +47,10 @@ struct BookSnapshot {
 };
 
 struct WaitJobServices {
+    // The language texts and the settings (GUI); copied when a wait dialog opens.
+    std::function<CLanguageTexts()> Texts;
+    std::function<CSettingValues()> Settings;
+
     // Whole jobs that set their own status texts.
     std::function<JobOutcome(CWaitJob&)> ImportFilesJob;     // WMode_ImportFiles
     std::function<JobOutcome(CWaitJob&)> ImportFolderJob;    // WMode_ImportFolder
@@ -90,5 +98,9 @@ struct WaitJobServices {
     // The services of this process, installed by the main window.
     static WaitJobServices& instance();
 };
+
+// The pages of a book as the jobs see them, their paths under the library root rootDir.
+// Nothing for a null node or a node that is not a book. GUI thread.
+std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& rootDir);
 
 }  // namespace fs

@@ -337,6 +337,41 @@ TEST_F(WaitDialogTest, UnfinishedJobWaitsForCancel) {
     EXPECT_FALSE(dlg->m_bFinished.load());
 }
 
+// The first text follows the language setting; the texts come from the services when the dialog
+// opens.
+TEST_F(WaitDialogTest, FirstTextByLanguageAndTextsFromTheServices) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {QStringLiteral("中文"), QStringLiteral("处理中...")},
+        {QStringLiteral("English"), QStringLiteral("Processing...")},
+        {QString(), QStringLiteral("Processing...")},
+    };
+    for (const auto& [language, first] : cases) {
+        SCOPED_TRACE(language.toStdString());
+        services.Settings = [language = language] {
+            CSettingValues s;
+            s.m_strLanguageMode = language;
+            return s;
+        };
+        services.Texts = [] {
+            CLanguageTexts t;
+            t.m_strWaittingDlg_Success = QStringLiteral("Done!");
+            return t;
+        };
+        QString seenByJob;
+        services.ExportNodes = [&seenByJob](CWaitJob& j) {
+            seenByJob = CWaitJob::GetStatusText();
+            CWaitJob::SetStatusText(j.m_texts.m_strWaittingDlg_Success);
+            return JobOutcome::Success;
+        };
+        dlg = std::make_unique<CDlg_Waitting>();
+        dlg->m_pServices = &services;
+        dlg->m_nWaittingMode = WMode_ExportNode;
+        runModal({});
+        EXPECT_EQ(seenByJob, first);
+        EXPECT_EQ(dlg->ShownStatusText(), QStringLiteral("Done!"));
+    }
+}
+
 TEST_F(WaitDialogTest, TakesTheAnimationsSizeAndPlaysIt) {
     services.ExportNodes = waitingJob();
     dlg->m_nWaittingMode = WMode_ExportNode;

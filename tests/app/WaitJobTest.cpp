@@ -20,8 +20,8 @@ using fs::PageSnapshot;
 
 namespace {
 
-fs::WaitTexts testTexts() {
-    fs::WaitTexts t;
+CLanguageTexts testTexts() {
+    CLanguageTexts t;
     t.m_strWaittingDlg_Success = QStringLiteral("Success");
     t.m_strWaittingDlg_Fail = QStringLiteral("Fail");
     t.m_strWaittingDlg_Cancel = QStringLiteral("Cancel");
