@@ -2,6 +2,7 @@
 
 
 #include "platform/Messages.h"
+#include "ui/MessageBox.h"
 #include "platform/OnGui.h"
 
 namespace fs {
@@ -32,7 +33,10 @@ QString firstStatusText(const QString& languageMode) {
 }
 
 CWaitJob::CWaitJob()
-    : m_sleep([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }) {}
+    : m_sleep([](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }),
+      m_ask([](const QString& title, const QString& text, bool showCancel, int iconType) {
+          return askUser(title, text, showCancel, iconType);
+      }) {}
 
 CWaitJob::~CWaitJob() {
     if (m_jobThread.joinable()) {

@@ -136,7 +136,7 @@ public:
     QObject* m_pWindow = nullptr; // receives WM_OpenResultFile; outlives the job thread
     std::function<void(std::chrono::milliseconds)> m_sleep;  // the job's pauses
     // Asks the user with the program's message box (title, text, Cancel shown, icon type) and
-    // returns IDOK or IDCANCEL; called on the job thread.
+    // returns IDOK or IDCANCEL; called on the job thread. askUser unless replaced.
     std::function<int(const QString&, const QString&, bool, int)> m_ask;
 
     // Copies the texts and the settings from the services that provide them (GUI thread).

@@ -146,6 +146,49 @@ TEST_F(WaitDialogTest, JobQuestionsAreAnsweredWhileTheDialogRuns) {
     EXPECT_FALSE(dlg->isVisible());
 }
 
+// The page-property job asks with the program's message box over the wait dialog and applies the
+// answer to the checked pages.
+TEST_F(WaitDialogTest, PagePropertiesAskThroughTheMessageBox) {
+    fs::BookSnapshot book;
+    book.book = 77;
+    for (int i = 0; i < 3; ++i) {
+        PageSnapshot p;
+        p.nID = 10 + i;
+        p.bChecked = i != 1;
+        book.pages.push_back(p);
+    }
+    services.SelectedBookPages = [&book] { return std::optional<fs::BookSnapshot>(book); };
+    std::vector<int> changed;
+    services.SetPagePaperType = [&changed](quintptr b, int id, bool paperType, int scanType) {
+        EXPECT_EQ(b, quintptr(77));
+        EXPECT_TRUE(paperType);
+        EXPECT_EQ(scanType, 0);
+        changed.push_back(id);
+        return true;
+    };
+    int saves = 0;
+    services.SaveAll = [&saves] { return ++saves > 0; };
+    dlg->m_texts.m_strSetting_Caption = QStringLiteral("Setting");
+    dlg->m_texts.m_strMessageBox_PagePropSetting = QStringLiteral("Page type");
+    dlg->m_texts.m_strScanOperator_DoublePage = QStringLiteral("double page");
+    dlg->m_texts.m_strMessageBox_Click_Tooltip = QStringLiteral("OK to go on");
+    dlg->SetWaittingMode(WMode_SetPaperType, 1, 1, 1, 0, 0);
+    dlg->m_nScanPaperType = 0;
+    QString title, text;
+    runModal({{[] { return openBox() != nullptr; },
+               [&] {
+                   title = openBox()->m_strTitle;
+                   text = openBox()->m_strText;
+                   QTest::mouseClick(&openBox()->m_btnOK, Qt::LeftButton);
+               }}});
+    EXPECT_EQ(title, QStringLiteral("Setting"));
+    EXPECT_EQ(text, QStringLiteral("Page type:double page?\nOK to go on"));
+    EXPECT_EQ(changed, (std::vector<int>{10, 12}));
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(dlg->m_outcome, JobOutcome::Success);
+    EXPECT_EQ(dlg->ShownStatusText(), QStringLiteral("Success"));
+}
+
 TEST_F(WaitDialogTest, CloseRequestsWaitForTheJobAndTheDialogClosesItself) {
     services.ExportNodes = waitingJob();
     dlg->m_nWaittingMode = WMode_ExportNode;
@@ -156,11 +199,13 @@ TEST_F(WaitDialogTest, CloseRequestsWaitForTheJobAndTheDialogClosesItself) {
              dlg->close();
              QTest::keyClick(dlg.get(), Qt::Key_Escape);
              QTest::keyClick(dlg.get(), Qt::Key_Return);
+             QTest::keyClick(&dlg->m_btnCancel, Qt::Key_Escape);
+             QTest::keyClick(&dlg->m_btnCancel, Qt::Key_Enter);
              dlg->reject();
          }},
         {{},
          [&] {
-             stayed = dlg->isVisible() && !dlg->IsJobReturned();
+             stayed = dlg->isVisible() && !dlg->IsJobReturned() && !dlg->m_bCancel.load();
              release.store(true);
          },
          150},
