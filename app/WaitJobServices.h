@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+class CAppConfig;
 class CBookNode;
 class CLanguageTexts;
 class CSettingValues;
@@ -98,6 +99,10 @@ struct WaitJobServices {
     // The services of this process, installed by the main window.
     static WaitJobServices& instance();
 };
+
+// Wires what the configuration object provides: the texts, the settings and SaveAll. The object
+// must outlive every job.
+void WireConfigServices(WaitJobServices& s, CAppConfig& config);
 
 // The pages of a book as the jobs see them, their paths under the library root rootDir.
 // Nothing for a null node or a node that is not a book. GUI thread.

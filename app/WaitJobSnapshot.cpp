@@ -1,11 +1,21 @@
-// The copy of a book that a job works on.
+// The copies the jobs work on: a book's pages, the texts and the settings.
 
 #include "app/WaitJobServices.h"
+#include "config/AppConfig.h"
 #include "config/BookNode.h"
 #include "config/BookTree.h"
 #include "platform/Paths.h"
 
 namespace fs {
+
+void WireConfigServices(WaitJobServices& s, CAppConfig& config) {
+    s.Texts = [&config] { return config.m_texts; };
+    s.Settings = [&config] { return config.m_settings; };
+    s.SaveAll = [&config] {
+        config.SaveAll();
+        return true;
+    };
+}
 
 std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& rootDir) {
     if (!node || node->m_nType != NodeType_Book)

@@ -58,3 +58,38 @@ TEST(SnapshotBook, CopiesThePagesWithTheirPaths) {
 }
 
 }  // namespace
+
+#include <QTemporaryDir>
+
+#include "app/WaitJob.h"
+#include "config/AppConfig.h"
+#include "platform/Paths.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// A job started over the configuration gets the texts of the chosen language and the settings.
+TEST(WireConfigServices, JobsGetTheConfigurationsTextsAndSettings) {
+    QTemporaryDir home;
+    fs::CPaths::setInstance(fs::CPaths(home.path(), fs::test::resourceDir()));
+    CAppConfig config;
+    config.m_settings.m_strLanguageMode = QStringLiteral("中文");
+    config.m_settings.m_strRemoveFinger = QStringLiteral("1");
+    config.LoadLanguage(QStringLiteral("中文"));
+    ASSERT_FALSE(config.m_texts.m_strWaittingDlg_Success.isEmpty());
+
+    fs::WaitJobServices services;
+    fs::WireConfigServices(services, config);
+    fs::CWaitJob job;
+    job.m_pServices = &services;
+    job.TakeSnapshots();
+    EXPECT_EQ(job.m_texts.m_strWaittingDlg_Success, config.m_texts.m_strWaittingDlg_Success);
+    EXPECT_EQ(job.m_settings.m_strRemoveFinger, QStringLiteral("1"));
+    EXPECT_EQ(fs::firstStatusText(job.m_settings.m_strLanguageMode), QStringLiteral("处理中..."));
+
+    // The copies stay as they were when the job started.
+    config.m_settings.m_strRemoveFinger = QStringLiteral("0");
+    EXPECT_EQ(job.m_settings.m_strRemoveFinger, QStringLiteral("1"));
+}
+
+}  // namespace
