@@ -65,6 +65,7 @@ function(fs_add_test_suite name)
     "FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR}"
     "FOLIOSCRIBE_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1"
     # Tesseract's OpenMP threads spin while waiting; with tests running side by side that makes
     # recognition a hundred times slower.

@@ -3,7 +3,17 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+
 namespace fs {
+
+namespace {
+std::atomic<unsigned long> g_handedOver{0};
+}  // namespace
+
+void detail::publishEvent() { g_handedOver.fetch_add(1, std::memory_order_release); }
+
+void detail::acceptEvent() { g_handedOver.load(std::memory_order_acquire); }
 
 MessageEvent::MessageEvent(Message m) : QEvent(eventType()), m_msg(std::move(m)) {}
 
@@ -15,8 +25,9 @@ QEvent::Type MessageEvent::eventType() {
 bool PostMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lParam, QVariant payload) {
     if (!target)
         return false;
-    QCoreApplication::postEvent(target,
-                                new MessageEvent(Message{msg, wParam, lParam, std::move(payload)}));
+    auto* e = new MessageEvent(Message{msg, wParam, lParam, std::move(payload)});
+    detail::publishEvent();
+    QCoreApplication::postEvent(target, e);
     return true;
 }
 
@@ -34,6 +45,7 @@ qintptr SendMessage(QObject* target, unsigned msg, quintptr wParam, qintptr lPar
 }
 
 const Message* messageOf(QEvent* e) {
+    detail::acceptEvent();
     if (!e || e->type() != MessageEvent::eventType())
         return nullptr;
     return &static_cast<MessageEvent*>(e)->message();

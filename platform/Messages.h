@@ -13,6 +13,15 @@
 
 namespace fs {
 
+namespace detail {
+// An event made on one thread is read on another after Qt's queue hands it over. Qt's queue lock
+// is invisible to the thread sanitizer (Debian's Qt is not instrumented), so the sender publishes
+// after making the event and the receiver accepts before reading it: a release and an acquire on
+// one counter, which shows the order to the sanitizer and costs nothing else.
+void publishEvent();
+void acceptEvent();
+}  // namespace detail
+
 constexpr unsigned WM_USER = 0x0400;
 
 // Main window
@@ -105,6 +114,7 @@ protected:
         return 0;
     }
     void customEvent(QEvent* e) override {
+        detail::acceptEvent();
         if (e->type() == MessageEvent::eventType()) {
             auto* me = static_cast<MessageEvent*>(e);
             me->setResult(OnMessage(me->message()));
