@@ -20,6 +20,12 @@ constexpr double kMinPageArea = 0.04;
 constexpr double kMinPaperLevel = 90;
 constexpr double kMinPaperContrast = 45;
 
+// The part of a page's width next to the spine where the edges bend most and the gutter's
+// shadow disturbs them.
+constexpr double kSpineZone = 0.1;
+// The part of a flat page's width next to the spine that the gutter's shadow may darken.
+constexpr double kGutterShade = 0.12;
+
 constexpr double kPi = 3.14159265358979323846;
 
 double median(std::vector<double> v) {
@@ -171,7 +177,7 @@ std::vector<float> smoothEdge(const std::vector<double>& xs, const std::vector<d
     const double width = std::max(1.0, static_cast<double>(x1 - x0));
     const double mid = (x0 + x1) / 2.0;
     auto nx = [&](double x) { return (x - mid) / (width / 2.0); };
-    const double spineZone = 0.1 * width;
+    const double spineZone = kSpineZone * width;
 
     // Robust polynomial (degree 4), bisquare weights.
     const int deg = 4;
@@ -314,6 +320,128 @@ void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<d
         xs.push_back(x);
         ys.push_back(y0 + (best - win) + off);
     }
+}
+
+// Next to the spine the coarse edges cannot be trusted: the gutter's shadow darkens the paper
+// and the edges of the pages underneath, so that the paper mask there holds the top page's own
+// edge, or nothing. A page whose apparent height jumps there gets a steep slope and comes out
+// too wide at the spine. The samples within zone of the spine are therefore replaced by
+// following the edge from the samples outside it, each step searching near the last position.
+// xs is in order of x; spineX is the spine's column.
+void followEdgeToSpine(const cv::Mat& grey, const BookModel& frame, std::vector<double>& xs,
+                       std::vector<double>& ys, double spineX, double zone, int step, bool topEdge,
+                       double window) {
+    if (xs.size() < 5)
+        return;
+    const bool spineRight = spineX >= xs.back();
+    const double start = spineRight ? spineX - zone : spineX + zone;
+    // The following starts at the last sample outside the zone...
+    size_t i0 = 0;
+    if (spineRight) {
+        while (i0 + 1 < xs.size() && xs[i0 + 1] <= start)
+            ++i0;
+    } else {
+        i0 = xs.size() - 1;
+        while (i0 > 0 && xs[i0 - 1] >= start)
+            --i0;
+    }
+    // ...at the height of its neighbours, so that one stray sample does not lead it astray.
+    std::vector<double> near;
+    for (size_t k = i0 >= 2 ? i0 - 2 : 0; k <= std::min(xs.size() - 1, i0 + 2); ++k)
+        near.push_back(ys[k]);
+    double y = median(near);
+    const double dir = spineRight ? 1.0 : -1.0;
+    std::vector<double> tx, ty, one(1), oneY(1), rx, ry;
+    int misses = 0;
+    for (double x = xs[i0] + dir * step; dir * (spineX - x) >= 0; x += dir * step) {
+        one[0] = x;
+        oneY[0] = y;
+        refineEdge(grey, frame, one, oneY, topEdge, window, rx, ry);
+        if (rx.empty()) {
+            if (++misses > 3)
+                break;  // the edge is lost: the samples beyond stay as they were
+            continue;
+        }
+        misses = 0;
+        y = ry[0];
+        tx.push_back(x);
+        ty.push_back(y);
+    }
+    if (tx.empty())
+        return;
+    const double reached = tx.back();
+    std::vector<double> nx, ny;
+    for (size_t k = 0; k < xs.size(); ++k) {
+        const bool outside = spineRight ? k <= i0 : k >= i0;
+        const bool beyond = spineRight ? xs[k] > reached : xs[k] < reached;
+        if (outside || beyond) {
+            nx.push_back(xs[k]);
+            ny.push_back(ys[k]);
+        }
+    }
+    nx.insert(nx.end(), tx.begin(), tx.end());
+    ny.insert(ny.end(), ty.begin(), ty.end());
+    std::vector<size_t> order(nx.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nx[a] < nx[b]; });
+    xs.clear();
+    ys.clear();
+    for (size_t k : order) {
+        xs.push_back(nx[k]);
+        ys.push_back(ny[k]);
+    }
+}
+
+// The spine to a fraction of a pixel, in the upright frame of the full picture: in bands of
+// rows, the paper's brightness (so that letters do not count) in the columns within reach of
+// the coarse spine x, and the axis about which that valley of shadow is most nearly mirrored;
+// the median over the bands. A mirror axis rather than the darkest column, because the bottom
+// of the valley can be flat, or split by a bright thread where the pages meet.
+double refineSpine(const cv::Mat& grey, const BookModel& frame, double x, double yTop, double yBot,
+                   int reach) {
+    constexpr int kBands = 16;
+    const double ya = yTop + 0.1 * (yBot - yTop), yb = yBot - 0.1 * (yBot - yTop);
+    const double rowStep = std::max(1.0, (yb - ya) / kBands / 40);
+    const int n = 2 * reach + 1;
+    const int half = reach / 2;  // how far the axis may move, and how far the mirror reaches
+    std::vector<double> found, level(static_cast<size_t>(n)), v;
+    for (int band = 0; band < kBands; ++band) {
+        const double y0 = ya + (yb - ya) * band / kBands, y1 = ya + (yb - ya) * (band + 1) / kBands;
+        for (int k = 0; k < n; ++k) {
+            v.clear();
+            for (double y = y0; y < y1; y += rowStep) {
+                const cv::Point2f p = frame.fromUpright(
+                    cv::Point2f(static_cast<float>(x - reach + k), static_cast<float>(y)));
+                v.push_back(sampleGrey(grey, p.x, p.y));
+            }
+            level[static_cast<size_t>(k)] = percentile(v, 0.8);
+        }
+        // The axis at m / 2 columns of level mirrors column a onto m - a.
+        const int m0 = 2 * (reach - half), m1 = 2 * (reach + half);
+        std::vector<double> cost;
+        for (int m = m0; m <= m1; ++m) {
+            double c = 0;
+            int pairs = 0;
+            for (int a = (m - 1) / 2; a >= 0 && m - a < n && m - 2 * a <= 2 * half + 1; --a) {
+                const double d = level[static_cast<size_t>(a)] - level[static_cast<size_t>(m - a)];
+                c += d * d;
+                ++pairs;
+            }
+            cost.push_back(pairs ? c / pairs : 1e18);
+        }
+        const size_t best = static_cast<size_t>(std::min_element(cost.begin(), cost.end()) - cost.begin());
+        if (best == 0 || best + 1 == cost.size())
+            continue;  // at the end of the search: no axis in this band
+        double off = 0;
+        const double c0 = cost[best - 1], c1 = cost[best], c2 = cost[best + 1];
+        const double den = c0 - 2 * c1 + c2;
+        if (den > 1e-9)
+            off = std::clamp(0.5 * (c0 - c2) / den, -0.5, 0.5);
+        found.push_back(x - reach + (m0 + static_cast<double>(best) + off) / 2.0);
+    }
+    if (found.size() < kBands / 2)
+        return x;
+    return median(found);
 }
 
 // The pages found on an upright small mask; edges in upright picture pixels of the full image.
@@ -550,7 +678,17 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         return cv::Point2d((cx - pad - smallCentre.x) * inv + bgr.cols / 2.0,
                            (cy - pad - smallCentre.y) * inv + bgr.rows / 2.0);
     };
-    const double spineFull = pages.spineX >= 0 ? toFull(pages.spineX, 0).x : 0;
+    double spineFull = pages.spineX >= 0 ? toFull(pages.spineX, 0).x : 0;
+    if (doublePage) {
+        std::vector<double> tv, bv;
+        for (size_t i = 0; i < top.size(); ++i)
+            if (top[i] >= 0 && bottom[i] >= 0) {
+                tv.push_back(top[i]);
+                bv.push_back(bottom[i]);
+            }
+        spineFull = refineSpine(fullGrey, model, spineFull, toFull(0, median(tv)).y,
+                                toFull(0, median(bv)).y, static_cast<int>(std::ceil(8 * inv)));
+    }
     const int step = std::max(2, static_cast<int>(std::lround(inv)));
     for (size_t p = 0; p < pages.x0.size(); ++p) {
         PageEdges e;
@@ -559,8 +697,9 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         if (doublePage) {
             e.spineRight = p == 0;
             e.spineLeft = p == 1;
-            if (p == 0) e.x1 = static_cast<int>(std::lround(spineFull));
-            else e.x0 = static_cast<int>(std::lround(spineFull));
+            // Neither page takes a column of the other.
+            if (p == 0) e.x1 = static_cast<int>(std::floor(spineFull));
+            else e.x0 = static_cast<int>(std::ceil(spineFull));
         }
         if (e.x1 - e.x0 < 16)
             return false;
@@ -586,6 +725,11 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         if (xb.size() < cxs.size() / 3) { xb = cxs; yb = cbot; }
         const bool hasSpine = doublePage;
         const double sxFull = p == 0 ? e.x1 : e.x0;
+        if (hasSpine) {
+            const double zone = kSpineZone * (e.x1 - e.x0);
+            followEdgeToSpine(fullGrey, model, xt, yt, sxFull, zone, step, true, 3.0 * inv);
+            followEdgeToSpine(fullGrey, model, xb, yb, sxFull, zone, step, false, 3.0 * inv);
+        }
         e.top = smoothEdge(xt, yt, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
         e.bottom = smoothEdge(xb, yb, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
         model.pages.push_back(std::move(e));
@@ -898,6 +1042,8 @@ std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
             const PageEdges& e = model.pages[static_cast<size_t>(i)];
             cv::Mat page = remapPage(bgr, model, e, options.focal);
             trimStackEdges(page, e.spineLeft, e.spineRight);
+            if (options.evenLight)
+                evenGutter(page, e.spineLeft, e.spineRight);
             // The outer side of a page is away from its spine.
             if (options.removeFinger)
                 removeFingers(page, !e.spineLeft, !e.spineRight);
@@ -1011,6 +1157,62 @@ void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (keep.width < page.cols / 2 || keep.height < page.rows / 2)
         return;
     page = page(keep).clone();
+}
+
+void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
+    if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32 ||
+        spineLeft == spineRight)
+        return;
+    const cv::Mat grey = toGrey(page);
+    const int band = std::max(4, static_cast<int>(kGutterShade * page.cols));
+    const int rowBands = std::clamp(page.rows / 200, 1, 8);
+    const int rowStep = std::max(1, page.rows / (rowBands * 300));
+    // Per band of rows, the paper's brightness in each column from the spine outwards (a high
+    // percentile: text covers less of a column than that). Not smoothed across columns: the
+    // shadow is steepest at the spine.
+    std::vector<std::vector<double>> shade(static_cast<size_t>(rowBands));
+    std::vector<double> centre(static_cast<size_t>(rowBands));
+    std::vector<double> v;
+    for (int r = 0; r < rowBands; ++r) {
+        const int y0 = page.rows * r / rowBands, y1 = page.rows * (r + 1) / rowBands;
+        centre[static_cast<size_t>(r)] = (y0 + y1 - 1) / 2.0;
+        // The shadow only lifts away from the spine: its level is the running maximum, so that
+        // a picture or a dark heading further out is not taken for shadow and brightened.
+        std::vector<double>& s = shade[static_cast<size_t>(r)];
+        s.resize(static_cast<size_t>(band));
+        double run = 1;
+        for (int k = 0; k < band; ++k) {
+            const int x = spineLeft ? k : page.cols - 1 - k;
+            v.clear();
+            for (int y = y0; y < y1; y += rowStep)
+                v.push_back(grey.at<uchar>(y, x));
+            run = std::max(run, percentile(v, 0.9));
+            s[static_cast<size_t>(k)] = run;
+        }
+        // The gain that lifts each column to the paper beyond the shadow.
+        const double ref = s.back();
+        for (double& g : s)
+            g = ref / g;
+    }
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& rr) {
+        for (int y = rr.start; y < rr.end; ++y) {
+            // Between the centres of the two nearest bands of rows.
+            size_t a = 0;
+            while (a + 1 < centre.size() && centre[a + 1] <= y)
+                ++a;
+            const size_t b = std::min(a + 1, centre.size() - 1);
+            const double t = b > a ? std::clamp((y - centre[a]) / (centre[b] - centre[a]), 0.0, 1.0) : 0.0;
+            cv::Vec3b* row = page.ptr<cv::Vec3b>(y);
+            for (int k = 0; k < band; ++k) {
+                const double g = shade[a][static_cast<size_t>(k)] * (1 - t) + shade[b][static_cast<size_t>(k)] * t;
+                if (g <= 1.0)
+                    continue;
+                cv::Vec3b& px = row[spineLeft ? k : page.cols - 1 - k];
+                for (int c = 0; c < 3; ++c)
+                    px[c] = cv::saturate_cast<uchar>(px[c] * g);
+            }
+        }
+    });
 }
 
 void removeDarkEdges(cv::Mat& page) {

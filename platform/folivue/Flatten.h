@@ -81,6 +81,11 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight);
 // parallel to a border, running along most of it); the spine side is left as it is.
 void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight);
 
+// Lifts the gutter's shadow along the spine side of a page (spineLeft or spineRight) to the
+// brightness of the paper beyond it, column by column; ink keeps its darkness relative to the
+// paper around it.
+void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight);
+
 // Paints dark strips along the page's borders (the book's edge, the cover, the table) in the
 // paper's colour.
 void removeDarkEdges(cv::Mat& page);

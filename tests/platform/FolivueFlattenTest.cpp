@@ -76,6 +76,46 @@ TEST(FolivueFlatten, FlatPageStaysFlatAndTheSameSize) {
     }
 }
 
+TEST(FolivueFlatten, GutterShadowIsLiftedAndInkAndPicturesKeepTheirDarkness) {
+    cv::Mat text;
+    const cv::Mat clean = fs::test::textPage({600, 800}, 16, {225, 232, 236}, {30, 30, 30}, &text);
+    for (bool spineLeft : {false, true}) {
+        SCOPED_TRACE(spineLeft ? "spine on the left" : "spine on the right");
+        // A dark picture a little way from the spine, then a shadow that deepens to 45 % of
+        // the light at the spine over 40 columns.
+        cv::Mat page = clean.clone();
+        const int picX = spineLeft ? 48 : page.cols - 48 - 12;
+        page(cv::Rect(picX, 200, 12, 400)).setTo(cv::Scalar(60, 70, 80));
+        const cv::Mat lit = page.clone();
+        for (int k = 0; k < 40; ++k) {
+            const double f = 0.45 + 0.55 * k / 40.0;
+            cv::Mat col = page.col(spineLeft ? k : page.cols - 1 - k);
+            col.convertTo(col, -1, f);
+        }
+        fs::folivue::evenGutter(page, spineLeft, !spineLeft);
+        // The paper at the spine is as bright as elsewhere; ink stays dark there.
+        for (int k = 0; k < 40; k += 3) {
+            const int x = spineLeft ? k : page.cols - 1 - k;
+            cv::Mat grey;
+            cv::cvtColor(page.col(x), grey, cv::COLOR_BGR2GRAY);
+            const cv::Mat paperRows = text.col(x) == 0, inkRows = text.col(x) != 0;
+            EXPECT_NEAR(cv::mean(grey, paperRows)[0], 231, 6) << "column " << x;
+            if (cv::countNonZero(inkRows) > 0) {
+                EXPECT_LT(cv::mean(grey, inkRows)[0], 140) << "column " << x;
+            }
+        }
+        // Beyond the shadow nothing changes: not the picture, not the far side.
+        const cv::Rect beyond = spineLeft ? cv::Rect(44, 0, page.cols - 44, page.rows)
+                                          : cv::Rect(0, 0, page.cols - 44, page.rows);
+        EXPECT_LE(cv::norm(page(beyond), lit(beyond), cv::NORM_INF), 1);
+    }
+    // A page without one spine side (a single page, or both) is left alone.
+    cv::Mat page = clean.clone();
+    fs::folivue::evenGutter(page, false, false);
+    fs::folivue::evenGutter(page, true, true);
+    EXPECT_EQ(cv::norm(page, clean, cv::NORM_INF), 0);
+}
+
 TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {
     Files f;
     EXPECT_EQ(autoFlat(f, true), -1) << "missing source";

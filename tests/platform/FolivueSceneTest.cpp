@@ -1,5 +1,6 @@
 // Flattening and page-turn detection on the scene renderer's pictures, whose truth is known.
 
+#include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/scene/SceneRenderer.h"
@@ -10,7 +11,82 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
+
+// The median grey of each of the n columns of a page next to one side, from that side inwards.
+std::vector<double> sideColumnMedians(const cv::Mat& page, bool right, int n) {
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    std::vector<double> out;
+    for (int k = 0; k < n; ++k) {
+        const cv::Mat col = grey.col(right ? grey.cols - 1 - k : k).clone();
+        std::vector<uchar> v(col.begin<uchar>(), col.end<uchar>());
+        std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
+        out.push_back(v[v.size() / 2]);
+    }
+    return out;
+}
+
+// The paper's grey in the middle of a page (most of it is paper).
+double paperGrey(const cv::Mat& page) {
+    cv::Mat grey;
+    cv::cvtColor(page(cv::Rect(page.cols / 4, page.rows / 4, page.cols / 2, page.rows / 2)), grey,
+                 cv::COLOR_BGR2GRAY);
+    std::vector<uchar> v(grey.begin<uchar>(), grey.end<uchar>());
+    const size_t k = v.size() * 9 / 10;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+// The pages of a spread end where they meet: the spine is found to a pixel, each flat page has
+// the printed page's shape (no strip of gutter or of the other page added at the spine), and
+// the gutter's shadow is gone from its spine side.
+TEST(FolivueScene, SpreadPagesEndAtTheSpineWithThePrintedShapeAndNoShadow) {
+    struct Case {
+        uint64_t seed;
+        double curl, tilt;
+    };
+    for (const Case& k : {Case{11, 0.05, 0}, Case{14, 0.10, 3}, Case{13, 0.15, -2}}) {
+        SCOPED_TRACE(testing::Message() << "curl " << k.curl << " tilt " << k.tilt);
+        fs::scene::SpreadSpec spec = fs::scene::defaultSpread(k.seed);
+        spec.curl = k.curl;
+        spec.tiltDeg = k.tilt;
+        const auto r = fs::scene::makeSpread(spec)->render(QSize(1200, 900), 0, 5 + k.seed);
+
+        fs::folivue::BookModel model;
+        ASSERT_TRUE(fs::folivue::detectBook(r.image, true, model));
+        ASSERT_EQ(model.pages.size(), 2u);
+        // The truth is in continuous coordinates (a pixel's centre at +0.5).
+        const QPointF half(0.5, 0.5);
+        const QPointF a = r.truth.spine.p1() - half, b = r.truth.spine.p2() - half;
+        const double spine = (model.toUpright(cv::Point2f(float(a.x()), float(a.y()))).x +
+                              model.toUpright(cv::Point2f(float(b.x()), float(b.y()))).x) / 2;
+        EXPECT_NEAR(model.pages[0].x1, spine, 1.0);
+        EXPECT_NEAR(model.pages[1].x0, spine, 1.0);
+
+        QTemporaryDir dir;
+        const QString src = dir.filePath("s.png"), left = dir.filePath("s_left.png"), right = dir.filePath("s_right.png");
+        ASSERT_TRUE(cv::imwrite(src.toStdString(), r.image));
+        ASSERT_GE(Folivue_AutoFlat(0, src, left, right, 0, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0), 0);
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p ? "right page" : "left page");
+            const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
+            ASSERT_FALSE(page.empty());
+            const cv::Mat& flat = r.truth.pages[static_cast<size_t>(p)].flat.image;
+            const double aspect = static_cast<double>(page.cols) / page.rows;
+            const double truth = static_cast<double>(flat.cols) / flat.rows;
+            EXPECT_NEAR(aspect, truth, 0.01 * truth);
+            // The spine is on the right of the left page and on the left of the right page.
+            const double paper = paperGrey(page);
+            const auto cols = sideColumnMedians(page, p == 0, page.cols / 20);
+            const double darkest = *std::min_element(cols.begin(), cols.end());
+            EXPECT_GT(darkest, 0.9 * paper) << "a dark strip along the spine";
+        }
+    }
+}
 
 TEST(FolivueScene, RenderedSpreadBecomesTwoStraightPagesWithoutFingers) {
     fs::scene::SpreadSpec spec = fs::scene::defaultSpread(7);
@@ -29,7 +105,7 @@ TEST(FolivueScene, RenderedSpreadBecomesTwoStraightPagesWithoutFingers) {
         const cv::Mat& flat = r.truth.pages[static_cast<size_t>(p)].flat.image;
         const double aspect = static_cast<double>(page.cols) / page.rows;
         const double truth = static_cast<double>(flat.cols) / flat.rows;
-        EXPECT_NEAR(aspect, truth, 0.06 * truth);
+        EXPECT_NEAR(aspect, truth, 0.01 * truth);
         EXPECT_LT(fs::test::lineBend(page), 0.008);
         cv::Mat hsv, skin;
         cv::cvtColor(page, hsv, cv::COLOR_BGR2HSV);
