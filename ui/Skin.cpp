@@ -2,6 +2,7 @@
 
 #include "ui/FButton.h"
 #include "ui/FCommonAPI.h"
+#include "ui/FListBox.h"
 #include "ui/SkinImage.h"
 
 #include <QMouseEvent>
@@ -32,6 +33,23 @@ void setToolSkin(FRadioButton& tool, QStringView folder) {
     tool.SetImages(inFolder(folder, "normal.png"), inFolder(folder, "normalSel.png"),
                    inFolder(folder, "hover.png"), inFolder(folder, "downSel.png"),
                    inFolder(folder, "disabled.png"));
+}
+
+void setPageListSkin(FListBox& list) {
+    list.SetItemBkImages(skinFile(u"ListBox\\ItemNormal.png"), skinFile(u"ListBox\\ItemHover.png"),
+                         skinFile(u"ListBox\\ItemSelect.png"), skinFile(u"ListBox\\ItemNormal.png"));
+    list.SetCheckBoxImages(skinFile(u"CheckBox-Big\\Normal.png"), skinFile(u"CheckBox-Big\\hover.png"),
+                           skinFile(u"CheckBox-Big\\Normal_selected.png"),
+                           skinFile(u"CheckBox-Big\\Down_selected.png"));
+    list.SetDeleteImages(skinFile(u"deleteItem\\delete_normal.png"),
+                         skinFile(u"deleteItem\\delete_hover.png"),
+                         skinFile(u"deleteItem\\delete_down.png"),
+                         skinFile(u"deleteItem\\delete_disabled.png"));
+    list.SetItemHeight(170);
+    list.SetScrollBarMargin(1, 1);
+    list.SetScrollBarImage(skinFile(u"ScrollBar\\Vscroll.bmp"));
+    list.SetScrollBarWidth(13);
+    list.ShowCheckBox(true);
 }
 
 void setRadioSkin(FRadioButton& radio) {

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 class FButton;
+class FListBox;
 class FMemDC;
 class FRadioButton;
 class QMouseEvent;
@@ -29,6 +30,10 @@ void setRadioSkin(FRadioButton& radio);
 void setCheckBoxSkin(FRadioButton& check);
 // The caption close button of the dialogs, close_normal.png as disabled picture.
 void setCloseSkin(FButton& button);
+
+// The page list's rows, check boxes, delete buttons and scroll bar; rows 170 high with check
+// boxes shown.
+void setPageListSkin(FListBox& list);
 
 // Builds a dialog's background: the skin stretched as a nine-grid over the client area.
 void buildSkinBackground(FMemDC& dc, const QWidget* dialog, QStringView skin, int left, int top,

@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/scene/SceneRenderer.h"
 #include "ui/FListBox.h"
+#include "ui/Skin.h"
 #include "ui/SkinImage.h"
 
 #include <QApplication>
@@ -61,24 +62,9 @@ Book& book() {
 // The page panel's list in the main window at 1280 x 800: 289 x 593.
 std::unique_ptr<FListBox> makeList(bool thumbnails) {
     auto list = std::make_unique<FListBox>();
-    list->SetItemBkImages(fs::skinFile(u"ListBox\\ItemNormal.png"),
-                          fs::skinFile(u"ListBox\\ItemHover.png"),
-                          fs::skinFile(u"ListBox\\ItemSelect.png"),
-                          fs::skinFile(u"ListBox\\ItemNormal.png"));
-    list->SetCheckBoxImages(fs::skinFile(u"CheckBox-Big\\Normal.png"),
-                            fs::skinFile(u"CheckBox-Big\\hover.png"),
-                            fs::skinFile(u"CheckBox-Big\\Normal_selected.png"),
-                            fs::skinFile(u"CheckBox-Big\\Down_selected.png"));
-    list->SetDeleteImages(fs::skinFile(u"deleteItem\\delete_normal.png"),
-                          fs::skinFile(u"deleteItem\\delete_hover.png"),
-                          fs::skinFile(u"deleteItem\\delete_down.png"),
-                          fs::skinFile(u"deleteItem\\delete_disabled.png"));
+    fs::setPageListSkin(*list);
     list->SetItemHeight(thumbnails ? 170 : 50);
     list->SetThumbnailMode(thumbnails);
-    list->SetScrollBarMargin(1, 1);
-    list->SetScrollBarImage(fs::skinFile(u"ScrollBar\\Vscroll.bmp"));
-    list->SetScrollBarWidth(13);
-    list->ShowCheckBox(true);
     list->resize(289, 593);
     list->CreateScrollBars();
     list->SetItemArray(&book().pages, book().dir.path());

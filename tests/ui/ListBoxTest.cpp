@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/FListBox.h"
+#include "ui/Skin.h"
 #include "ui/FScrollBar.h"
 #include "ui/SkinImage.h"
 
@@ -63,23 +64,7 @@ protected:
         auto tick = std::make_unique<fs::ManualTickSource>();
         clock = tick.get();
         list->SetTickSource(std::move(tick));
-        list->SetItemBkImages(fs::skinFile(u"ListBox\\ItemNormal.png"),
-                              fs::skinFile(u"ListBox\\ItemHover.png"),
-                              fs::skinFile(u"ListBox\\ItemSelect.png"),
-                              fs::skinFile(u"ListBox\\ItemNormal.png"));
-        list->SetCheckBoxImages(fs::skinFile(u"CheckBox-Big\\Normal.png"),
-                                fs::skinFile(u"CheckBox-Big\\hover.png"),
-                                fs::skinFile(u"CheckBox-Big\\Normal_selected.png"),
-                                fs::skinFile(u"CheckBox-Big\\Down_selected.png"));
-        list->SetDeleteImages(fs::skinFile(u"deleteItem\\delete_normal.png"),
-                              fs::skinFile(u"deleteItem\\delete_hover.png"),
-                              fs::skinFile(u"deleteItem\\delete_down.png"),
-                              fs::skinFile(u"deleteItem\\delete_disabled.png"));
-        list->SetItemHeight(170);
-        list->SetScrollBarMargin(1, 1);
-        list->SetScrollBarImage(fs::skinFile(u"ScrollBar\\Vscroll.bmp"));
-        list->SetScrollBarWidth(13);
-        list->ShowCheckBox(true);
+        fs::setPageListSkin(*list);
         // Shown, so that resizing reaches the list at once.
         owner.show();
         list->setGeometry(0, 0, 290, 502);

@@ -71,28 +71,12 @@ public:
         setWindowTitle(QStringLiteral("Folioscribe page list"));
         list = new FListBox(this);
         list->SetParentBkDC(&m_memDC);
-        list->SetItemBkImages(fs::skinFile(u"ListBox\\ItemNormal.png"),
-                              fs::skinFile(u"ListBox\\ItemHover.png"),
-                              fs::skinFile(u"ListBox\\ItemSelect.png"),
-                              fs::skinFile(u"ListBox\\ItemNormal.png"));
-        list->SetCheckBoxImages(fs::skinFile(u"CheckBox-Big\\Normal.png"),
-                                fs::skinFile(u"CheckBox-Big\\hover.png"),
-                                fs::skinFile(u"CheckBox-Big\\Normal_selected.png"),
-                                fs::skinFile(u"CheckBox-Big\\Down_selected.png"));
-        list->SetDeleteImages(fs::skinFile(u"deleteItem\\delete_normal.png"),
-                              fs::skinFile(u"deleteItem\\delete_hover.png"),
-                              fs::skinFile(u"deleteItem\\delete_down.png"),
-                              fs::skinFile(u"deleteItem\\delete_disabled.png"));
+        fs::setPageListSkin(*list);
         list->SetScanFrontImages(fs::skinFile(u"Scan\\Scan_front_normal.png"),
                                  fs::skinFile(u"Scan\\Scan_front_hover.png"),
                                  fs::skinFile(u"Scan\\Scan_front_down.png"),
                                  fs::skinFile(u"Scan\\Scan_front_disabled.png"));
-        list->SetItemHeight(170);
-        list->SetScrollBarMargin(1, 1);
-        list->SetScrollBarImage(fs::skinFile(u"ScrollBar\\Vscroll.bmp"));
         list->SetBkImage(fs::skinFile(u"ListBox\\back.png"));
-        list->SetScrollBarWidth(13);
-        list->ShowCheckBox(true);
         resize(1280, 800);
         placeList();
         list->CreateScrollBars();
