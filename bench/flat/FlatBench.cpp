@@ -301,7 +301,7 @@ int main(int argc, char** argv) {
                                        cv::BORDER_REPLICATE);
                         v << QString::number(ocr.accuracy(moved, text), 'f', 1);
                     }
-                    jitterLine = QString("OCR of the flat rendering of %1, %2 page, shifted by 0, 1/3 and 2/3 pixel: %3 %%")
+                    jitterLine = QString("OCR of the flat rendering of %1, %2 page, shifted by 0, 1/3 and 2/3 pixel: %3 %")
                                      .arg(c.name, p ? "right" : "left", v.join(", "));
                 }
             }
