@@ -31,6 +31,13 @@ std::vector<double> sideColumnMedians(const cv::Mat& page, bool right, int n) {
 }
 
 // The paper's grey in the middle of a page (most of it is paper).
+// A flattened page has the printed page's width to height within 1 %.
+void expectPrintedShape(const cv::Mat& page, const cv::Mat& printed) {
+    const double aspect = static_cast<double>(page.cols) / page.rows;
+    const double truth = static_cast<double>(printed.cols) / printed.rows;
+    EXPECT_NEAR(aspect, truth, 0.01 * truth);
+}
+
 double paperGrey(const cv::Mat& page) {
     cv::Mat grey;
     cv::cvtColor(page(cv::Rect(page.cols / 4, page.rows / 4, page.cols / 2, page.rows / 2)), grey,
@@ -75,10 +82,7 @@ TEST(FolivueScene, SpreadPagesEndAtTheSpineWithThePrintedShapeAndNoShadow) {
             SCOPED_TRACE(p ? "right page" : "left page");
             const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
             ASSERT_FALSE(page.empty());
-            const cv::Mat& flat = r.truth.pages[static_cast<size_t>(p)].flat.image;
-            const double aspect = static_cast<double>(page.cols) / page.rows;
-            const double truth = static_cast<double>(flat.cols) / flat.rows;
-            EXPECT_NEAR(aspect, truth, 0.01 * truth);
+            expectPrintedShape(page, r.truth.pages[static_cast<size_t>(p)].flat.image);
             // The spine is on the right of the left page and on the left of the right page.
             const double paper = paperGrey(page);
             const auto cols = sideColumnMedians(page, p == 0, page.cols / 20);
@@ -102,10 +106,7 @@ TEST(FolivueScene, RenderedSpreadBecomesTwoStraightPagesWithoutFingers) {
         SCOPED_TRACE(p);
         const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
         ASSERT_FALSE(page.empty());
-        const cv::Mat& flat = r.truth.pages[static_cast<size_t>(p)].flat.image;
-        const double aspect = static_cast<double>(page.cols) / page.rows;
-        const double truth = static_cast<double>(flat.cols) / flat.rows;
-        EXPECT_NEAR(aspect, truth, 0.01 * truth);
+        expectPrintedShape(page, r.truth.pages[static_cast<size_t>(p)].flat.image);
         EXPECT_LT(fs::test::lineBend(page), 0.008);
         cv::Mat hsv, skin;
         cv::cvtColor(page, hsv, cv::COLOR_BGR2HSV);
