@@ -256,6 +256,9 @@ bool CVorlenDlg::OnInitDialog() {
     UpdateToolTip(&m_btnStartScan, m_config.m_texts.m_strTooltip_StartScan_AppendFile);
     LayoutCameraPanels();
     ShowImageToolBar(fs::SW_HIDE);
+    // The operator panel holds the page tool bar, which the camera view hides: the camera view
+    // shows the bottom band without it, as after every other way into it.
+    RepaintBackground(true);
     m_dlgImgPreview.HideAllToolbars();
     m_dlgImgPreview.ExitOperatorMode();
     m_dlgCamera.SetDevType();
@@ -304,10 +307,12 @@ void CVorlenDlg::StopWorkers() {
 }
 
 void CVorlenDlg::OnClose() {
-    StopWorkers();
     if (m_singleInstance)
         m_singleInstance->Remove();
+    // The page-turn detection polls this flag: it is set before the workers are joined.
     m_dlgCamera.m_bStopAutoPage = 1;
+    // Every worker ends here, before the modal loop ends and the panels are destroyed.
+    StopWorkers();
     done(fs::IDCANCEL);
 }
 

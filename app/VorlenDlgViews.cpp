@@ -150,10 +150,16 @@ bool CVorlenDlg::EnsureBookSelected() {
     const bool missing =
         m_dlgTree.GetItemCount() <= 0 || !node || node->m_nType != NodeType_Book;
     if (missing) {
+        if (!m_fnRunCreateBookNode) {
+            // No wizard to create a book with: say that a book comes first, and go no further.
+            const CLanguageTexts& t = m_config.m_texts;
+            showBox(this, t.m_strWizard_Caption, t.m_strWizard_WizardTooltip_Welcome);
+            return false;
+        }
         // The folder question's answer does not matter: cancelling it still leads to the book.
         if (m_bAskOutputDir == 1 && m_fnRunSetOutputDir)
             m_fnRunSetOutputDir();
-        if (!m_fnRunCreateBookNode || m_fnRunCreateBookNode() == fs::IDCANCEL)
+        if (m_fnRunCreateBookNode() == fs::IDCANCEL)
             return false;
     }
     m_btnStartScan.hide();
@@ -203,6 +209,8 @@ void CVorlenDlg::SwitchToBrowseView() {
     m_dlgCameraScale.ShowWindow(fs::SW_HIDE);
     m_dlgCameraSetting.ShowWindow(fs::SW_HIDE);
     m_dlgImgPreview.ShowWindow(fs::SW_SHOW);
+    // The tree panel is created hidden; the browse view shows it however it is reached.
+    m_dlgTree.ShowWindow(fs::SW_SHOW);
     m_dlgCamera.PauseShow();
     LayoutFolivue();
     m_dlgImgPreview.PlaceCurveToolbar();
