@@ -20,6 +20,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -382,6 +383,8 @@ const CloseCase kCloseCases[] = {
       W::MainHome, W::Status}},
 };
 
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class CloseButtonTest : public MainWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseButtonTest, DoesWhatTheViewAsks) {
@@ -460,6 +463,8 @@ const BookCase kBookCases[] = {
     {"folder_set_asks_only_the_wizard", true, 0, fs::IDOK, fs::IDCANCEL, 0, 1, false},
     {"book_created", true, 0, fs::IDOK, fs::IDOK, 0, 1, true},
 };
+
+void PrintTo(const BookCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanBookTest : public MainWindowTest, public ::testing::WithParamInterface<BookCase> {};
 
@@ -592,6 +597,8 @@ const LayoutCase kLayoutCases[] = {
      /*faq*/ {1652, 5, 114, 30}, /*treeSwitch*/ {3, 1012, 14, 44}},
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LayoutTest, PlacesEveryPanelForTheClientSize) {
@@ -698,6 +705,8 @@ const ShutdownCase kShutdownCases[] = {
          d.OnCommand(CVorlenDlg::IDC_CLOSE);
      }},
 };
+
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
 
 class ShutdownTest : public MainWindowTest, public ::testing::WithParamInterface<ShutdownCase> {};
 
