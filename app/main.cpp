@@ -1,16 +1,14 @@
 // Folioscribe: entry point.
 
 #include <QApplication>
-#include <QTimer>
-#include <QWidget>
 
-#include "config/SingleInstance.h"
-#include "platform/Fonts.h"
+#include "app/VorlenApp.h"
 #include "platform/Paths.h"
 
 namespace {
 
-// --quit-after MS ends the program after that many milliseconds (smoke tests, screenshots).
+// --quit-after MS closes the main window that many milliseconds after it has started, through
+// the normal shut-down (smoke tests, screenshots).
 int quitAfterMs(const QStringList& args) {
     for (int i = 0; i + 1 < args.size(); ++i)
         if (args[i] == QLatin1String("--quit-after"))
@@ -26,25 +24,9 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Folioscribe"));
 
     const QStringList args = QApplication::arguments().mid(1);
-    const fs::CPaths paths = fs::CPaths::resolve(fs::CPaths::processInputs(args));
-    fs::CPaths::setInstance(paths);
+    fs::CPaths::setInstance(fs::CPaths::resolve(fs::CPaths::processInputs(args)));
 
-    // One copy per program folder: a later copy asks the running one to come forward and ends
-    // here, before it loads Config.xml, opens a device or starts a thread.
-    CSingleInstance instance;
-    if (!instance.Acquire(paths.programDir()))
-        return 0;
-    fs::installFontFallbacks();
-
-    // Until the main window exists, an empty top-level window stands for it.
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Folioscribe"));
-    window.resize(1100, 700);
-    window.show();
-    instance.Check(&window);
-
-    const int quitMs = quitAfterMs(args);
-    if (quitMs >= 0)
-        QTimer::singleShot(quitMs, &app, &QApplication::quit);
-    return app.exec();
+    CVorlenApp theApp;
+    theApp.m_nQuitAfterMs = quitAfterMs(args);
+    return theApp.Run();
 }

@@ -85,6 +85,7 @@ public:
     // The scroll bar's skin (a bitmap path); switches the bar on.
     void SetScrollBarImage(const QString& path);
     void SetImageNamePrefix(const QString& prefix) { m_strNamePrefix = prefix; }
+    QString GetImageNamePrefix() const { return m_strNamePrefix; }
     void ShowCheckBox(bool show);
     void SetThumbnailMode(bool thumbnails);
     // Creates the scroll bar (when a skin is set) and the row font.

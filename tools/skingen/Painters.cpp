@@ -616,10 +616,16 @@ QImage background(const SkinEntry& e) {
     QImage img(e.size, QImage::Format_ARGB32_Premultiplied);
     img.fill(kWindowBackground);
     QPainter p(&img);
-    QLinearGradient band(0, 0, 0, top);
-    band.setColorAt(0, QColor(0x5c, 0x5c, 0x5c));
-    band.setColorAt(1, QColor(0x4e, 0x4e, 0x4e));
-    p.fillRect(QRect(0, 0, W, top), band);
+    if (top == 45) {
+        // The main window's caption band is flat in the colour of the batch strip that the
+        // browse view places in it, so that the strip sits in the band without a seam.
+        p.fillRect(QRect(0, 0, W, top), QColor(0x53, 0x53, 0x53));
+    } else {
+        QLinearGradient band(0, 0, 0, top);
+        band.setColorAt(0, QColor(0x5c, 0x5c, 0x5c));
+        band.setColorAt(1, QColor(0x4e, 0x4e, 0x4e));
+        p.fillRect(QRect(0, 0, W, top), band);
+    }
     p.fillRect(QRect(0, 1, W, 1), QColor(0x6a, 0x6a, 0x6a));
     p.fillRect(QRect(0, top - 1, W, 1), QColor(0x38, 0x38, 0x38));
     if (bottom > 0) {

@@ -11,7 +11,7 @@ constexpr QSize kTool{28, 28};        // page tool bar, edit bars, page panel bu
 constexpr QSize kCaption{34, 30};     // caption bar buttons (23 dialog units by 30 pixels)
 constexpr QSize kClose{52, 30};       // caption bar close button
 constexpr QSize kWaitCancel{28, 28};  // the wait dialog's cancel button
-constexpr QSize kRound{56, 56};       // scan and main-page buttons
+constexpr QSize kRound{48, 48};       // scan and main-page buttons
 constexpr QSize kShutter{48, 48};     // capture tool bar: take a picture
 constexpr QSize kCapture{36, 36};     // capture tool bar: the other buttons
 constexpr QSize kMark{16, 16};        // radio buttons and check boxes
