@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "ui/MessageBox.h"
+#include "ui/Skin.h"
 
 namespace {
 
@@ -202,15 +203,11 @@ void CDlg_Waitting::reject() {
 }
 
 void CDlg_Waitting::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
+    if (fs::isDialogKey(e)) {
         e->accept();
         return;
-    default:
-        QDialog::keyPressEvent(e);
     }
+    QDialog::keyPressEvent(e);
 }
 
 void CDlg_Waitting::closeEvent(QCloseEvent* e) {

@@ -325,15 +325,11 @@ void CVorlenDlg::closeEvent(QCloseEvent* e) {
 }
 
 void CVorlenDlg::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
+    if (fs::isDialogKey(e)) {
         e->accept();
         return;
-    default:
-        QDialog::keyPressEvent(e);
     }
+    QDialog::keyPressEvent(e);
 }
 
 void CVorlenDlg::paintEvent(QPaintEvent*) {

@@ -298,6 +298,7 @@ protected:
 private:
     void ConnectCommands();
     void ShowCameraPanels();
+    void ShowCameraViewWithoutLoading(int mode);
     void ShowCaptureBar(int fromStep);
     // The page view of the assist view: from the tree panel's left edge to the page list's right.
     QRect AssistPreviewRect() const;

@@ -53,22 +53,28 @@ void CVorlenDlg::ShowCaptureBar(int from) {
     m_dlgScanOperator.ShowWindow(fs::SW_SHOW);
 }
 
+// The camera view with the tree collapsed and without the page list's loading, import and
+// export buttons, focus on the capture tool bar.
+void CVorlenDlg::ShowCameraViewWithoutLoading(int mode) {
+    ShowCameraPanels();
+    m_btnStartScan.hide();
+    m_stStartScan.hide();
+    m_btnMainHome.show();
+    m_stStatus.show();
+    HideTreePanel();
+    ShowCaptureBar(2);
+    m_dlgFileList.ShowLoadFilesButton(fs::SW_HIDE);
+    m_dlgFileList.ShowImportExportButtons(fs::SW_HIDE);
+    m_nViewMode = mode;
+    m_dlgScanOperator.setFocus();
+}
+
 void CVorlenDlg::OnBnClickedClose() {
     const bool orderAdjust = fs::decimalValue(m_config.m_settings.m_strOrderAdjust) > 0;
     const fs::CloseRule rule = fs::closeRule(m_nViewMode);
     switch (rule.action) {
     case fs::CloseAction::BackToCamera:
-        ShowCameraPanels();
-        m_btnStartScan.hide();
-        m_stStartScan.hide();
-        m_btnMainHome.show();
-        m_stStatus.show();
-        HideTreePanel();
-        ShowCaptureBar(2);
-        m_dlgFileList.ShowLoadFilesButton(fs::SW_HIDE);
-        m_dlgFileList.ShowImportExportButtons(fs::SW_HIDE);
-        m_nViewMode = rule.viewAfter;
-        m_dlgScanOperator.setFocus();
+        ShowCameraViewWithoutLoading(rule.viewAfter);
         m_dlgScanOperator.ShowFocusRotateButtons(true);
         return;
     case fs::CloseAction::ConfirmExit:
@@ -132,17 +138,7 @@ void CVorlenDlg::OnBnClickedStartScan() {
         return;
     }
     // No camera: the warning has been shown; the camera view shows that no device is there.
-    ShowCameraPanels();
-    m_btnStartScan.hide();
-    m_stStartScan.hide();
-    m_btnMainHome.show();
-    m_stStatus.show();
-    HideTreePanel();
-    ShowCaptureBar(2);
-    m_dlgFileList.ShowLoadFilesButton(fs::SW_HIDE);
-    m_dlgFileList.ShowImportExportButtons(fs::SW_HIDE);
-    m_nViewMode = ViewMode_Camera;
-    m_dlgScanOperator.setFocus();
+    ShowCameraViewWithoutLoading(ViewMode_Camera);
 }
 
 bool CVorlenDlg::EnsureBookSelected() {

@@ -173,15 +173,11 @@ void CDlg_MessageBox::paintEvent(QPaintEvent*) {
 }
 
 void CDlg_MessageBox::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Escape:
+    if (fs::isDialogKey(e)) {
         e->accept();
         return;
-    default:
-        QDialog::keyPressEvent(e);
     }
+    QDialog::keyPressEvent(e);
 }
 
 void CDlg_MessageBox::closeEvent(QCloseEvent* e) { e->ignore(); }

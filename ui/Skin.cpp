@@ -5,6 +5,7 @@
 #include "ui/FListBox.h"
 #include "ui/SkinImage.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWidget>
@@ -50,6 +51,11 @@ void setPageListSkin(FListBox& list) {
     list.SetScrollBarImage(skinFile(u"ScrollBar\\Vscroll.bmp"));
     list.SetScrollBarWidth(13);
     list.ShowCheckBox(true);
+}
+
+bool isDialogKey(const QKeyEvent* e) {
+    const int key = e->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
 }
 
 void setRadioSkin(FRadioButton& radio) {

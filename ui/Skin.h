@@ -14,6 +14,7 @@ class FButton;
 class FListBox;
 class FMemDC;
 class FRadioButton;
+class QKeyEvent;
 class QMouseEvent;
 class QWidget;
 
@@ -45,6 +46,9 @@ constexpr int dluY(int y) { return y * 13 / 8; }
 constexpr QRect dluRect(int x, int y, int w, int h) {
     return QRect(dluX(x), dluY(y), dluX(w), dluY(h));
 }
+
+// Enter, Return and Escape: the keys a dialog would take as OK or Cancel.
+bool isDialogKey(const QKeyEvent* e);
 
 // Moves a caption-less window while the left button drags on its body: by the window system when
 // it can, else by following the mouse.
