@@ -4,6 +4,7 @@
 #include "app/MainLayout.h"
 #include "app/VorlenDlg.h"
 
+#include "ui/Skin.h"
 #include "ui/SkinImage.h"
 #include "ui/SkinText.h"
 
@@ -123,52 +124,43 @@ void CVorlenDlg::LoadSkins() {
         b.SetImages(n, h, d, x);
         bk(b);
     };
-    tool(m_btnPrevImage, fs::skinFile(u"FrontAfterImage\\FrontImage\\normal.png"),
-         fs::skinFile(u"FrontAfterImage\\FrontImage\\hover.png"),
-         fs::skinFile(u"FrontAfterImage\\FrontImage\\down.png"),
-         fs::skinFile(u"FrontAfterImage\\FrontImage\\disabled.png"));
-    tool(m_btnNextImage, fs::skinFile(u"FrontAfterImage\\AfterImage\\normal.png"),
-         fs::skinFile(u"FrontAfterImage\\AfterImage\\hover.png"),
-         fs::skinFile(u"FrontAfterImage\\AfterImage\\down.png"),
-         fs::skinFile(u"FrontAfterImage\\AfterImage\\disabled.png"));
+    fs::setButtonSkin(m_btnPrevImage, u"FrontAfterImage\\FrontImage");
+    bk(m_btnPrevImage);
+    fs::setButtonSkin(m_btnNextImage, u"FrontAfterImage\\AfterImage");
+    bk(m_btnNextImage);
     tool(m_btnZoomIn, fs::skinFile(u"Zoom\\ZoomIn_normal.png"), fs::skinFile(u"Zoom\\ZoomIn_hover.png"),
          fs::skinFile(u"Zoom\\ZoomIn_down.png"), fs::skinFile(u"Zoom\\ZoomIn_disabled.png"));
     tool(m_btnZoomOut, fs::skinFile(u"Zoom\\ZoomOut_normal.png"),
          fs::skinFile(u"Zoom\\ZoomOut_hover.png"), fs::skinFile(u"Zoom\\ZoomOut_down.png"),
          fs::skinFile(u"Zoom\\ZoomOut_disabled.png"));
-    tool(m_btnSourceImageSize, fs::skinFile(u"SourceImageSize\\normal.png"),
-         fs::skinFile(u"SourceImageSize\\hover.png"), fs::skinFile(u"SourceImageSize\\down.png"),
-         fs::skinFile(u"SourceImageSize\\disabled.png"));
-    tool(m_btnFitFrame, fs::skinFile(u"FitFrame\\normal.png"), fs::skinFile(u"FitFrame\\hover.png"),
-         fs::skinFile(u"FitFrame\\down.png"), fs::skinFile(u"FitFrame\\disabled.png"));
-    tool(m_btnRedo, fs::skinFile(u"redo\\normal.png"), fs::skinFile(u"redo\\hover.png"),
-         fs::skinFile(u"redo\\down.png"), fs::skinFile(u"redo\\disabled.png"));
-    tool(m_btnUndo, fs::skinFile(u"undo\\normal.png"), fs::skinFile(u"undo\\hover.png"),
-         fs::skinFile(u"undo\\down.png"), fs::skinFile(u"undo\\disabled.png"));
-    tool(m_btnDeleteImage, fs::skinFile(u"DeleteImage\\normal.png"),
-         fs::skinFile(u"DeleteImage\\hover.png"), fs::skinFile(u"DeleteImage\\down.png"),
-         fs::skinFile(u"DeleteImage\\disabled.png"));
+    fs::setButtonSkin(m_btnSourceImageSize, u"SourceImageSize");
+    bk(m_btnSourceImageSize);
+    fs::setButtonSkin(m_btnFitFrame, u"FitFrame");
+    bk(m_btnFitFrame);
+    fs::setButtonSkin(m_btnRedo, u"redo");
+    bk(m_btnRedo);
+    fs::setButtonSkin(m_btnUndo, u"undo");
+    bk(m_btnUndo);
+    fs::setButtonSkin(m_btnDeleteImage, u"DeleteImage");
+    bk(m_btnDeleteImage);
     tool(m_btnTreeSwitch, fs::skinFile(u"Switch\\show.png"), fs::skinFile(u"Switch\\show.png"),
          fs::skinFile(u"Switch\\hide.png"), fs::skinFile(u"Switch\\disabled.png"));
-    tool(m_btnRotateLeft, fs::skinFile(u"rotate\\left\\normal.png"),
-         fs::skinFile(u"rotate\\left\\hover.png"), fs::skinFile(u"rotate\\left\\down.png"),
-         fs::skinFile(u"rotate\\left\\disabled.png"));
-    tool(m_btnRotateRight, fs::skinFile(u"rotate\\right\\normal.png"),
-         fs::skinFile(u"rotate\\right\\hover.png"), fs::skinFile(u"rotate\\right\\down.png"),
-         fs::skinFile(u"rotate\\right\\disabled.png"));
-    tool(m_btnRotateEx, fs::skinFile(u"rotate\\ex\\normal.png"), fs::skinFile(u"rotate\\ex\\hover.png"),
-         fs::skinFile(u"rotate\\ex\\down.png"), fs::skinFile(u"rotate\\ex\\disabled.png"));
-    tool(m_btnSaveAs, fs::skinFile(u"SaveAs\\normal.png"), fs::skinFile(u"SaveAs\\hover.png"),
-         fs::skinFile(u"SaveAs\\down.png"), fs::skinFile(u"SaveAs\\disabled.png"));
-    tool(m_btnSourceImage, fs::skinFile(u"SourceImage\\normal.png"),
-         fs::skinFile(u"SourceImage\\hover.png"), fs::skinFile(u"SourceImage\\down.png"),
-         fs::skinFile(u"SourceImage\\disabled.png"));
-    tool(m_btnCurve, fs::skinFile(u"curve\\new\\normal.png"), fs::skinFile(u"curve\\new\\hover.png"),
-         fs::skinFile(u"curve\\new\\down.png"), fs::skinFile(u"curve\\new\\disabled.png"));
-    tool(m_btnPen, fs::skinFile(u"pen\\normal.png"), fs::skinFile(u"pen\\hover.png"),
-         fs::skinFile(u"pen\\down.png"), fs::skinFile(u"pen\\disabled.png"));
-    tool(m_btnCrop, fs::skinFile(u"crop\\normal.png"), fs::skinFile(u"crop\\hover.png"),
-         fs::skinFile(u"crop\\down.png"), fs::skinFile(u"crop\\disabled.png"));
+    fs::setButtonSkin(m_btnRotateLeft, u"rotate\\left");
+    bk(m_btnRotateLeft);
+    fs::setButtonSkin(m_btnRotateRight, u"rotate\\right");
+    bk(m_btnRotateRight);
+    fs::setButtonSkin(m_btnRotateEx, u"rotate\\ex");
+    bk(m_btnRotateEx);
+    fs::setButtonSkin(m_btnSaveAs, u"SaveAs");
+    bk(m_btnSaveAs);
+    fs::setButtonSkin(m_btnSourceImage, u"SourceImage");
+    bk(m_btnSourceImage);
+    fs::setButtonSkin(m_btnCurve, u"curve\\new");
+    bk(m_btnCurve);
+    fs::setButtonSkin(m_btnPen, u"pen");
+    bk(m_btnPen);
+    fs::setButtonSkin(m_btnCrop, u"crop");
+    bk(m_btnCrop);
 
     m_chkShowLeft.SetImages(fs::skinFile(u"showmode\\left\\normal.png"),
                             fs::skinFile(u"showmode\\left\\normal_sel.png"),
@@ -186,20 +178,17 @@ void CVorlenDlg::LoadSkins() {
     bk(m_chkShowRight);
     SetSwitchButtonSkin(true);
 
-    tool(m_btnAutoFlat, fs::skinFile(u"AutoFlat\\normal.png"), fs::skinFile(u"AutoFlat\\hover.png"),
-         fs::skinFile(u"AutoFlat\\down.png"), fs::skinFile(u"AutoFlat\\disabled.png"));
-    tool(m_btnImageProcess, fs::skinFile(u"AssistFunction\\AdjustAfterFlat\\normal.png"),
-         fs::skinFile(u"AssistFunction\\AdjustAfterFlat\\hover.png"),
-         fs::skinFile(u"AssistFunction\\AdjustAfterFlat\\down.png"),
-         fs::skinFile(u"AssistFunction\\AdjustAfterFlat\\disabled.png"));
-    tool(m_btnAssist, fs::skinFile(u"AssistFunction\\AssistMode\\normal.png"),
-         fs::skinFile(u"AssistFunction\\AssistMode\\hover.png"),
-         fs::skinFile(u"AssistFunction\\AssistMode\\down.png"),
-         fs::skinFile(u"AssistFunction\\AssistMode\\disabled.png"));
-    tool(m_btnOcr, fs::skinFile(u"ocr\\normal.png"), fs::skinFile(u"ocr\\hover.png"),
-         fs::skinFile(u"ocr\\down.png"), fs::skinFile(u"ocr\\disabled.png"));
-    tool(m_btnPrint, fs::skinFile(u"print\\normal.png"), fs::skinFile(u"print\\hover.png"),
-         fs::skinFile(u"print\\down.png"), fs::skinFile(u"print\\disabled.png"));
+    fs::setButtonSkin(m_btnAutoFlat, u"AutoFlat");
+
+    bk(m_btnAutoFlat);
+    fs::setButtonSkin(m_btnImageProcess, u"AssistFunction\\AdjustAfterFlat");
+    bk(m_btnImageProcess);
+    fs::setButtonSkin(m_btnAssist, u"AssistFunction\\AssistMode");
+    bk(m_btnAssist);
+    fs::setButtonSkin(m_btnOcr, u"ocr");
+    bk(m_btnOcr);
+    fs::setButtonSkin(m_btnPrint, u"print");
+    bk(m_btnPrint);
 
     label(m_stImageProcess, t.m_strTooltip_ImageProcess, 9);
     label(m_stCorrectMode, t.m_strTooltip_ShiXiaoXiuZheng, 9);
