@@ -42,7 +42,7 @@ void CDlg_Splash::OnInitDialog() {
 
 void CDlg_Splash::FitToPicture() {
     // A missing picture reads as 0 by 0: the window shrinks to nothing but still waits.
-    const QSize s = fs::loadSkinImage(GetPicturePath()).size();
+    const QSize s = fs::skinImageSize(GetPicturePath());
     setFixedSize(s.isValid() ? s : QSize(0, 0));
     if (s.isEmpty())
         setWindowOpacity(0.0);

@@ -10,21 +10,16 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 
 namespace {
 
 constexpr fs::COLORREF kBackground = fs::RGB(0x46, 0x46, 0x46);
 constexpr double kOpacity = 225.0 / 255.0;
 constexpr int kTickMs = 40;  // how often the status text and the job's end are looked at
-
-QSize imageSize(const QString& path) {
-    QImageReader r(path);
-    return r.canRead() ? r.size() : QSize();
-}
 
 }  // namespace
 
@@ -78,12 +73,11 @@ bool CDlg_Waitting::OnInitDialog() {
 }
 
 void CDlg_Waitting::LoadAnimation() {
-    const QString path = fs::CPaths::instance().resource(QStringLiteral("image/loading/loading.gif"));
-    const QSize anim = imageSize(path);
-    const fs::CPaths& paths = fs::CPaths::instance();
+    const QString path = fs::skinFile(u"loading\\loading.gif");
+    const QSize anim = fs::skinImageSize(path);
     m_layout = fs::WaitDialogLayout::Compute(
-        anim, m_nMargin, imageSize(paths.resource(QStringLiteral("image/SystemButton/close_normal.png"))),
-        imageSize(paths.resource(QStringLiteral("image/SystemButton/close_normal_2.png"))));
+        anim, m_nMargin, fs::skinImageSize(fs::skinFile(u"SystemButton\\close_normal.png")),
+        fs::skinImageSize(fs::skinFile(u"SystemButton\\close_normal_2.png")));
     setFixedSize(m_layout.client);
 
     m_memDC.Init(this);
@@ -109,12 +103,11 @@ void CDlg_Waitting::LoadAnimation() {
 }
 
 void CDlg_Waitting::SetCancelButtonSkin() {
-    const fs::CPaths& paths = fs::CPaths::instance();
     m_btnCancel.setGeometry(m_layout.cancel);
-    m_btnCancel.SetImages(paths.resource(QStringLiteral("image/SystemButton/close_normal_2.png")),
-                          paths.resource(QStringLiteral("image/SystemButton/close_hover_2.png")),
-                          paths.resource(QStringLiteral("image/SystemButton/close_down_2.png")),
-                          paths.resource(QStringLiteral("image/SystemButton/close_normal_2.png")));
+    m_btnCancel.SetImages(fs::skinFile(u"SystemButton\\close_normal_2.png"),
+                          fs::skinFile(u"SystemButton\\close_hover_2.png"),
+                          fs::skinFile(u"SystemButton\\close_down_2.png"),
+                          fs::skinFile(u"SystemButton\\close_normal_2.png"));
     m_btnCancel.SetParentBkDC(&m_memDC);
 }
 
@@ -185,12 +178,9 @@ qintptr CDlg_Waitting::OnMessage(const fs::Message& m) {
 
 qintptr CDlg_Waitting::OnOpenResultFile(const QString& path) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
-        CDlg_MessageBox box(this);
-        box.m_strTitle = m_texts.m_strMessageBox_Tooltip;
-        box.m_strText = m_texts.m_strMessageBox_OKOpenFileElseCancel;
-        box.m_nIconType = 0;
-        box.m_bShowCancel = true;
-        if (box.DoModal() == fs::IDOK && !fs::openWithDesktop(path))
+        if (fs::askUser(m_texts.m_strMessageBox_Tooltip, m_texts.m_strMessageBox_OKOpenFileElseCancel,
+                        true, 0, this) == fs::IDOK &&
+            !fs::openWithDesktop(path))
             Log(QStringLiteral("cannot open %1").arg(path));
     }
     m_gate.OfferDone();

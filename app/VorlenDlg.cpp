@@ -243,24 +243,13 @@ bool CVorlenDlg::OnInitDialog() {
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);
 
-    m_bBrowseMode = 0;
-    m_dlgImgPreview.ShowWindow(fs::SW_HIDE);
-    m_dlgImgPreview.ShowCurveToolbar(false);
-    m_dlgCamera.ShowWindow(fs::SW_SHOW);
-    m_dlgCameraScale.ShowWindow(fs::SW_SHOW);
-    m_dlgCameraSetting.ShowWindow(fs::SW_SHOW);
-    m_dlgCamera.ResumeShow();
+    ShowCameraPanels();
     m_btnMainHome.show();
     m_stStatus.show();
     m_nViewMode = ViewMode_Camera;
-    UpdateToolTip(&m_btnStartScan, m_config.m_texts.m_strTooltip_StartScan_AppendFile);
-    LayoutCameraPanels();
-    ShowImageToolBar(fs::SW_HIDE);
     // The operator panel holds the page tool bar, which the camera view hides: the camera view
     // shows the bottom band without it, as after every other way into it.
     RepaintBackground(true);
-    m_dlgImgPreview.HideAllToolbars();
-    m_dlgImgPreview.ExitOperatorMode();
     m_dlgCamera.SetDevType();
 
     m_picLogo.setGeometry(8, 6, 36, 36);
@@ -277,12 +266,7 @@ void CVorlenDlg::InitModuleDir() {
 
 void CVorlenDlg::LoadConfig() {
     m_config.SetNotifier([](const QString& message) {
-        CDlg_MessageBox box;
-        box.m_strTitle = QStringLiteral("Folioscribe");
-        box.m_strText = message;
-        box.m_bShowCancel = false;
-        box.m_nIconType = 1;
-        box.DoModal();
+        fs::askUser(QStringLiteral("Folioscribe"), message, false, 1);
     });
     m_config.Load(m_strModuleDir + QStringLiteral("Config.xml"));
 

@@ -31,6 +31,7 @@
 #include <QBrush>
 #include <QDialog>
 #include <QIcon>
+#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -310,6 +311,8 @@ private:
     void SetMaxRestoreSkin(bool bMaximized);
     // The page tool bar shown and hidden as one.
     std::vector<QWidget*> PageToolBar();
+    const QImage& BackgroundImage() const;
+    const QImage& OperatorPanelImage() const;
 
     bool m_bInitDone = false;
     bool m_bWorkersStopped = false;
@@ -318,4 +321,6 @@ private:
     Drag m_drag = Drag::None;
     QPoint m_dragStart;
     QRect m_dragGeometry;
+    mutable QImage m_imgBackground;
+    mutable QImage m_imgOperatorPanel;
 };

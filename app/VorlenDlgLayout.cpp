@@ -8,12 +8,6 @@
 
 #include <vector>
 
-namespace {
-
-QSize pictureSize(const QString& path) { return fs::loadSkinImage(path).size(); }
-
-}  // namespace
-
 QRect CVorlenDlg::GetWorkAreaRect(QRect& rect) const {
     std::vector<int> open;
     if (m_dlgWaterMark.IsCreated() && m_dlgWaterMark.m_bOpen)
@@ -71,14 +65,14 @@ void CVorlenDlg::LayoutSwitchButton() {
     fs::WinRect reference = WindowRectOf(m_dlgImgPreview);
     if (!m_bBrowseMode && m_dlgCamera.IsCreated())
         reference = WindowRectOf(m_dlgCamera);
-    const QSize button = pictureSize(fs::skinFile(u"SwitchBrownAndCamera\\normal_camera.png"));
+    const QSize button = fs::skinImageSize(fs::skinFile(u"SwitchBrownAndCamera\\normal_camera.png"));
     MoveControl(m_btnSwitchBrownAndCamera, fs::layout::switchButtonRect(reference, button));
 }
 
 void CVorlenDlg::LayoutShowModeChecks() {
     if (!m_dlgImgPreview.IsCreated())
         return;
-    const QSize check = pictureSize(fs::skinFile(u"showmode\\left\\normal.png"));
+    const QSize check = fs::skinImageSize(fs::skinFile(u"showmode\\left\\normal.png"));
     const fs::layout::ShowModeChecks c =
         fs::layout::showModeChecks(WindowRectOf(m_dlgImgPreview), check);
     MoveControl(m_chkShowRight, c.right);
@@ -86,7 +80,7 @@ void CVorlenDlg::LayoutShowModeChecks() {
 }
 
 void CVorlenDlg::LayoutEditToolButtons() {
-    const int w = pictureSize(fs::skinFile(u"Pen\\normal.png")).width();
+    const int w = fs::skinImageSize(fs::skinFile(u"Pen\\normal.png")).width();
     const fs::layout::EditToolButtons e =
         fs::layout::editToolButtons(WindowRectOf(m_btnImageProcess), w);
     MoveControl(m_btnCurve, e.curve);

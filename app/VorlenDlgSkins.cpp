@@ -11,12 +11,6 @@
 #include <QPainter>
 #include <QRegion>
 
-namespace {
-
-QSize pictureSize(const QString& path) { return fs::loadSkinImage(path).size(); }
-
-}  // namespace
-
 void CVorlenDlg::InitWindowRect() {
     resize(fs::layout::kRestoreWidth, fs::layout::kRestoreHeight);
     m_bMaximized = 0;
@@ -40,19 +34,30 @@ void CVorlenDlg::SetRoundRegion() {
 }
 
 QRect CVorlenDlg::GetOperatorPanelRect() const {
-    const QSize panel = pictureSize(fs::skinFile(u"OperatorPanel\\OperatorPanel.png"));
-    return fs::toQRect(fs::layout::operatorPanelRect(size(), panel));
+    return fs::toQRect(fs::layout::operatorPanelRect(size(), OperatorPanelImage().size()));
+}
+
+// The background pictures are read once and drawn on every resize.
+const QImage& CVorlenDlg::BackgroundImage() const {
+    if (m_imgBackground.isNull())
+        m_imgBackground = fs::loadSkinImage(fs::skinFile(u"bg\\bg.png"));
+    return m_imgBackground;
+}
+
+const QImage& CVorlenDlg::OperatorPanelImage() const {
+    if (m_imgOperatorPanel.isNull())
+        m_imgOperatorPanel = fs::loadSkinImage(fs::skinFile(u"OperatorPanel\\OperatorPanel.png"));
+    return m_imgOperatorPanel;
 }
 
 void CVorlenDlg::DrawBackground() {
-    const QImage bg = fs::loadSkinImage(fs::skinFile(u"bg\\bg.png"));
+    const QImage& bg = BackgroundImage();
     m_memDC.Init(this);
     m_memDC.Draw([&](QPainter& p) {
         if (!bg.isNull())
             fs::drawPieces(p, bg, fs::layout::backgroundPieces(bg.size(), size()));
         if (!m_bHideOperatorPanel) {
-            const QImage panel =
-                fs::loadSkinImage(fs::skinFile(u"OperatorPanel\\OperatorPanel.png"));
+            const QImage& panel = OperatorPanelImage();
             if (!panel.isNull())
                 p.drawImage(GetOperatorPanelRect().topLeft(), panel);
         }
@@ -71,10 +76,7 @@ void CVorlenDlg::LoadSkins() {
     };
     const CLanguageTexts& t = m_config.m_texts;
 
-    m_btnClose.SetImages(fs::skinFile(u"SystemButton\\close_normal.png"),
-                         fs::skinFile(u"SystemButton\\close_hover.png"),
-                         fs::skinFile(u"SystemButton\\close_down.png"),
-                         fs::skinFile(u"SystemButton\\close_normal.png"));
+    fs::setCloseSkin(m_btnClose);
     bk(m_btnClose);
     SetMaxRestoreSkin(true);
     m_btnMin.SetImages(fs::skinFile(u"SystemButton\\min_normal.png"),
@@ -249,19 +251,19 @@ void CVorlenDlg::LayoutCaptionButtons() {
 
 void CVorlenDlg::LayoutToolButtons() {
     fs::layout::ToolSizes s;
-    s.fitFrame = pictureSize(fs::skinFile(u"FitFrame\\normal.png"));
-    s.sourceImageSize = pictureSize(fs::skinFile(u"SourceImageSize\\normal.png"));
-    s.rotate = pictureSize(fs::skinFile(u"rotate\\left\\normal.png"));
-    s.prevImage = pictureSize(fs::skinFile(u"FrontAfterImage\\FrontImage\\normal.png"));
-    s.nextImage = pictureSize(fs::skinFile(u"FrontAfterImage\\AfterImage\\normal.png"));
-    s.print = pictureSize(fs::skinFile(u"print\\normal.png"));
-    s.ocr = pictureSize(fs::skinFile(u"ocr\\normal.png"));
-    s.assist = pictureSize(fs::skinFile(u"AutoFlat\\normal.png"));
-    s.imageProcess = pictureSize(fs::skinFile(u"AssistFunction\\manual\\normal.png"));
-    s.startScan = pictureSize(fs::skinFile(u"StartScan\\normal.png"));
-    s.mainHome = pictureSize(fs::skinFile(u"MainHome\\normal.png"));
-    s.treeSwitch = pictureSize(fs::skinFile(u"switch\\show.png"));
-    s.penWidth = pictureSize(fs::skinFile(u"Pen\\normal.png")).width();
+    s.fitFrame = fs::skinImageSize(fs::skinFile(u"FitFrame\\normal.png"));
+    s.sourceImageSize = fs::skinImageSize(fs::skinFile(u"SourceImageSize\\normal.png"));
+    s.rotate = fs::skinImageSize(fs::skinFile(u"rotate\\left\\normal.png"));
+    s.prevImage = fs::skinImageSize(fs::skinFile(u"FrontAfterImage\\FrontImage\\normal.png"));
+    s.nextImage = fs::skinImageSize(fs::skinFile(u"FrontAfterImage\\AfterImage\\normal.png"));
+    s.print = fs::skinImageSize(fs::skinFile(u"print\\normal.png"));
+    s.ocr = fs::skinImageSize(fs::skinFile(u"ocr\\normal.png"));
+    s.assist = fs::skinImageSize(fs::skinFile(u"AutoFlat\\normal.png"));
+    s.imageProcess = fs::skinImageSize(fs::skinFile(u"AssistFunction\\manual\\normal.png"));
+    s.startScan = fs::skinImageSize(fs::skinFile(u"StartScan\\normal.png"));
+    s.mainHome = fs::skinImageSize(fs::skinFile(u"MainHome\\normal.png"));
+    s.treeSwitch = fs::skinImageSize(fs::skinFile(u"switch\\show.png"));
+    s.penWidth = fs::skinImageSize(fs::skinFile(u"Pen\\normal.png")).width();
     const fs::layout::ToolButtons t =
         fs::layout::toolButtons(ClientRect(), fs::toWinRect(GetOperatorPanelRect()), s);
 

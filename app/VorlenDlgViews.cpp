@@ -9,18 +9,6 @@
 #include "ui/MessageBox.h"
 #include "ui/SkinImage.h"
 
-namespace {
-
-void showBox(QWidget* parent, const QString& title, const QString& text) {
-    CDlg_MessageBox box(parent);
-    box.m_strTitle = title;
-    box.m_strText = text;
-    box.m_bShowCancel = false;
-    box.DoModal();
-}
-
-}  // namespace
-
 // The camera view replaces the page view.
 void CVorlenDlg::ShowCameraPanels() {
     m_bBrowseMode = 0;
@@ -108,17 +96,14 @@ void CVorlenDlg::OnBnClickedClose() {
 }
 
 void CVorlenDlg::ConfirmExit() {
-    CDlg_MessageBox box;
-    box.m_strTitle = m_config.m_texts.m_strMessageBox_Tooltip;
-    box.m_strText = m_config.m_texts.m_strMessageBox_Exit;
-    box.m_bShowCancel = true;
-    if (box.DoModal() != fs::IDCANCEL)
+    if (fs::askUser(m_config.m_texts.m_strMessageBox_Tooltip, m_config.m_texts.m_strMessageBox_Exit) !=
+        fs::IDCANCEL)
         OnClose();
 }
 
 void CVorlenDlg::ShowVideoRecordingNotice() {
-    showBox(this, m_config.m_texts.m_strMessageBox_Warning,
-            m_config.m_texts.m_strMessageBox_VideoRecording);
+    fs::askUser(m_config.m_texts.m_strMessageBox_Warning,
+            m_config.m_texts.m_strMessageBox_VideoRecording, false, 0, this);
 }
 
 void CVorlenDlg::OnBnClickedStartScan() {
@@ -149,7 +134,7 @@ bool CVorlenDlg::EnsureBookSelected() {
         if (!m_fnRunCreateBookNode) {
             // No wizard to create a book with: say that a book comes first, and go no further.
             const CLanguageTexts& t = m_config.m_texts;
-            showBox(this, t.m_strWizard_Caption, t.m_strWizard_WizardTooltip_Welcome);
+            fs::askUser(t.m_strWizard_Caption, t.m_strWizard_WizardTooltip_Welcome, false, 0, this);
             return false;
         }
         // The folder question's answer does not matter: cancelling it still leads to the book.
@@ -179,14 +164,14 @@ void CVorlenDlg::StartRescan(int nKind) {
     if (m_dlgCamera.IsDevOpened())
         ShowCameraPanels();
     else
-        showBox(this, m_config.m_texts.m_strMessageBox_Warning,
-                m_config.m_texts.m_strMessageBox_CameraDetect);
+        fs::askUser(m_config.m_texts.m_strMessageBox_Warning,
+                m_config.m_texts.m_strMessageBox_CameraDetect, false, 0, this);
 }
 
 bool CVorlenDlg::SwitchToCameraView() {
     if (!m_dlgCamera.IsDevOpened()) {
-        showBox(this, m_config.m_texts.m_strMessageBox_Warning,
-                m_config.m_texts.m_strMessageBox_CameraDetect);
+        fs::askUser(m_config.m_texts.m_strMessageBox_Warning,
+                m_config.m_texts.m_strMessageBox_CameraDetect, false, 0, this);
         return false;
     }
     HideTreePanel();

@@ -63,9 +63,10 @@ QString messageBoxLines(const QString& text) {
     return t;
 }
 
-int askUser(const QString& title, const QString& text, bool showCancel, int iconType) {
+int askUser(const QString& title, const QString& text, bool showCancel, int iconType,
+            QWidget* owner) {
     return onGui([&]() {
-        CDlg_MessageBox box(nullptr);
+        CDlg_MessageBox box(owner);
         box.m_strTitle = title;
         box.m_strText = text;
         box.m_bShowCancel = showCancel;

@@ -44,7 +44,8 @@ void setMessageBoxResponder(MessageBoxResponder responder);
 QString messageBoxLines(const QString& text);
 
 // Shows a box on the GUI thread and waits for the answer; safe from any thread.
-int askUser(const QString& title, const QString& text, bool showCancel = true, int iconType = 0);
+int askUser(const QString& title, const QString& text, bool showCancel = true, int iconType = 0,
+            QWidget* owner = nullptr);
 
 }  // namespace fs
 

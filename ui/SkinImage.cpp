@@ -44,4 +44,11 @@ QImage loadSkinImage(const QString& path) {
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QSize skinImageSize(const QString& path) {
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(resolveImagePath(path));
+    return reader.canRead() ? reader.size() : QSize();
+}
+
 }  // namespace fs

@@ -24,5 +24,7 @@ QString resolveImagePath(const QString& path);
 // Reads a picture (colour management off: the pixels as stored). A missing or unreadable file
 // gives a null image, which every drawing function treats as "draw nothing".
 QImage loadSkinImage(const QString& path);
+// A picture's size read from its header (no decoding); an empty size when it cannot be read.
+QSize skinImageSize(const QString& path);
 
 }  // namespace fs

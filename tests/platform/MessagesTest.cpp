@@ -88,11 +88,16 @@ TEST(Messages, NullTargetIsRefused) {
 }
 
 TEST(Messages, PendingMessagesOfADeletedWindowAreDropped) {
+    // The deleted window must not be touched (the sanitizer build sees it); a live window posted
+    // to after it still gets its message, once.
+    Recorder live;
     auto* r = new Recorder;
     fs::PostMessage(r, fs::WM_CheckListItem);
+    fs::PostMessage(&live, fs::WM_OcrPercent);
     delete r;
-    QCoreApplication::processEvents();  // must not touch the deleted window
-    SUCCEED();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(live.seen.size(), 1u);
+    EXPECT_EQ(live.seen[0].m.msg, fs::WM_OcrPercent);
 }
 
 TEST(Messages, NumbersKeepTheirValues) {
