@@ -5,6 +5,7 @@
 #include "ui/SkinText.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -28,75 +29,53 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     if (!m_toolTip.IsCreated())
         m_toolTip.Create();
     const CLanguageTexts& t = m_config.m_texts;
+    // The tips that are registered and later changed with the language alike.
+    const std::pair<QWidget*, QString CLanguageTexts::*> tips[] = {
+        {&m_btnClose, &CLanguageTexts::m_strTooltip_CloseDlg},
+        {&m_btnHelp, &CLanguageTexts::m_strTooltip_USEHELPDlg},
+        {&m_btnMin, &CLanguageTexts::m_strTooltip_MinDlg},
+        {&m_btnOption, &CLanguageTexts::m_strTooltip_Option},
+        {&m_btnMaxRestore, &CLanguageTexts::m_strTooltip_MaxDlg},
+        {&m_chkShowLeft, &CLanguageTexts::m_strTooltip_HideLeftImage},
+        {&m_chkShowRight, &CLanguageTexts::m_strTooltip_HideRightImage},
+        {&m_btnStartScan, &CLanguageTexts::m_strTooltip_StartScan},
+        {&m_btnMainHome, &CLanguageTexts::m_strTooltip_MainMenu},
+        {&m_btnSourceImage, &CLanguageTexts::m_strTooltip_Source},
+        {&m_btnPrevImage, &CLanguageTexts::m_strTooltip_PreImage},
+        {&m_btnNextImage, &CLanguageTexts::m_strTooltip_NextImage},
+        {&m_btnZoomIn, &CLanguageTexts::m_strTooltip_ZoomIn},
+        {&m_btnZoomOut, &CLanguageTexts::m_strTooltip_ZoomOut},
+        {&m_btnRedo, &CLanguageTexts::m_strTooltip_Redo},
+        {&m_btnUndo, &CLanguageTexts::m_strTooltip_Undo},
+        {&m_btnDeleteImage, &CLanguageTexts::m_strTooltip_DeleteImage},
+        {&m_btnFitFrame, &CLanguageTexts::m_strTooltip_FitShow},
+        {&m_btnSourceImageSize, &CLanguageTexts::m_strTooltip_SourceSizeShow},
+        {&m_btnRotateLeft, &CLanguageTexts::m_strTooltip_RotateLeft90},
+        {&m_btnRotateRight, &CLanguageTexts::m_strTooltip_RotateRight90},
+        {&m_btnSaveAs, &CLanguageTexts::m_strTooltip_SaveAs},
+        {&m_btnCurve, &CLanguageTexts::m_strTooltip_Curve},
+        {&m_btnCrop, &CLanguageTexts::m_strTooltip_Crop},
+        {&m_btnPen, &CLanguageTexts::m_strTooltip_Pen},
+        {&m_btnTreeSwitch, &CLanguageTexts::m_strTooltip_HideTreeDlg},
+        {&m_btnRotateEx, &CLanguageTexts::m_strTooltip_RotateManual},
+        {&m_btnAutoFlat, &CLanguageTexts::m_strTooltip_AutoFlat},
+        {&m_btnAssist, &CLanguageTexts::m_strTooltip_EntryAssistProcessMode},
+        {&m_btnPrint, &CLanguageTexts::m_strTooltip_Print},
+        {&m_btnOcr, &CLanguageTexts::m_strTooltip_OCR},
+    };
+    for (const auto& [window, text] : tips) {
+        if (bRegister)
+            AddToolTip(window, t.*text);
+        else
+            UpdateToolTip(window, t.*text);
+    }
     if (bRegister) {
-        AddToolTip(&m_btnClose, t.m_strTooltip_CloseDlg);
         AddToolTip(&m_btnFAQ, t.m_strTooltip_FAQDlg);
-        AddToolTip(&m_btnHelp, t.m_strTooltip_USEHELPDlg);
-        AddToolTip(&m_btnMin, t.m_strTooltip_MinDlg);
-        AddToolTip(&m_btnOption, t.m_strTooltip_Option);
-        AddToolTip(&m_btnMaxRestore, t.m_strTooltip_MaxDlg);
-        AddToolTip(&m_chkShowLeft, t.m_strTooltip_HideLeftImage);
-        AddToolTip(&m_chkShowRight, t.m_strTooltip_HideRightImage);
-        AddToolTip(&m_btnStartScan, t.m_strTooltip_StartScan);
-        AddToolTip(&m_btnMainHome, t.m_strTooltip_MainMenu);
-        AddToolTip(&m_btnSourceImage, t.m_strTooltip_Source);
-        AddToolTip(&m_btnPrevImage, t.m_strTooltip_PreImage);
-        AddToolTip(&m_btnNextImage, t.m_strTooltip_NextImage);
-        AddToolTip(&m_btnZoomIn, t.m_strTooltip_ZoomIn);
-        AddToolTip(&m_btnZoomOut, t.m_strTooltip_ZoomOut);
-        AddToolTip(&m_btnRedo, t.m_strTooltip_Redo);
-        AddToolTip(&m_btnUndo, t.m_strTooltip_Undo);
-        AddToolTip(&m_btnDeleteImage, t.m_strTooltip_DeleteImage);
-        AddToolTip(&m_btnFitFrame, t.m_strTooltip_FitShow);
-        AddToolTip(&m_btnSourceImageSize, t.m_strTooltip_SourceSizeShow);
-        AddToolTip(&m_btnRotateLeft, t.m_strTooltip_RotateLeft90);
-        AddToolTip(&m_btnRotateRight, t.m_strTooltip_RotateRight90);
-        AddToolTip(&m_btnSaveAs, t.m_strTooltip_SaveAs);
-        AddToolTip(&m_btnCurve, t.m_strTooltip_Curve);
-        AddToolTip(&m_btnCrop, t.m_strTooltip_Crop);
-        AddToolTip(&m_btnPen, t.m_strTooltip_Pen);
-        AddToolTip(&m_btnTreeSwitch, t.m_strTooltip_HideTreeDlg);
-        AddToolTip(&m_btnRotateEx, t.m_strTooltip_RotateManual);
         AddToolTip(&m_btnSwitchBrownAndCamera, t.m_strTooltip_EntryScanMode);
         AddToolTip(&m_btnImageProcess, t.m_strTooltip_AdjustAfterFlat);
-        AddToolTip(&m_btnAutoFlat, t.m_strTooltip_AutoFlat);
-        AddToolTip(&m_btnAssist, t.m_strTooltip_EntryAssistProcessMode);
-        AddToolTip(&m_btnPrint, t.m_strTooltip_Print);
-        AddToolTip(&m_btnOcr, t.m_strTooltip_OCR);
         return;
     }
-    UpdateToolTip(&m_btnClose, t.m_strTooltip_CloseDlg);
     UpdateToolTip(&m_btnFAQ, t.m_strMainDialog_QAndA);
-    UpdateToolTip(&m_btnHelp, t.m_strTooltip_USEHELPDlg);
-    UpdateToolTip(&m_btnMin, t.m_strTooltip_MinDlg);
-    UpdateToolTip(&m_btnOption, t.m_strTooltip_Option);
-    UpdateToolTip(&m_btnMaxRestore, t.m_strTooltip_MaxDlg);
-    UpdateToolTip(&m_chkShowLeft, t.m_strTooltip_HideLeftImage);
-    UpdateToolTip(&m_chkShowRight, t.m_strTooltip_HideRightImage);
-    UpdateToolTip(&m_btnStartScan, t.m_strTooltip_StartScan);
-    UpdateToolTip(&m_btnMainHome, t.m_strTooltip_MainMenu);
-    UpdateToolTip(&m_btnSourceImage, t.m_strTooltip_Source);
-    UpdateToolTip(&m_btnPrevImage, t.m_strTooltip_PreImage);
-    UpdateToolTip(&m_btnNextImage, t.m_strTooltip_NextImage);
-    UpdateToolTip(&m_btnZoomIn, t.m_strTooltip_ZoomIn);
-    UpdateToolTip(&m_btnZoomOut, t.m_strTooltip_ZoomOut);
-    UpdateToolTip(&m_btnRedo, t.m_strTooltip_Redo);
-    UpdateToolTip(&m_btnUndo, t.m_strTooltip_Undo);
-    UpdateToolTip(&m_btnDeleteImage, t.m_strTooltip_DeleteImage);
-    UpdateToolTip(&m_btnFitFrame, t.m_strTooltip_FitShow);
-    UpdateToolTip(&m_btnSourceImageSize, t.m_strTooltip_SourceSizeShow);
-    UpdateToolTip(&m_btnRotateLeft, t.m_strTooltip_RotateLeft90);
-    UpdateToolTip(&m_btnRotateRight, t.m_strTooltip_RotateRight90);
-    UpdateToolTip(&m_btnSaveAs, t.m_strTooltip_SaveAs);
-    UpdateToolTip(&m_btnCurve, t.m_strTooltip_Curve);
-    UpdateToolTip(&m_btnCrop, t.m_strTooltip_Crop);
-    UpdateToolTip(&m_btnPen, t.m_strTooltip_Pen);
-    UpdateToolTip(&m_btnTreeSwitch, t.m_strTooltip_HideTreeDlg);
-    UpdateToolTip(&m_btnRotateEx, t.m_strTooltip_RotateManual);
-    UpdateToolTip(&m_btnAssist, t.m_strTooltip_EntryAssistProcessMode);
-    UpdateToolTip(&m_btnPrint, t.m_strTooltip_Print);
-    UpdateToolTip(&m_btnOcr, t.m_strTooltip_OCR);
-    UpdateToolTip(&m_btnAutoFlat, t.m_strTooltip_AutoFlat);
     switch (m_dlgImgPreview.m_nSelView) {
     case 0: UpdateToolTip(&m_btnImageProcess, t.m_strTooltip_ManualAdjust); break;
     case 1:

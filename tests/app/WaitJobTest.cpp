@@ -646,7 +646,8 @@ TEST_F(WaitJobTest, StatusTextIsSharedSafely) {
         });
     const QRegularExpression whole(QStringLiteral("^(start|w[0-2] [0-9]+)$"));
     int fromWriters = 0, malformed = 0;
-    for (int i = 0; i < 20000 && fromWriters < 200; ++i) {
+    // Read until the writers have been seen many times (bounded, so a broken setter fails).
+    for (int i = 0; i < 5'000'000 && fromWriters < 200; ++i) {
         const QString t = CWaitJob::GetStatusText();
         fromWriters += t.startsWith('w') ? 1 : 0;
         malformed += whole.match(t).hasMatch() ? 0 : 1;
@@ -654,6 +655,7 @@ TEST_F(WaitJobTest, StatusTextIsSharedSafely) {
     stop.store(true);
     for (auto& t : writers)
         t.join();
+    EXPECT_GE(fromWriters, 200);
     EXPECT_EQ(malformed, 0);
 }
 
