@@ -110,22 +110,32 @@ QString CAppConfig::keepUnreadableAside(const QString& path) const {
     return {};
 }
 
+bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
+    if (path.isEmpty() || !doc.Load(path))
+        return false;
+    doc.ResetPos();
+    doc.FindElem();  // the root, whatever its name
+    doc.IntoElem();
+    m_settings.ReadFrom(doc, path);
+    return true;
+}
+
 void CAppConfig::Load(const QString& path) {
     m_strConfigFile = path;
     CreateDefaultConfig(path);
     m_settings.m_strConfigFile.clear();
-    m_settings.Load(path);
+    // One read serves the settings and the tree.
+    CXmlDoc doc;
+    bool read = readConfig(doc, path);
 
-    // A file that exists but cannot be read (the settings load left no path) would leave the
-    // program without settings and every later save without effect: it is kept aside and a
-    // new file begins.
-    if (m_settings.m_strConfigFile.isEmpty() &&
-        (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
+    // A file that exists but cannot be read would leave the program without settings and every
+    // later save without effect: it is kept aside and a new file begins.
+    if (!read && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
         const QString aside = keepUnreadableAside(path);
         QString message;
         if (!aside.isEmpty()) {
             CreateDefaultConfig(path);
-            m_settings.Load(path);
+            read = readConfig(doc, path);
             message = QStringLiteral(
                           "The configuration file %1 could not be read. It has been kept as %2, "
                           "and a new configuration file with the default settings has been "
@@ -144,13 +154,28 @@ void CAppConfig::Load(const QString& path) {
             std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
     }
 
-    LoadTree(path);
+    if (read)
+        readTreeFrom(doc, path);
     LoadLanguage(m_settings.m_strLanguageMode);
 }
 
 void CAppConfig::SaveAll() {
-    SaveTree();
-    m_settings.Save();
+    // The tree and the settings share one file: it is read, changed and replaced once (this runs
+    // after every captured page). Separate files, or one not read, go their own ways.
+    if (m_strTreeFile.isEmpty() || m_strTreeFile != m_settings.m_strConfigFile) {
+        SaveTree();
+        m_settings.Save();
+        return;
+    }
+    CXmlDoc doc;
+    if (!doc.Load(m_strTreeFile))
+        return;
+    doc.ResetPos();
+    const bool entered = doc.FindElem() && doc.IntoElem();
+    if (entered && m_pRoot)
+        writeTreeTo(doc);
+    m_settings.WriteTo(doc);
+    fs::SaveFileAtomically(m_strTreeFile, [&doc](const QString& temp) { return doc.Save(temp); });
 }
 
 void CAppConfig::LoadLanguage(const QString& language) {

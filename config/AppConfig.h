@@ -34,7 +34,7 @@ public:
     int CreateDefaultConfig(const QString& path);
     // Creates the folder KVOutput beside Config.xml (m_strConfigFile).
     void CreateOutputRoot() const;
-    // The tree, then the settings.
+    // The tree, then the settings: the file is read and replaced once.
     void SaveAll();
 
     QString GetOutputDir() const { return m_settings.m_strOutputDir; }
@@ -70,6 +70,9 @@ private:
     QDateTime now() const;
     // Keeps an unreadable Config.xml aside; returns the path it was moved to, or empty.
     QString keepUnreadableAside(const QString& path) const;
+    // Loads the file into doc, enters its root element and reads the settings; false when the
+    // file cannot be read whole.
+    bool readConfig(CXmlDoc& doc, const QString& path);
 
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class CXmlDoc;
+
 class CBookTree {
 public:
     CBookTree();
@@ -113,6 +115,12 @@ public:
     bool DeleteDirectory(const QString& folder, bool removeFolder) const;
 
 protected:
+    // LoadTree and SaveTree on a document the caller loaded and entered at its root element (the
+    // configuration object reads and writes Config.xml once for the tree and the settings).
+    // Reading takes the tree of the file at `path`; writing needs a root and leaves the saving.
+    void readTreeFrom(CXmlDoc& doc, const QString& path);
+    void writeTreeTo(CXmlDoc& doc) const;
+
     std::unique_ptr<CBookNode> m_pRoot;
     QString m_strTreeFile;
 

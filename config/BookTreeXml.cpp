@@ -110,10 +110,16 @@ bool CBookTree::LoadTree(const QString& path) {
     CXmlDoc doc;
     if (path.isEmpty() || !doc.Load(path))
         return false;
-    m_strTreeFile = path;
     doc.ResetPos();
-    if (!doc.FindElem() || !doc.IntoElem())
-        return true;
+    doc.FindElem();
+    doc.IntoElem();
+    readTreeFrom(doc, path);
+    return true;
+}
+
+void CBookTree::readTreeFrom(CXmlDoc& doc, const QString& path) {
+    m_strTreeFile = path;
+    doc.ResetPos();  // a document without a root element has no Node to find
     while (doc.FindElem("Node")) {
         if (intAttrib(doc, "type") != NodeType_Root)
             continue;
@@ -125,7 +131,6 @@ bool CBookTree::LoadTree(const QString& path) {
             readContents(doc, root, *this);
         break;
     }
-    return true;
 }
 
 bool CBookTree::SaveTree() {
@@ -134,10 +139,15 @@ bool CBookTree::SaveTree() {
     CXmlDoc doc;
     if (!enterRoot(doc, m_strTreeFile))
         return false;
+    writeTreeTo(doc);
+    return saveDoc(doc, m_strTreeFile);
+}
+
+void CBookTree::writeTreeTo(CXmlDoc& doc) const {
+    doc.ResetPos();
     removeNodeElements(doc);
     doc.ResetPos();  // no current element: the tree goes after the root element's last child
     writeNode(doc, m_pRoot.get());
-    return saveDoc(doc, m_strTreeFile);
 }
 
 bool CBookTree::ClearTreeInFile() {

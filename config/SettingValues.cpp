@@ -217,10 +217,15 @@ void CSettingValues::Load(const QString& strPath) {
     CXmlDoc doc;
     if (!doc.Load(strPath))
         return;
-    m_strConfigFile = strPath;
     doc.ResetPos();
     doc.FindElem();  // the root, whatever its name
     doc.IntoElem();
+    ReadFrom(doc, strPath);
+}
+
+void CSettingValues::ReadFrom(CXmlDoc& doc, const QString& strPath) {
+    m_strConfigFile = strPath;
+    doc.ResetPos();
     fs::walkSettings(doc, *this, false);
 }
 
@@ -231,8 +236,12 @@ void CSettingValues::Save() {
     doc.ResetPos();
     doc.FindElem();
     doc.IntoElem();
-    fs::walkSettings(doc, *this, true);
-    doc.OutOfElem();
+    WriteTo(doc);
     // Replaced as a whole: a failed write leaves the old file.
     fs::SaveFileAtomically(m_strConfigFile, [&doc](const QString& temp) { return doc.Save(temp); });
+}
+
+void CSettingValues::WriteTo(CXmlDoc& doc) {
+    doc.ResetPos();
+    fs::walkSettings(doc, *this, true);
 }

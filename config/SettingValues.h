@@ -40,6 +40,11 @@ public:
     // holds (attributes a group element lacks are added) and replaces the file as a whole;
     // every other byte stays. Writes nothing when the file cannot be read or is not well-formed.
     void Save();
+    // Load and Save on a document the caller loaded (from strPath) and entered at its root
+    // element, so that one read and one write serve the settings and the tree together. ReadFrom
+    // sets m_strConfigFile; WriteTo leaves the saving to the caller.
+    void ReadFrom(CXmlDoc& doc, const QString& strPath);
+    void WriteTo(CXmlDoc& doc);
 };
 
 namespace fs {

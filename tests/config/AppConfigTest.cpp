@@ -175,6 +175,40 @@ TEST_F(Config, AFileEditedByHandKeepsItsLayout) {
     EXPECT_EQ(readAll(file), expected("Config-handedited.golden.xml"));
 }
 
+TEST_F(Config, SaveAllWritesWhatSavingTheTreeThenTheSettingsWrote) {
+    for (const char* fixture : {"Config-handedited.xml", "Config-library.xml", "Config-twins.xml"}) {
+        SCOPED_TRACE(fixture);
+        install(fixture);
+        const QByteArray original = readAll(file);
+        auto c = load();
+        ASSERT_TRUE(c->GetRoot());
+        // Pages, a node and settings in every form changed in memory.
+        CBookNode* category = c->GetRoot()->m_arrChildren.GetAt(0);
+        ASSERT_TRUE(category);
+        CBookNode* book = c->NewNode("Added & <new>", NodeType_Book, category, "t");
+        c->AddImage("one.jpg", book, "Added & <new>", 1, 0, 0, 2, 1);
+        c->InsertImage("two.png", book, 0, "Added & <new>", 0, 1, 0, 0, 3);
+        for (const fs::SettingInfo& row : fs::settingsTable()) {
+            if (row.form == fs::SettingForm::Flag)
+                c->m_settings.*row.flag = 0;
+            else if (row.form != fs::SettingForm::MemoryOnly)
+                c->m_settings.*row.text = QString("中<%1>&").arg(row.member);
+        }
+
+        ASSERT_TRUE(c->SaveTree());
+        c->m_settings.Save();
+        const QByteArray twoSteps = readAll(file);
+        ASSERT_NE(twoSteps, original);
+
+        ASSERT_TRUE(writeAll(file, original));
+        c->SaveAll();
+        EXPECT_EQ(readAll(file), twoSteps);
+        EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
+        c->DeleteRoot();  // nothing more is saved from this fixture
+        c->m_settings.m_strConfigFile.clear();
+    }
+}
+
 TEST_F(Config, AnInterruptedSaveLeavesThePreviousFileWhole) {
     install("Config-library.xml");
     auto c = load();
