@@ -1,7 +1,7 @@
 #include "config/AppConfig.h"
 
-#include "config/AtomicFile.h"
 #include "config/XmlDoc.h"
+#include "config/XmlDocFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -90,7 +90,7 @@ int CAppConfig::CreateDefaultConfig(const QString& path) {
     doc.IntoElem();
     fs::writeDefaultSettings(doc, DefaultOutputDir(documents, now()), documents);
     doc.OutOfElem();
-    fs::SaveFileAtomically(path, [&doc](const QString& temp) { return doc.Save(temp); });
+    fs::saveDocAtomically(doc, path);
     return 1;
 }
 
@@ -111,11 +111,8 @@ QString CAppConfig::keepUnreadableAside(const QString& path) const {
 }
 
 bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
-    if (path.isEmpty() || !doc.Load(path))
+    if (!fs::loadAtRoot(doc, path).read)
         return false;
-    doc.ResetPos();
-    doc.FindElem();  // the root, whatever its name
-    doc.IntoElem();
     m_settings.ReadFrom(doc, path);
     return true;
 }
@@ -168,14 +165,13 @@ void CAppConfig::SaveAll() {
         return;
     }
     CXmlDoc doc;
-    if (!doc.Load(m_strTreeFile))
+    const fs::RootOpen open = fs::loadAtRoot(doc, m_strTreeFile);
+    if (!open.read)
         return;
-    doc.ResetPos();
-    const bool entered = doc.FindElem() && doc.IntoElem();
-    if (entered && m_pRoot)
+    if (open.entered && m_pRoot)
         writeTreeTo(doc);
     m_settings.WriteTo(doc);
-    fs::SaveFileAtomically(m_strTreeFile, [&doc](const QString& temp) { return doc.Save(temp); });
+    fs::saveDocAtomically(doc, m_strTreeFile);
 }
 
 void CAppConfig::LoadLanguage(const QString& language) {

@@ -5,11 +5,11 @@
 // Saving removes every Node child of the root element and appends the tree as its last child;
 // everything else in the file keeps its bytes.
 
-#include "config/AtomicFile.h"
 #include "config/BookTree.h"
 #include "config/NodeName.h"
 #include "config/SettingValues.h"
 #include "config/XmlDoc.h"
+#include "config/XmlDocFile.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -69,19 +69,13 @@ void writeNode(CXmlDoc& doc, const CBookNode* node) {
 
 // Loads the file and enters its root element; false when the file cannot be read whole.
 bool enterRoot(CXmlDoc& doc, const QString& path) {
-    if (path.isEmpty() || !doc.Load(path))
-        return false;
-    doc.ResetPos();
-    return doc.FindElem() && doc.IntoElem();
+    const fs::RootOpen open = fs::loadAtRoot(doc, path);
+    return open.read && open.entered;
 }
 
 void removeNodeElements(CXmlDoc& doc) {
     while (doc.FindElem("Node"))
         doc.RemoveElem();
-}
-
-bool saveDoc(CXmlDoc& doc, const QString& path) {
-    return fs::SaveFileAtomically(path, [&doc](const QString& temp) { return doc.Save(temp); });
 }
 
 // Reads the children of the current element into `node`.
@@ -108,11 +102,8 @@ void readContents(CXmlDoc& doc, CBookNode* node, CBookTree& tree) {
 
 bool CBookTree::LoadTree(const QString& path) {
     CXmlDoc doc;
-    if (path.isEmpty() || !doc.Load(path))
+    if (!fs::loadAtRoot(doc, path).read)
         return false;
-    doc.ResetPos();
-    doc.FindElem();
-    doc.IntoElem();
     readTreeFrom(doc, path);
     return true;
 }
@@ -140,7 +131,7 @@ bool CBookTree::SaveTree() {
     if (!enterRoot(doc, m_strTreeFile))
         return false;
     writeTreeTo(doc);
-    return saveDoc(doc, m_strTreeFile);
+    return fs::saveDocAtomically(doc, m_strTreeFile);
 }
 
 void CBookTree::writeTreeTo(CXmlDoc& doc) const {
@@ -157,5 +148,5 @@ bool CBookTree::ClearTreeInFile() {
     if (!enterRoot(doc, m_strTreeFile))
         return false;
     removeNodeElements(doc);
-    return saveDoc(doc, m_strTreeFile);
+    return fs::saveDocAtomically(doc, m_strTreeFile);
 }

@@ -1,6 +1,7 @@
 #include "config/LanguageTexts.h"
 
 #include "config/XmlDoc.h"
+#include "config/XmlDocFile.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -58,10 +59,7 @@ void CLanguageTexts::Load(QString strPath) {
         return;
     // A file that is not well-formed still gives the elements the parser could make out.
     CXmlDoc doc;
-    doc.Load(path);
-    doc.ResetPos();
-    doc.FindElem();  // the root, whatever its name
-    doc.IntoElem();
+    fs::loadAtRoot(doc, path);
     const auto& index = fs::sectionIndex();
     while (doc.FindElem()) {
         const auto section = index.constFind(doc.GetTagName());

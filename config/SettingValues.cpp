@@ -1,7 +1,7 @@
 #include "config/SettingValues.h"
 
-#include "config/AtomicFile.h"
 #include "config/XmlDoc.h"
+#include "config/XmlDocFile.h"
 
 #include <QLatin1String>
 
@@ -215,11 +215,8 @@ QString decimalText(int value) { return QString::number(value); }
 
 void CSettingValues::Load(const QString& strPath) {
     CXmlDoc doc;
-    if (!doc.Load(strPath))
+    if (!fs::loadAtRoot(doc, strPath).read)
         return;
-    doc.ResetPos();
-    doc.FindElem();  // the root, whatever its name
-    doc.IntoElem();
     ReadFrom(doc, strPath);
 }
 
@@ -231,14 +228,11 @@ void CSettingValues::ReadFrom(CXmlDoc& doc, const QString& strPath) {
 
 void CSettingValues::Save() {
     CXmlDoc doc;
-    if (m_strConfigFile.isEmpty() || !doc.Load(m_strConfigFile))
+    if (!fs::loadAtRoot(doc, m_strConfigFile).read)
         return;
-    doc.ResetPos();
-    doc.FindElem();
-    doc.IntoElem();
     WriteTo(doc);
     // Replaced as a whole: a failed write leaves the old file.
-    fs::SaveFileAtomically(m_strConfigFile, [&doc](const QString& temp) { return doc.Save(temp); });
+    fs::saveDocAtomically(doc, m_strConfigFile);
 }
 
 void CSettingValues::WriteTo(CXmlDoc& doc) {
