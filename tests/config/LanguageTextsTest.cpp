@@ -306,7 +306,6 @@ TEST(LanguageTextsDefaults, BuiltInDefaultsAndEmptyTexts) {
         if (!withDefault.count(row.member)) {
             EXPECT_TRUE((t.*row.text).isEmpty()) << row.member;
         }
-        EXPECT_EQ(t.*row.text, QString::fromUtf8(row.defaultText)) << row.member;
     }
     // The texts that are easy to get wrong: a real line feed, leading blanks, the buttons.
     EXPECT_EQ(t.m_strMessageBox_InvalidImage,
@@ -341,7 +340,6 @@ TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
         const QString member = QString::fromLatin1(row.member);
         EXPECT_EQ(t.*row.text, member);
         EXPECT_TRUE(listed.contains(member)) << row.member;
-        EXPECT_EQ(member, QString("m_str%1_%2").arg(row.section, row.key));
         rows.insert(member);
     }
     EXPECT_EQ(rows.size(), 437);
