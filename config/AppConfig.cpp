@@ -47,6 +47,10 @@ void CAppConfig::SetNotifier(std::function<void(const QString&)> notifier) {
     m_fnNotify = std::move(notifier);
 }
 
+void CAppConfig::SetFileMover(std::function<bool(const QString&, const QString&)> mover) {
+    m_fnMove = std::move(mover);
+}
+
 QString CAppConfig::documentsFolder() const {
     QString dir = m_fnDocuments
                       ? m_fnDocuments()
@@ -103,9 +107,10 @@ QString CAppConfig::keepUnreadableAside(const QString& path) const {
             continue;
         // rename keeps the bytes exactly; an existing name is never replaced (checked above,
         // and the names carry the time).
-        if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) == 0)
-            return aside;
-        return {};
+        const bool moved = m_fnMove ? m_fnMove(path, aside)
+                                    : std::rename(QFile::encodeName(path).constData(),
+                                                  QFile::encodeName(aside).constData()) == 0;
+        return moved ? aside : QString();
     }
     return {};
 }

@@ -63,6 +63,9 @@ public:
     void SetClock(std::function<QDateTime()> clock);
     // Tells the user once that Config.xml could not be read (the message box lives elsewhere).
     void SetNotifier(std::function<void(const QString& message)> notifier);
+    // Renames a file to a name that does not exist yet; true when it was moved (std::rename by
+    // default).
+    void SetFileMover(std::function<bool(const QString& from, const QString& to)> mover);
 
 private:
     static void createOutputRootBeside(const QString& configPath);
@@ -77,6 +80,7 @@ private:
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;
     std::function<void(const QString&)> m_fnNotify;
+    std::function<bool(const QString&, const QString&)> m_fnMove;
 };
 
 // True when the path names an existing folder (one trailing '/' allowed).

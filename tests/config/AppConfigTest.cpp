@@ -301,6 +301,38 @@ TEST_F(Config, AnUnreadableFileIsKeptAsideAndTheUserToldOnce) {
     EXPECT_EQ(told.size(), 2);
 }
 
+TEST_F(Config, AnUnreadableFileThatCannotBeKeptAsideIsNeverWritten) {
+    const QByteArray broken = "<?xml version=\"1.0\"?>\r\n<Setting>\r\n<DPIX>72</DPIX>\r\n<Node name=";
+    ASSERT_TRUE(writeAll(file, broken));
+    QStringList moves;
+    {
+        auto c = make();
+        c->SetFileMover([&moves](const QString& from, const QString& to) {
+            moves << from + " -> " + to;
+            return false;
+        });
+        c->Load(file);
+        EXPECT_EQ(moves, QStringList{file + " -> " + file + ".bad-20240307210507"});
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0], "The configuration file " + QDir::toNativeSeparators(file) +
+                               " could not be read, and it could not be replaced. The program "
+                               "runs with the default settings, and changes will not be saved.");
+        EXPECT_EQ(c->m_settings.m_strDPIX, CSettingValues().m_strDPIX) << "nothing was read";
+        EXPECT_EQ(c->GetRoot(), nullptr);
+
+        // Every way of saving leaves the file as it was.
+        c->m_settings.m_strDPIX = "300";
+        c->SaveAll();
+        c->m_settings.Save();
+        ASSERT_TRUE(c->AddNode("New", NodeType_Root, nullptr, "n"));  // saves at once
+        EXPECT_FALSE(c->SaveTree());
+        EXPECT_EQ(readAll(file), broken);
+    }
+    EXPECT_EQ(readAll(file), broken) << "nor does the save on destruction";
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
+    EXPECT_EQ(told.size(), 1);
+}
+
 TEST_F(Config, TheTreeInTheFile) {
     install("Config-twins.xml");
     auto c = load();
