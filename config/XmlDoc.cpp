@@ -289,6 +289,25 @@ bool CXmlDoc::CompleteEmpty(int iPos, QStringView afterStartTag, int& startTagLe
     return true;
 }
 
+bool CXmlDoc::CompleteWith(int iPos, const QString& content) {
+    const QString name = ScanName(iPos).toString();
+    const XmlElemPos e = (*m_pPosArray)[iPos];
+    int startTagLen = e.nStartTagLen;
+    if (e.IsUnended()) {
+        if (!Splice(Start(iPos) + startTagLen, 0,
+                    content + QLatin1String("</") + name + QLatin1Char('>')))
+            return false;
+    } else if (!CompleteEmpty(iPos, content + QLatin1String("</") + name, startTagLen)) {
+        return false;
+    }
+    XmlElemPos& m = (*m_pPosArray)[iPos];
+    m.nFlags &= ~XmlPos_Unended;
+    m.nStartTagLen = startTagLen;
+    m.nEndTagLen = static_cast<int>(name.size()) + 3;
+    m.nLength = startTagLen + static_cast<int>(content.size()) + m.nEndTagLen;
+    return true;
+}
+
 bool CXmlDoc::Splice(int pos, int removed, QStringView inserted) {
     if (m_strDoc.Size() - removed + inserted.size() > kMaxLength)
         return false;
@@ -591,20 +610,9 @@ bool CXmlDoc::SetData(XmlStr text, int flags) {
         return true;
     }
     // Without content: completed with an end tag.
-    const QString name = ScanName(m_nMain).toString();
-    int startTagLen = e.nStartTagLen;
-    if (e.IsUnended()) {
-        if (!Splice(s + startTagLen, 0, content + QLatin1String("</") + name + QLatin1Char('>')))
-            return false;
-    } else if (!CompleteEmpty(m_nMain, content + QLatin1String("</") + name, startTagLen)) {
+    if (!CompleteWith(m_nMain, content))
         return false;
-    }
-    XmlElemPos& m = a[m_nMain];
-    m.nFlags &= ~XmlPos_Unended;
-    m.nStartTagLen = startTagLen;
-    m.nEndTagLen = static_cast<int>(name.size()) + 3;
-    m.nLength = startTagLen + static_cast<int>(content.size()) + m.nEndTagLen;
-    Adjust(m_nMain, m.nLength - e.nLength);
+    Adjust(m_nMain, a[m_nMain].nLength - e.nLength);
     return true;
 }
 
@@ -744,25 +752,12 @@ bool CXmlDoc::AddElem(XmlStr name, XmlStr data, int flags) {
         inserted = static_cast<int>(lead.size() + elem.size() + crlf.size());
     } else {
         // The parent has no content: it is completed around the new element.
-        const QString parentName = ScanName(parent).toString();
-        const QString inner = crlf + elem + crlf;
-        const XmlElemPos p = a[parent];
+        parentOldLength = a[parent].nLength;
         const int ps = Start(parent);
-        int parentStartTagLen = p.nStartTagLen;
-        if (p.IsUnended()) {
-            if (!Splice(ps + parentStartTagLen, 0, inner + QLatin1String("</") + parentName + QLatin1Char('>')))
-                return false;
-        } else if (!CompleteEmpty(parent, inner + QLatin1String("</") + parentName, parentStartTagLen)) {
+        if (!CompleteWith(parent, crlf + elem + crlf))
             return false;
-        }
-        XmlElemPos& pm = a[parent];
-        pm.nFlags &= ~XmlPos_Unended;
-        pm.nStartTagLen = parentStartTagLen;
-        pm.nEndTagLen = static_cast<int>(parentName.size()) + 3;
-        pm.nLength = parentStartTagLen + static_cast<int>(inner.size()) + pm.nEndTagLen;
-        elemStart = ps + parentStartTagLen + static_cast<int>(crlf.size());
+        elemStart = ps + a[parent].nStartTagLen + static_cast<int>(crlf.size());
         parentCompleted = true;
-        parentOldLength = p.nLength;
         inserted = 0;
     }
 

@@ -163,6 +163,9 @@ private:
     void Adjust(int iPos, int delta);
     bool Splice(int pos, int removed, QStringView inserted);
     bool CompleteEmpty(int iPos, QStringView afterStartTag, int& startTagLen);
+    // Gives an element without content (unended, or an empty-element tag) the content and its end
+    // tag, and sets its flags and lengths; the caller adjusts the positions after it.
+    bool CompleteWith(int iPos, const QString& content);
 
     mutable fs::XmlGapText m_strDoc;  // mutable: reading the whole text closes the edit gap
     QString m_strResult;
