@@ -144,13 +144,11 @@ CPageItem* CBookTree::InsertItem(const QString& filePath, CBookNode* book, int i
                                  const QString& bookName, std::uint8_t paperType,
                                  std::uint8_t seal, std::uint8_t auxFlag, int scanPaperType,
                                  int colorMode, int itemType, int shenFenZhengType) {
-    const QString fileName = fs::fileNameOfAnyPath(filePath);
-    if (!book || fileName.isEmpty())
+    if (!book)
         return nullptr;
-    auto page = std::make_unique<CPageItem>();
-    page->m_strFileName = fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    page->m_strName = dot < 0 ? QString() : fileName.left(dot);
+    auto page = fs::newPageRecord(filePath);
+    if (!page)
+        return nullptr;
     page->m_strBookName = bookName;
     page->m_bPaperType = paperType;
     page->m_bSeal = seal;
@@ -175,6 +173,17 @@ CPageItem* CBookTree::AppendItem(const QString& filePath, CBookNode* book,
         return nullptr;
     return InsertItem(filePath, book, book->m_arrItems.GetSize(), bookName, paperType, seal,
                       auxFlag, scanPaperType, colorMode, itemType, 1);
+}
+
+std::unique_ptr<CPageItem> fs::newPageRecord(const QString& path) {
+    const QString fileName = fileNameOfAnyPath(path);
+    if (fileName.isEmpty())
+        return nullptr;
+    auto page = std::make_unique<CPageItem>();
+    page->m_strFileName = fileName;
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    page->m_strName = dot < 0 ? QString() : fileName.left(dot);
+    return page;
 }
 
 std::unique_ptr<CPageItem> CBookTree::RemoveItemAt(int index, CPtrArray_ex<CPageItem>& items) {

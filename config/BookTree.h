@@ -130,3 +130,11 @@ private:
     std::function<QString()> m_fnRootDir;
     std::function<void()> m_fnNodesChanged;
 };
+
+namespace fs {
+
+// A page record for the file at path: its bare file name (after the last '/' or '\') and its
+// name, the file name up to the last dot (empty without a dot). Null when path ends in no name.
+std::unique_ptr<CPageItem> newPageRecord(const QString& path);
+
+}  // namespace fs

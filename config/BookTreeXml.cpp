@@ -20,13 +20,10 @@ int intAttrib(const CXmlDoc& doc, const char* name) {
 
 // A page element below `node`; pages whose name cannot name a file are passed over.
 void readPage(const CXmlDoc& doc, CBookNode* node) {
-    const QString fileName = fs::fileNameOfAnyPath(doc.GetAttrib("name"));
-    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
+    auto page = fs::newPageRecord(doc.GetAttrib("name"));
+    if (!page || page->m_strFileName == QLatin1String(".") ||
+        page->m_strFileName == QLatin1String(".."))
         return;
-    auto page = std::make_unique<CPageItem>();
-    page->m_strFileName = fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    page->m_strName = dot < 0 ? QString() : fileName.left(dot);
     page->m_strBookName = node->m_strName;
     page->m_bPaperType = intAttrib(doc, "PaperType") != 0 ? 1 : 0;
     page->m_bSeal = intAttrib(doc, "Seal") != 0 ? 1 : 0;
