@@ -1,18 +1,19 @@
 #include "platform/folivue/Folivue.h"
 
+#include "platform/FileReplace.h"
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -57,21 +58,16 @@ void makeBare(cv::Mat& page) {
     page.setTo(colour);
 }
 
-std::string tempPathFor(const QString& path) {
-    const QFileInfo fi(path);
-    return (fi.absolutePath() + QStringLiteral("/.~") + fi.fileName()).toStdString();
-}
-
 // Writes the pages to their paths (empty paths skipped), all or nothing: each is encoded into
-// a hidden file beside its target (the pages on threads of their own) and renamed into place
-// only when all are written.
+// a hidden file beside its target (the pages on threads of their own) and put in place only when
+// all are written; an existing file is kept when anything fails.
 bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
-    std::vector<std::pair<std::string, std::string>> files;  // temp -> target
+    std::vector<std::pair<QString, QString>> files;  // temporary -> target
     std::vector<const cv::Mat*> images;
     for (const auto& [path, img] : outputs) {
         if (path.isEmpty())
             continue;
-        files.emplace_back(tempPathFor(path), path.toStdString());
+        files.emplace_back(fs::hiddenNameBeside(path), path);
         images.push_back(&img);
     }
     if (files.empty())
@@ -81,23 +77,18 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
             try {
-                written[k] = cv::imwrite(files[k].first, *images[k], {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
+                written[k] = cv::imwrite(QFile::encodeName(files[k].first).toStdString(), *images[k],
+                                         {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
             } catch (const cv::Exception&) {
                 written[k] = 0;
             }
         }
     });
-    bool ok = std::all_of(written.begin(), written.end(), [](char w) { return w != 0; });
-    if (ok) {
-        for (const auto& [tmp, target] : files)
-            ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
-        if (!ok)
-            for (const auto& [tmp, target] : files)
-                std::remove(target.c_str());
-    }
+    if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
+        return fs::replaceAllWithFinished(files);
     for (const auto& [tmp, target] : files)
-        std::remove(tmp.c_str());
-    return ok;
+        QFile::remove(tmp);
+    return false;
 }
 
 int flattenFile(const QString& src, const QString& left, const QString& right, const FlatJob& job,

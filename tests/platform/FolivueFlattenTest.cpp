@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -130,6 +131,38 @@ TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {
               -1)
         << "an output that cannot be written";
     EXPECT_EQ(f.count(), 1) << "and then nothing is written at all";
+}
+
+TEST(FolivueFlatten, ExistingFilesAreReplacedWhenAllSucceedAndKeptWhenOneFails) {
+    Files f;
+    f.write(curvedSpread({900, 650}, 0.1, 0, false).image);
+    const QByteArray old = "the page written before";
+    const auto putOld = [&](const QString& p) {
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    };
+    const auto contents = [](const QString& p) {
+        QFile file(p);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // Both targets exist: both are replaced and nothing set aside remains.
+    putOld(f.left);
+    putOld(f.right);
+    ASSERT_GE(autoFlat(f, true), 0);
+    EXPECT_FALSE(f.read(f.left).empty());
+    EXPECT_FALSE(f.read(f.right).empty());
+    EXPECT_EQ(f.count(), 3);
+
+    // The right page cannot be written (a folder has its name): the left file stays as it was.
+    putOld(f.left);
+    ASSERT_TRUE(QFile::remove(f.right));
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir(QFileInfo(f.right).fileName()));
+    EXPECT_EQ(autoFlat(f, true), -1);
+    EXPECT_EQ(contents(f.left), old);
+    EXPECT_TRUE(QFileInfo(f.right).isDir());
+    EXPECT_EQ(f.count(), 2) << "no temporary or set-aside file left";
 }
 
 TEST(FolivueFlatten, SameResultEveryRunAndPageOrderSwaps) {
