@@ -1,5 +1,6 @@
 // Recognition with Tesseract: one API per run, progress and cancel through its monitor.
 
+#include "platform/FileReplace.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
 
@@ -329,9 +330,7 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         pdf.reset();
         const QString written = pdfBase + QStringLiteral(".pdf");
         if (ok && ended && read > 0) {
-            QFile::remove(pdfPath);
-            if (!QFile::rename(written, pdfPath)) {
-                QFile::remove(written);
+            if (!fs::replaceWithFinished(written, pdfPath)) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
                 return false;
