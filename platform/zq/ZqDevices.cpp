@@ -143,13 +143,21 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
     cv::Mat bgr;
     if (!decodeFrame(data, size, format, dims, &bgr))
         return;
+    // The taps run outside the handle's lock: a tap may wait for its own locks.
+    std::vector<std::function<void(const cv::Mat&)>> taps;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        taps.reserve(h->taps.size());
+        for (const auto& [id, tap] : h->taps)
+            taps.push_back(tap);
+    }
+    for (const auto& tap : taps)
+        tap(bgr);
     ZqFrameCallback cb;
     void* user;
     int image;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
-        for (auto& [id, tap] : h->taps)
-            tap(bgr);
         cb = h->frameCallback;
         user = h->user;
         auto data2 = findImage(h->frameImage);
