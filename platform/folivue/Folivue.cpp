@@ -52,7 +52,7 @@ bool isBlankInside(const cv::Mat& page, int block) {
 
 // Bare paper in the page's own paper colour.
 void makeBare(cv::Mat& page) {
-    const cv::Mat grey = toGrey(page);
+    const cv::Mat grey = fs::toGrey(page);
     cv::Mat paper = grey >= paperLevel(grey) * 0.9;
     const cv::Scalar colour = cv::countNonZero(paper) > 0 ? cv::mean(page, paper) : cv::Scalar::all(255);
     page.setTo(colour);
@@ -61,7 +61,7 @@ void makeBare(cv::Mat& page) {
 // An image file as 8-bit BGR with its resolution.
 bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX, double* dpiY) {
     cv::Mat img;
-    return fs::zq::readImageFile(path, &img, dpiX, dpiY) && toBgr(img, bgr);
+    return fs::zq::readImageFile(path, &img, dpiX, dpiY) && fs::toBgr(img, bgr);
 }
 
 // Writes the pages to their paths (empty paths skipped), all or nothing: each is encoded into

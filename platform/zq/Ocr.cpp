@@ -1,6 +1,7 @@
 // Recognition with Tesseract: one API per run, progress and cancel through its monitor.
 
 #include "platform/FileReplace.h"
+#include "platform/ImageConvert.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
 
@@ -179,11 +180,7 @@ Pix* loadPix(const QString& path, int* dpi) {
         double dx = 0, dy = 0;
         if (!fs::zq::readImageFile(path, &mat, &dx, &dy))
             return nullptr;
-        cv::Mat grey;
-        if (mat.channels() == 1)
-            grey = mat;
-        else
-            cv::cvtColor(mat, grey, mat.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        const cv::Mat grey = fs::toGrey(mat);
         pix = pixCreate(grey.cols, grey.rows, 8);
         for (int y = 0; y < grey.rows; ++y) {
             l_uint32* line = pixGetData(pix) + y * pixGetWpl(pix);
