@@ -85,4 +85,26 @@ QImage imageFromMat(const cv::Mat& mat) {
                   releaseMat, keep);
 }
 
+cv::Mat toGrey(const cv::Mat& src) {
+    cv::Mat grey;
+    switch (src.channels()) {
+    case 1: grey = src; break;
+    case 3: cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY); break;
+    case 4: cv::cvtColor(src, grey, cv::COLOR_BGRA2GRAY); break;
+    default: break;
+    }
+    return grey;
+}
+
+bool toBgr(const cv::Mat& src, cv::Mat& bgr) {
+    if (src.empty() || src.depth() != CV_8U)
+        return false;
+    switch (src.channels()) {
+    case 1: cv::cvtColor(src, bgr, cv::COLOR_GRAY2BGR); return true;
+    case 3: bgr = src; return true;
+    case 4: cv::cvtColor(src, bgr, cv::COLOR_BGRA2BGR); return true;
+    default: return false;
+    }
+}
+
 }  // namespace fs

@@ -1,5 +1,5 @@
 #pragma once
-// QImage <-> cv::Mat for 8-bit grey, BGR and BGRA pictures.
+// QImage <-> cv::Mat for 8-bit grey, BGR and BGRA pictures, and grey or BGR of either Mat.
 //
 // The *View functions share pixels without copying; the Mat from matView is valid only while the
 // QImage it came from lives and is not modified through another reference. imageFromMat shares
@@ -22,5 +22,13 @@ cv::Mat matFromImage(const QImage& img);
 // CV_8UC1 -> Grayscale8, CV_8UC3 -> BGR888, CV_8UC4 -> ARGB32. A Mat that is not continuous per
 // row or of another type is converted (8-bit depth) first. Empty Mat -> null QImage.
 QImage imageFromMat(const cv::Mat& mat);
+
+// 8-bit grey of an 8-bit grey (shared, not copied), BGR or BGRA Mat; empty for other channel
+// counts.
+cv::Mat toGrey(const cv::Mat& src);
+
+// 8-bit BGR of an 8-bit grey, BGR (shared, not copied) or BGRA Mat; false for an empty Mat or
+// another depth or channel count.
+bool toBgr(const cv::Mat& src, cv::Mat& bgr);
 
 }  // namespace fs

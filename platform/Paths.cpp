@@ -95,7 +95,7 @@ CPaths::Inputs CPaths::processInputs(const QStringList& args) {
     return in;
 }
 
-const CPaths& CPaths::instance() {
+CPaths CPaths::instance() {
     std::lock_guard lock(instanceMutex());
     return instanceRef();
 }

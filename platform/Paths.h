@@ -33,8 +33,9 @@ public:
     // The inputs of this process.
     static Inputs processInputs(const QStringList& args);
 
-    // The process-wide paths; set once at start-up (and by tests).
-    static const CPaths& instance();
+    // The process-wide paths (a copy: setInstance may run on another thread); set once at
+    // start-up (and by tests).
+    static CPaths instance();
     static void setInstance(const CPaths& p);
 
     QString programDir() const { return m_programDir; }   // no trailing separator

@@ -23,17 +23,6 @@ constexpr int kSolidInk = 100;
 // The block the white-paper-with-seal mode uses for its black and white.
 constexpr int kSealModeBlock = 51;
 
-bool toBgr(const cv::Mat& src, cv::Mat& bgr) {
-    if (src.empty() || src.depth() != CV_8U)
-        return false;
-    switch (src.channels()) {
-    case 1: cv::cvtColor(src, bgr, cv::COLOR_GRAY2BGR); return true;
-    case 3: bgr = src; return true;
-    case 4: cv::cvtColor(src, bgr, cv::COLOR_BGRA2BGR); return true;
-    default: return false;
-    }
-}
-
 // Each pixel divided by the paper's own brightness there (paper -> 255).
 cv::Mat normalisedGrey(const cv::Mat& grey) {
     cv::Mat norm;

@@ -1,18 +1,19 @@
 #include "platform/folivue/Folivue.h"
 
+#include "platform/FileReplace.h"
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
+#include "platform/zq/Images.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <vector>
 
@@ -51,27 +52,29 @@ bool isBlankInside(const cv::Mat& page, int block) {
 
 // Bare paper in the page's own paper colour.
 void makeBare(cv::Mat& page) {
-    const cv::Mat grey = toGrey(page);
+    const cv::Mat grey = fs::toGrey(page);
     cv::Mat paper = grey >= paperLevel(grey) * 0.9;
     const cv::Scalar colour = cv::countNonZero(paper) > 0 ? cv::mean(page, paper) : cv::Scalar::all(255);
     page.setTo(colour);
 }
 
-std::string tempPathFor(const QString& path) {
-    const QFileInfo fi(path);
-    return (fi.absolutePath() + QStringLiteral("/.~") + fi.fileName()).toStdString();
+// An image file as 8-bit BGR with its resolution.
+bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX, double* dpiY) {
+    cv::Mat img;
+    return fs::zq::readImageFile(path, &img, dpiX, dpiY) && fs::toBgr(img, bgr);
 }
 
 // Writes the pages to their paths (empty paths skipped), all or nothing: each is encoded into
-// a hidden file beside its target (the pages on threads of their own) and renamed into place
-// only when all are written.
-bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
-    std::vector<std::pair<std::string, std::string>> files;  // temp -> target
+// a hidden file beside its target (the pages on threads of their own), by its extension and with
+// the resolution, and put in place only when all are written; an existing file is kept when
+// anything fails.
+bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dpiX, double dpiY) {
+    std::vector<std::pair<QString, QString>> files;  // temporary -> target
     std::vector<const cv::Mat*> images;
     for (const auto& [path, img] : outputs) {
         if (path.isEmpty())
             continue;
-        files.emplace_back(tempPathFor(path), path.toStdString());
+        files.emplace_back(fs::hiddenNameBeside(path), path);
         images.push_back(&img);
     }
     if (files.empty())
@@ -80,24 +83,14 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs) {
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
-            try {
-                written[k] = cv::imwrite(files[k].first, *images[k], {cv::IMWRITE_JPEG_QUALITY, kJpegQuality});
-            } catch (const cv::Exception&) {
-                written[k] = 0;
-            }
+            written[k] = fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
         }
     });
-    bool ok = std::all_of(written.begin(), written.end(), [](char w) { return w != 0; });
-    if (ok) {
-        for (const auto& [tmp, target] : files)
-            ok = ok && std::rename(tmp.c_str(), target.c_str()) == 0;
-        if (!ok)
-            for (const auto& [tmp, target] : files)
-                std::remove(target.c_str());
-    }
+    if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
+        return fs::replaceAllWithFinished(files);
     for (const auto& [tmp, target] : files)
-        std::remove(tmp.c_str());
-    return ok;
+        QFile::remove(tmp);
+    return false;
 }
 
 int flattenFile(const QString& src, const QString& left, const QString& right, const FlatJob& job,
@@ -107,12 +100,8 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
         !QFileInfo(src).isFile())
         return -1;
     cv::Mat img;
-    try {
-        img = cv::imread(src.toStdString(), cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return -1;
-    }
-    if (img.empty())
+    double dpiX = 0, dpiY = 0;
+    if (!readBgr(src, img, &dpiX, &dpiY))
         return -1;
 
     BookModel model;
@@ -144,7 +133,7 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
     } else {
         outputs.emplace_back(left, pages[0]);
     }
-    if (!writeAll(outputs))
+    if (!writeAll(outputs, dpiX, dpiY))
         return -1;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
@@ -204,13 +193,9 @@ int Folivue_SetCurveDotAuto(int view, int bDoublePage, int bRemoveEdge, int /*re
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return -1;
     cv::Mat img;
-    try {
-        img = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
-    } catch (const cv::Exception&) {
-        return -1;
-    }
+    double dpiX = 0, dpiY = 0;
     BookModel model;
-    if (img.empty() || !detectBook(img, bDoublePage != 0, model))
+    if (!readBgr(path, img, &dpiX, &dpiY) || !detectBook(img, bDoublePage != 0, model))
         return -1;
     if (bRemoveEdge) {
         // Keep the page's own edge out: move every edge a little into the page.

@@ -117,17 +117,6 @@ void fillLevel(cv::Mat& img, const cv::Mat& known) {
 
 }  // namespace
 
-cv::Mat toGrey(const cv::Mat& src) {
-    cv::Mat grey;
-    switch (src.channels()) {
-    case 1: grey = src; break;
-    case 3: cv::cvtColor(src, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(src, grey, cv::COLOR_BGRA2GRAY); break;
-    default: break;
-    }
-    return grey;
-}
-
 cv::Mat paperLevel(const cv::Mat& grey, int fineness) {
     CV_Assert(grey.type() == CV_8UC1 && !grey.empty());
     const int longSide = std::max(grey.cols, grey.rows);

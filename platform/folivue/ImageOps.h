@@ -2,6 +2,8 @@
 // Building blocks shared by the page-processing functions: the paper's brightness under uneven
 // light, and filling a masked area smoothly from its surroundings.
 
+#include "platform/ImageConvert.h"
+
 #include <opencv2/core.hpp>
 
 namespace fs::folivue {
@@ -15,9 +17,6 @@ cv::Mat paperLevel(const cv::Mat& grey, int fineness = 24);
 
 // The same per channel, for an 8-bit BGR image (the paper's colour at every pixel).
 cv::Mat paperColour(const cv::Mat& bgr, int fineness = 24);
-
-// 8-bit grey of any 8-bit image with 1, 3 or 4 channels.
-cv::Mat toGrey(const cv::Mat& src);
 
 // Fills the pixels where known == 0 with the smoothest surface that meets the known pixels
 // around them (a membrane, solved coarse to fine). img is CV_32F with 1 to 4 channels; known is

@@ -1,5 +1,6 @@
 #include "platform/folivue/Watermark.h"
 
+#include "platform/ImageConvert.h"
 #include "platform/WinCompat.h"
 
 #include <QFont>
@@ -43,13 +44,12 @@ bool drawWatermark(cv::Mat& img, const WatermarkSpec& spec) {
     // Draw on an RGB copy of the page: QPainter blends in its own formats, and a grey page
     // takes the colour's grey afterwards.
     cv::Mat bgr;
-    switch (img.channels()) {
-    case 1: cv::cvtColor(img, bgr, cv::COLOR_GRAY2BGR); break;
-    case 3: bgr = img.clone(); break;
-    default: cv::cvtColor(img, bgr, cv::COLOR_BGRA2BGR); break;
-    }
-    QImage canvas(bgr.data, bgr.cols, bgr.rows, static_cast<qsizetype>(bgr.step[0]),
-                  QImage::Format_BGR888);
+    if (!toBgr(img, bgr))
+        return false;
+    if (bgr.data == img.data)
+        bgr = bgr.clone();
+    // The canvas paints into bgr's pixels.
+    QImage canvas = imageFromMat(bgr);
     {
         QPainter p(&canvas);
         p.setRenderHint(QPainter::Antialiasing);

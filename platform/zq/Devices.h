@@ -13,7 +13,8 @@ namespace fs::zq {
 std::shared_ptr<CameraDevice> cameraOf(int dev);
 
 // Decoded preview frames of a device handle (BGR, before the frame callback sees them), on the
-// capture thread. Returns a tap id (0 for an unknown handle).
+// capture thread. Returns a tap id (0 for an unknown handle). A frame already on its way may
+// still reach a tap once after removeFrameTap returns.
 int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap);
 void removeFrameTap(int dev, int tap);
 

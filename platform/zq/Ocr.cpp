@@ -1,5 +1,7 @@
 // Recognition with Tesseract: one API per run, progress and cancel through its monitor.
 
+#include "platform/FileReplace.h"
+#include "platform/ImageConvert.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
 
@@ -178,11 +180,7 @@ Pix* loadPix(const QString& path, int* dpi) {
         double dx = 0, dy = 0;
         if (!fs::zq::readImageFile(path, &mat, &dx, &dy))
             return nullptr;
-        cv::Mat grey;
-        if (mat.channels() == 1)
-            grey = mat;
-        else
-            cv::cvtColor(mat, grey, mat.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        const cv::Mat grey = fs::toGrey(mat);
         pix = pixCreate(grey.cols, grey.rows, 8);
         for (int y = 0; y < grey.rows; ++y) {
             l_uint32* line = pixGetData(pix) + y * pixGetWpl(pix);
@@ -329,9 +327,7 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         pdf.reset();
         const QString written = pdfBase + QStringLiteral(".pdf");
         if (ok && ended && read > 0) {
-            QFile::remove(pdfPath);
-            if (!QFile::rename(written, pdfPath)) {
-                QFile::remove(written);
+            if (!fs::replaceWithFinished(written, pdfPath)) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
                 return false;

@@ -1,5 +1,6 @@
 // Documents of recognised text: UTF-8 text, an .xlsx sheet, RTF for ".doc" and a Word .docx.
 
+#include "platform/FileReplace.h"
 #include "platform/zq/Ocr.h"
 
 #include <QDir>
@@ -96,11 +97,8 @@ bool xlsx(const std::vector<Page>& pages, const QString& path, QString* error) {
         QFile::remove(tmp);
         return fail(error, QStringLiteral("Cannot write %1").arg(path));
     }
-    QFile::remove(path);
-    if (!QFile::rename(tmp, path)) {
-        QFile::remove(tmp);
+    if (!fs::replaceWithFinished(tmp, path))
         return fail(error, QStringLiteral("Cannot write %1").arg(path));
-    }
     return true;
 }
 

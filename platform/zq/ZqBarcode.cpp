@@ -1,5 +1,6 @@
 // Barcodes over ZXing: every common 1D and 2D symbology, results kept per calling thread.
 
+#include "platform/ImageConvert.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 
@@ -42,11 +43,10 @@ int zqDiscernBarcode(int image, int) {
         std::lock_guard<std::mutex> lock(img->mutex);
         if (img->mat.empty())
             return -1;
-        if (img->mat.channels() == 1)
-            grey = img->mat.clone();
-        else
-            cv::cvtColor(img->mat, grey, img->mat.channels() == 4 ? cv::COLOR_BGRA2GRAY
-                                                                   : cv::COLOR_BGR2GRAY);
+        // Our own pixels: the image may change once the lock is released.
+        grey = fs::toGrey(img->mat);
+        if (grey.data == img->mat.data)
+            grey = grey.clone();
     }
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::Any);

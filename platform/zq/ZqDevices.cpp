@@ -143,13 +143,21 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
     cv::Mat bgr;
     if (!decodeFrame(data, size, format, dims, &bgr))
         return;
+    // The taps run outside the handle's lock: a tap may wait for its own locks.
+    std::vector<std::function<void(const cv::Mat&)>> taps;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        taps.reserve(h->taps.size());
+        for (const auto& [id, tap] : h->taps)
+            taps.push_back(tap);
+    }
+    for (const auto& tap : taps)
+        tap(bgr);
     ZqFrameCallback cb;
     void* user;
     int image;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
-        for (auto& [id, tap] : h->taps)
-            tap(bgr);
         cb = h->frameCallback;
         user = h->user;
         auto data2 = findImage(h->frameImage);
@@ -163,6 +171,15 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
     }
     if (cb)
         cb(h->id, image, event, user);
+}
+
+// Whether a handle other than h has h's camera open.
+bool cameraShared(const Handle& h) {
+    Manager& m = manager();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    return std::any_of(m.handles.begin(), m.handles.end(), [&](const auto& entry) {
+        return entry.second.get() != &h && entry.second->camera == h.camera;
+    });
 }
 
 void buttonPressed(const std::weak_ptr<Handle>& weak) {
@@ -431,20 +448,17 @@ int zqReleaseDevice(int dev) {
         h = it->second;
         m.handles.erase(it);
     }
-    bool shared = false;
-    {
-        Manager& m = manager();
-        std::lock_guard<std::mutex> lock(m.mutex);
-        for (auto& [id, other] : m.handles)
-            shared = shared || other->camera == h->camera;
-    }
     bool previewing;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         previewing = h->previewing;
+        h->previewing = false;
+        h->frameCallback = nullptr;
+        h->stillCallback = nullptr;
     }
-    if (previewing && !shared) {
-        h->camera->stopStream();
+    if (!cameraShared(*h)) {
+        if (previewing)
+            h->camera->stopStream();
         h->camera->setButtonHandler({});
     }
     zqReleaseImage(h->frameImage);
@@ -587,9 +601,16 @@ int zqStopPreview(int dev) {
     if (!h)
         return -1;
     h->camera->stopStream();
-    std::lock_guard<std::mutex> lock(h->mutex);
-    h->previewing = false;
-    h->paused = false;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->previewing = false;
+        h->paused = false;
+        // Nothing reaches the caller's callbacks (and user pointers) after the stop.
+        h->frameCallback = nullptr;
+        h->stillCallback = nullptr;
+    }
+    if (!cameraShared(*h))
+        h->camera->setButtonHandler({});
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -75,29 +76,38 @@ void writeUpTo(Recorder& r, long target) {
     }
 }
 
+// Encodes on its own thread. While recording only this thread touches the writer, last and
+// written; the lock guards the queue and stopAt, which the capture thread's tap needs, and is
+// never held while a frame is scaled or encoded.
 void writerLoop(const std::shared_ptr<Recorder>& r) {
-    std::unique_lock<std::mutex> lock(r->mutex);
     for (;;) {
-        r->wake.wait(lock, [&] { return !r->queue.empty() || r->stopAt.count() >= 0; });
-        while (!r->queue.empty()) {
-            auto [frame, t] = std::move(r->queue.front());
-            r->queue.pop_front();
-            lock.unlock();
-            cv::Mat scaled;
-            if (frame.size() != r->size)
-                cv::resize(frame, scaled, r->size, 0, 0, cv::INTER_AREA);
-            else
-                scaled = frame;
-            lock.lock();
-            // A frame stands for the time from its arrival on: fill up to it with the one before.
-            writeUpTo(*r, due(*r, t) - 1);
-            r->last = scaled;
-            writeUpTo(*r, due(*r, t));
+        cv::Mat frame;
+        fs::zq::Clock::Duration t{0};
+        bool haveFrame = false;
+        {
+            std::unique_lock<std::mutex> lock(r->mutex);
+            r->wake.wait(lock, [&] { return !r->queue.empty() || r->stopAt.count() >= 0; });
+            if (!r->queue.empty()) {
+                std::tie(frame, t) = std::move(r->queue.front());
+                r->queue.pop_front();
+                haveFrame = true;
+            } else {
+                t = r->stopAt;
+            }
         }
-        if (r->stopAt.count() >= 0) {
-            writeUpTo(*r, due(*r, r->stopAt) - 1);
+        if (!haveFrame) {
+            writeUpTo(*r, due(*r, t) - 1);
             return;
         }
+        cv::Mat scaled;
+        if (frame.size() != r->size)
+            cv::resize(frame, scaled, r->size, 0, 0, cv::INTER_AREA);
+        else
+            scaled = frame;
+        // A frame stands for the time from its arrival on: fill up to it with the one before.
+        writeUpTo(*r, due(*r, t) - 1);
+        r->last = scaled;
+        writeUpTo(*r, due(*r, t));
     }
 }
 

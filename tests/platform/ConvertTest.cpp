@@ -77,6 +77,36 @@ TEST(ImageConvert, ImageFromMatKeepsTheBufferAliveAndHandlesRoisAndDepths) {
     EXPECT_TRUE(fs::imageFromMat(cv::Mat(2, 2, CV_8UC2)).isNull());
 }
 
+TEST(ImageConvert, GreyAndBgrOfEveryPictureKind) {
+    struct Case {
+        int type;
+        cv::Scalar value;
+        int grey;  // expected grey level
+    };
+    // BGR (40, 120, 200): grey 0.114 * 40 + 0.587 * 120 + 0.299 * 200 = 135.
+    for (const Case& k : {Case{CV_8UC1, {135}, 135}, Case{CV_8UC3, {40, 120, 200}, 135},
+                          Case{CV_8UC4, {40, 120, 200, 7}, 135}}) {
+        SCOPED_TRACE(k.type);
+        const cv::Mat src(4, 5, k.type, k.value);
+        const cv::Mat grey = fs::toGrey(src);
+        ASSERT_EQ(grey.type(), CV_8UC1);
+        EXPECT_NEAR(grey.at<uchar>(2, 3), k.grey, 1);
+        EXPECT_EQ(grey.data == src.data, src.channels() == 1) << "grey is shared, not copied";
+        cv::Mat bgr;
+        ASSERT_TRUE(fs::toBgr(src, bgr));
+        ASSERT_EQ(bgr.type(), CV_8UC3);
+        EXPECT_EQ(bgr.data == src.data, src.channels() == 3);
+        if (src.channels() > 1) {
+            EXPECT_EQ(bgr.at<cv::Vec3b>(1, 1), cv::Vec3b(40, 120, 200));
+        }
+    }
+    cv::Mat out;
+    EXPECT_TRUE(fs::toGrey(cv::Mat(3, 3, CV_8UC2)).empty());
+    EXPECT_FALSE(fs::toBgr(cv::Mat(3, 3, CV_8UC2), out));
+    EXPECT_FALSE(fs::toBgr(cv::Mat(3, 3, CV_16UC3), out));
+    EXPECT_FALSE(fs::toBgr(cv::Mat(), out));
+}
+
 TEST(WinCompat, RectanglesHaveExclusiveRightAndBottom) {
     const fs::WinRect r{10, 20, 110, 70};
     const QRect q = fs::toQRect(r);

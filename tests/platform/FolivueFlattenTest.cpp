@@ -1,10 +1,12 @@
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/ViewState.h"
+#include "platform/zq/Images.h"
 #include "tests/platform/FolivuePictures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -130,6 +132,68 @@ TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {
               -1)
         << "an output that cannot be written";
     EXPECT_EQ(f.count(), 1) << "and then nothing is written at all";
+}
+
+TEST(FolivueFlatten, ExistingFilesAreReplacedWhenAllSucceedAndKeptWhenOneFails) {
+    Files f;
+    f.write(curvedSpread({900, 650}, 0.1, 0, false).image);
+    const QByteArray old = "the page written before";
+    const auto putOld = [&](const QString& p) {
+        QFile file(p);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    };
+    const auto contents = [](const QString& p) {
+        QFile file(p);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // Both targets exist: both are replaced and nothing set aside remains.
+    putOld(f.left);
+    putOld(f.right);
+    ASSERT_GE(autoFlat(f, true), 0);
+    EXPECT_FALSE(f.read(f.left).empty());
+    EXPECT_FALSE(f.read(f.right).empty());
+    EXPECT_EQ(f.count(), 3);
+
+    // The right page cannot be written (a folder has its name): the left file stays as it was.
+    putOld(f.left);
+    ASSERT_TRUE(QFile::remove(f.right));
+    ASSERT_TRUE(QDir(f.dir.path()).mkdir(QFileInfo(f.right).fileName()));
+    EXPECT_EQ(autoFlat(f, true), -1);
+    EXPECT_EQ(contents(f.left), old);
+    EXPECT_TRUE(QFileInfo(f.right).isDir());
+    EXPECT_EQ(f.count(), 2) << "no temporary or set-aside file left";
+}
+
+TEST(FolivueFlatten, PagesKeepTheResolutionOfTheSourceInEveryFormat) {
+    struct Case {
+        bool grey;
+        double dpiX, dpiY;
+        const char *left, *right;
+    };
+    const auto spread = curvedSpread({900, 650}, 0.1, 0, false);
+    for (const Case& k : {Case{false, 300, 300, "l.jpg", "r.png"}, Case{true, 400, 200, "l.tif", "r.jpg"}}) {
+        SCOPED_TRACE(k.left);
+        Files f;
+        f.src = f.dir.filePath("spread.jpg");
+        f.left = f.dir.filePath(k.left);
+        f.right = f.dir.filePath(k.right);
+        cv::Mat src = spread.image;
+        if (k.grey)
+            cv::cvtColor(src, src, cv::COLOR_BGR2GRAY);
+        ASSERT_TRUE(fs::zq::writeImageFile(f.src, src, k.dpiX, k.dpiY));
+        ASSERT_GE(autoFlat(f, true), 0);
+        for (const QString& p : {f.left, f.right}) {
+            cv::Mat page;
+            double dx = 0, dy = 0;
+            ASSERT_TRUE(fs::zq::readImageFile(p, &page, &dx, &dy)) << p.toStdString();
+            EXPECT_NEAR(dx, k.dpiX, 0.5) << p.toStdString();
+            EXPECT_NEAR(dy, k.dpiY, 0.5) << p.toStdString();
+            EXPECT_NEAR(static_cast<double>(page.cols) / page.rows, spread.pageAspect, 0.03 * spread.pageAspect);
+        }
+        EXPECT_EQ(f.count(), 3);
+    }
 }
 
 TEST(FolivueFlatten, SameResultEveryRunAndPageOrderSwaps) {

@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using fs::CPaths;
@@ -112,3 +115,27 @@ TEST(Paths, FileNameOfAnyPath) {
 }
 
 }  // namespace
+
+TEST(Paths, InstanceStaysWholeWhileAnotherThreadSetsIt) {
+    const CPaths saved = CPaths::instance();
+    const CPaths a(QStringLiteral("/tmp/a-program-folder-with-a-long-name"), QStringLiteral("/tmp/a/resource"));
+    const CPaths b(QStringLiteral("/tmp/b"), QStringLiteral("/tmp/b-resource-folder-with-a-long-name"));
+    CPaths::setInstance(a);
+    std::atomic<bool> stop{false};
+    std::thread setter([&] {
+        for (int i = 0; i < 20000 && !stop; ++i)
+            CPaths::setInstance(i % 2 ? a : b);
+    });
+    int torn = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const CPaths& p = CPaths::instance();
+        const QString program = p.programDir(), resource = p.resourceDir();
+        if (!(program == a.programDir() && resource == a.resourceDir()) &&
+            !(program == b.programDir() && resource == b.resourceDir()))
+            ++torn;
+    }
+    stop = true;
+    setter.join();
+    CPaths::setInstance(saved);
+    EXPECT_EQ(torn, 0) << "a reader saw the folders of two different settings";
+}

@@ -248,6 +248,37 @@ TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
     zqReleaseDevice(dev);
 }
 
+TEST_F(ZqCamera, StillButtonReachesNoCallbackAfterStopOrRelease) {
+    const int sim = SimulatedCameras::plug(smallCamera(0x0102));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    ASSERT_NE(dev, 0);
+    Frames f;
+    ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, &Frames::still, &f, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return f.count > 1; }));
+    SimulatedCameras::pressStillButton(sim);
+    ASSERT_TRUE(waitFor([&] { return f.buttons == 1; }));
+    ASSERT_EQ(zqStopPreview(dev), 0);
+    // Without a stream the simulated camera calls the handler at once, on a thread it joins.
+    SimulatedCameras::pressStillButton(sim);
+    EXPECT_EQ(f.buttons, 1) << "stopped";
+
+    // A second handle on the same camera: releasing the first leaves the second one's button working.
+    const int other = zqCreateDevice(1, 0);
+    ASSERT_NE(other, 0);
+    Frames g;
+    ASSERT_EQ(zqStartPreview(other, &Frames::frame, &g, 0, 0, 0, ZQ_CODEC_MJPG, &Frames::still, &g, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return g.count > 1; }));
+    EXPECT_EQ(zqReleaseDevice(dev), 1);
+    SimulatedCameras::pressStillButton(sim);
+    ASSERT_TRUE(waitFor([&] { return g.buttons == 1; }));
+    ASSERT_EQ(zqStopPreview(other), 0);
+    EXPECT_EQ(zqReleaseDevice(other), 1);
+    SimulatedCameras::pressStillButton(sim);
+    EXPECT_EQ(g.buttons, 1) << "released";
+    EXPECT_EQ(f.buttons, 1);
+}
+
 TEST_F(ZqCamera, ControlsAndPropertyDialog) {
     SimulatedCameras::plug(smallCamera(0x0101));
     ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
