@@ -177,7 +177,8 @@ CPageItem* CBookTree::AppendItem(const QString& filePath, CBookNode* book,
 
 std::unique_ptr<CPageItem> fs::newPageRecord(const QString& path) {
     const QString fileName = fileNameOfAnyPath(path);
-    if (fileName.isEmpty())
+    // "." and ".." would make the page's files the book's folders.
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         return nullptr;
     auto page = std::make_unique<CPageItem>();
     page->m_strFileName = fileName;

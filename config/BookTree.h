@@ -134,7 +134,8 @@ private:
 namespace fs {
 
 // A page record for the file at path: its bare file name (after the last '/' or '\') and its
-// name, the file name up to the last dot (empty without a dot). Null when path ends in no name.
+// name, the file name up to the last dot (empty without a dot). Null when path ends in no name
+// or in "." or "..".
 std::unique_ptr<CPageItem> newPageRecord(const QString& path);
 
 }  // namespace fs

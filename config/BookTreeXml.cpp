@@ -21,8 +21,7 @@ int intAttrib(const CXmlDoc& doc, const char* name) {
 // A page element below `node`; pages whose name cannot name a file are passed over.
 void readPage(const CXmlDoc& doc, CBookNode* node) {
     auto page = fs::newPageRecord(doc.GetAttrib("name"));
-    if (!page || page->m_strFileName == QLatin1String(".") ||
-        page->m_strFileName == QLatin1String(".."))
+    if (!page)
         return;
     page->m_strBookName = node->m_strName;
     page->m_bPaperType = intAttrib(doc, "PaperType") != 0 ? 1 : 0;

@@ -99,6 +99,9 @@ TEST_F(Tree, PagesKeepTheBareFileNameAndGetFreshIds) {
     EXPECT_EQ(book->m_arrItems.GetAt(0), e);
 
     EXPECT_EQ(tree.InsertImage("/lib/", book, 0, "Book", 1, 0, 0, 0, 0), nullptr);
+    // A page called "." or ".." would have the book's own folders as its files.
+    for (const char* name : {"..", ".", "/lib/x/..", "D:\\Lib\\."})
+        EXPECT_EQ(tree.InsertItem(name, book, 0, "Book", 1, 0, 0, 0, 0, 0, 0), nullptr) << name;
     EXPECT_EQ(tree.AddImage("x.jpg", nullptr, "Book", 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(book->m_arrItems.GetSize(), 5);
 }
