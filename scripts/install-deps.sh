@@ -18,7 +18,7 @@ PACKAGES=(
   # cameras and control panels
   libudev-dev libv4l-dev libhidapi-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
