@@ -5,11 +5,8 @@
 #include "output/OcrExportJob.h"
 
 #include "app/WaitJob.h"
-#include "platform/Messages.h"
 #include "platform/OcrProtocol.h"
-#include "platform/scene/SceneRenderer.h"
-#include "platform/zq/Images.h"
-#include "platform/zq/zq.h"
+#include "tests/output/OcrTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -40,23 +37,8 @@ CLanguageTexts testTexts() {
     return t;
 }
 
-// Receives the result offer.
-class OfferWindow : public fs::MessageWindow<QObject> {
-public:
-    QStringList offered;
-
-protected:
-    qintptr OnMessage(const fs::Message& m) override {
-        if (m.msg == fs::WM_OpenResultFile)
-            offered << m.payload.toString();
-        return 0;
-    }
-};
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using fs::test::OfferWindow;
+using fs::test::readFile;
 
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -198,7 +180,7 @@ TEST_F(OcrExportJob, PassesItsArgumentsAsTheyAreAndOffersTheDocument) {
     const JobOutcome o = run(request("echo", "识别 结果.txt"));
     ASSERT_EQ(o, JobOutcome::Success) << logged().join('\n').toStdString();
 
-    const QStringList fields = QString::fromUtf8(readAll(target)).split('\n');
+    const QStringList fields = QString::fromUtf8(readFile(target)).split('\n');
     ASSERT_EQ(fields.size(), 7) << fields.join('\n').toStdString();  // six lines and the end
     EXPECT_EQ(fields[0], "echo");
     EXPECT_EQ(fields[1], "English,ChinesePRC");
@@ -239,7 +221,7 @@ TEST_F(OcrExportJob, AFailingProgramLeavesNoDocumentAndNoProcess) {
         EXPECT_EQ(run(request(c.behaviour, "out.pdf")), JobOutcome::Failed);
         EXPECT_TRUE(last.started);
         EXPECT_EQ(fs::CWaitJob::GetStatusText(), "Fail");
-        EXPECT_EQ(readAll(target), "the old document");
+        EXPECT_EQ(readFile(target), "the old document");
         EXPECT_EQ(leftInOutput(), QStringList{"out.pdf"});
         EXPECT_TRUE(reaped(last.pid));
         EXPECT_TRUE(logged().filter(c.why).size() > 0) << logged().join('\n').toStdString();
@@ -302,21 +284,10 @@ TEST(OcrPercentText, FollowsTheProgramsPercentages) {
 // ---- with the real OCR program -------------------------------------------------------------
 
 QByteArray renderedPng(const QString& language, uint64_t seed, QString* truth) {
-    fs::scene::PageSpec spec;
-    spec.language = language;
-    spec.seed = seed;
-    spec.sizeMm = QSizeF(100, 60);
-    spec.fontPt = 12;
-    spec.heading = false;
-    spec.paragraphs = fs::scene::generateParagraphs(language, seed, 1);
-    fs::scene::FlatPage page = fs::scene::renderPage(spec, 10.0);
-    *truth = page.text();
     QTemporaryDir dir;
     const QString path = dir.filePath("p.png");
-    const int h = fs::zq::addImage(page.image, 254, 254);
-    EXPECT_EQ(zqSaveImage(h, path.toUtf8().constData(), 0), 1);
-    zqReleaseImage(h);
-    return readAll(path);
+    EXPECT_TRUE(fs::test::writeRenderedPage(path, language, seed, truth));
+    return readFile(path);
 }
 
 QStringList latinWords(const QString& text) {
@@ -400,9 +371,9 @@ TEST_F(OcrExportJob, TheOcrProgramWritesEveryFormat) {
         const char* magic;
     };
     const Case cases[] = {
-        {"文档 一.doc", [](const QString& p) { return rtfText(readAll(p)); }, "{\\rtf1"},
+        {"文档 一.doc", [](const QString& p) { return rtfText(readFile(p)); }, "{\\rtf1"},
         {"表格 一.xlsx", &xlsxText, "PK\x03\x04"},
-        {"文本 一.txt", [](const QString& p) { return QString::fromUtf8(readAll(p)); }, ""},
+        {"文本 一.txt", [](const QString& p) { return QString::fromUtf8(readFile(p)); }, ""},
         {"可搜索 一.pdf", &pdfText, "%PDF-"},
     };
     for (const Case& c : cases) {
@@ -412,7 +383,7 @@ TEST_F(OcrExportJob, TheOcrProgramWritesEveryFormat) {
         ASSERT_EQ(run(r), JobOutcome::Success)
             << logged().join('\n').toStdString() << last.errorTail.toStdString();
         const QString path = outDir + "/" + c.file;
-        EXPECT_TRUE(readAll(path).startsWith(c.magic));
+        EXPECT_TRUE(readFile(path).startsWith(c.magic));
         const QString text = c.text(path);
         // Most words of both halves are there, the left half's before the right half's.
         EXPECT_GE(found(text, left), left.size() * 8 / 10) << text.toStdString();

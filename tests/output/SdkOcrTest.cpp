@@ -5,10 +5,8 @@
 
 #include "app/WaitJob.h"
 #include "config/LogFile.h"
-#include "platform/Messages.h"
-#include "platform/scene/SceneRenderer.h"
-#include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
+#include "tests/output/OcrTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -22,36 +20,13 @@ using fs::JobOutcome;
 namespace {
 
 QString renderedPage(const QTemporaryDir& dir, uint64_t seed, QString* truth) {
-    fs::scene::PageSpec spec;
-    spec.seed = seed;
-    spec.sizeMm = QSizeF(100, 60);
-    spec.heading = false;
-    spec.paragraphs = fs::scene::generateParagraphs("eng", seed, 1);
-    fs::scene::FlatPage page = fs::scene::renderPage(spec, 10.0);
-    *truth = page.text();
     const QString path = dir.filePath(QStringLiteral("page%1.png").arg(seed));
-    const int h = fs::zq::addImage(page.image, 254, 254);
-    EXPECT_EQ(zqSaveImage(h, path.toUtf8().constData(), 0), 1);
-    zqReleaseImage(h);
+    EXPECT_TRUE(fs::test::writeRenderedPage(path, "eng", seed, truth));
     return path;
 }
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class OfferWindow : public fs::MessageWindow<QObject> {
-public:
-    QStringList offered;
-
-protected:
-    qintptr OnMessage(const fs::Message& m) override {
-        if (m.msg == fs::WM_OpenResultFile)
-            offered << m.payload.toString();
-        return 0;
-    }
-};
+using fs::test::OfferWindow;
+using fs::test::readFile;
 
 TEST(SdkOcrHolder, StopsARecognitionAndReleasesTheLibrarysOcrWhenItGoes) {
     QTemporaryDir dir;
@@ -79,7 +54,7 @@ TEST(SdkOcrHolder, StopsARecognitionAndReleasesTheLibrarysOcrWhenItGoes) {
     // ...and no more once the holder has released it.
     holder.reset();
     EXPECT_NE(zqSaveOcr(dir.filePath("b.txt").toUtf8().constData(), 0), 0);
-    EXPECT_TRUE(readAll(dir.filePath("tavro.log")).contains("zqrDeinitOcr"));
+    EXPECT_TRUE(readFile(dir.filePath("tavro.log")).contains("zqrDeinitOcr"));
 }
 
 TEST(SdkOcrJob, ViewsAndLanguages) {
@@ -143,7 +118,7 @@ TEST_F(SdkOcrJobRun, RecognisesTheViewsPictureIntoTheChosenDocument) {
     const QString doc = dir.filePath("结果 page.txt");
     ASSERT_EQ(dispatch(doc), JobOutcome::Success);
     EXPECT_EQ(offeredName, "page7-20240309070502");
-    const QString text = QString::fromUtf8(readAll(doc)).toLower();
+    const QString text = QString::fromUtf8(readFile(doc)).toLower();
     const QString word = truth.toLower().split(' ', Qt::SkipEmptyParts).value(3);
     EXPECT_TRUE(text.contains(word)) << text.toStdString() << " / " << word.toStdString();
     EXPECT_EQ(fs::CWaitJob::GetStatusText(), "ExitEngine");
