@@ -187,25 +187,24 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
     return JobOutcome::Success;
 }
 
-JobOutcome ExportOcr(CWaitJob& job, bool bAllPages) {
-    std::optional<OcrExportRequest> request = onGui([bAllPages]() -> std::optional<OcrExportRequest> {
-        CVorlenDlg* wnd = mainWnd();
-        if (!wnd)
-            return std::nullopt;
-        OcrExportRequest r;
-        std::optional<BookSnapshot> book =
-            SnapshotBook(wnd->m_dlgTree.GetSelectedNode(), wnd->m_config.GetOutputDir());
-        if (book)
-            r.book = std::move(*book);
-        r.bAllPages = bAllPages;
-        r.strCaption = wnd->m_config.m_texts.m_strMainDialog_Caption;
-        r.strLanguages = wnd->m_config.m_settings.m_strExporOcrLanguage;
-        r.strOutputFile = wnd->m_strOcrOutputFile;
-        r.strProgram = GetFREngineDllPath();
-        return r;
-    });
+std::optional<OcrExportRequest> ocrRequestFromMainWindow() {
+    const CVorlenDlg* wnd = mainWnd();
+    if (!wnd)
+        return std::nullopt;
+    OcrExportRequest r;
+    r.strCaption = wnd->m_config.m_texts.m_strMainDialog_Caption;
+    r.strLanguages = wnd->m_config.m_settings.m_strExporOcrLanguage;
+    r.strOutputFile = wnd->m_strOcrOutputFile;
+    r.strProgram = GetFREngineDllPath();
+    return r;
+}
+
+JobOutcome ExportOcr(CWaitJob& job, const BookSnapshot& book, bool bAllPages) {
+    std::optional<OcrExportRequest> request = onGui([] { return ocrRequestFromMainWindow(); });
     if (!request)
         return finishWith(job, JobOutcome::Failed);
+    request->book = book;
+    request->bAllPages = bAllPages;
     return RunOcrExport(job, *request);
 }
 

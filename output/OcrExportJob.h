@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace fs {
 
@@ -49,8 +50,12 @@ QString ocrPercentText(int percent);
 JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& request,
                         ChildProcessResult* run = nullptr);
 
-// The OCR branch of the export job: takes the request from the main window (through the GUI
-// thread) and runs it.
-JobOutcome ExportOcr(CWaitJob& job, bool bAllPages);
+// The caption, languages, document and program of the main window's OCR export (GUI thread);
+// nullopt without a main window.
+std::optional<OcrExportRequest> ocrRequestFromMainWindow();
+
+// The OCR branch of the export job (job thread), for the pages of book the job works on: the
+// caption, the languages and the document come from the main window (through the GUI thread).
+JobOutcome ExportOcr(CWaitJob& job, const BookSnapshot& book, bool bAllPages);
 
 }  // namespace fs

@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -40,6 +42,20 @@ const QString kTess = QStringLiteral("eng+chi_sim");
 void say(const QString& s) {
     std::printf("%s\n", s.toUtf8().constData());
     std::fflush(stdout);
+}
+
+// CPU seconds used by this program's ended children so far.
+double childCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The machine's load over the last minute: other work competing for the cores.
+QString loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).section(' ', 0, 0) : QString();
 }
 
 // Runs a command to its end; its standard output, or a null array when it failed.
@@ -71,7 +87,8 @@ QByteArray runTool(const QString& program, const QStringList& args, double* seco
     return out.isNull() ? QByteArray("") : out;
 }
 
-double ocrRun(const QString& program, const QStringList& images, const QString& out, int threads) {
+double ocrRun(const QString& program, const QStringList& images, const QString& out, int threads,
+              double* cpu = nullptr) {
     fs::ocrproto::Request r;
     r.caption = QStringLiteral("bench");
     r.languages = kLanguages;
@@ -80,11 +97,12 @@ double ocrRun(const QString& program, const QStringList& images, const QString& 
     for (const QString& i : images)
         r.files << QFileInfo(i).fileName();
     double s = -1;
-    if (runTool(program, fs::ocrproto::buildArguments(r), &s,
-                {QStringLiteral("FOLIOSCRIBE_OCR_THREADS=%1").arg(threads)})
-            .isNull())
-        return -1;
-    return s;
+    const double cpuBefore = childCpuSeconds();
+    const QByteArray ran = runTool(program, fs::ocrproto::buildArguments(r), &s,
+                {QStringLiteral("FOLIOSCRIBE_OCR_THREADS=%1").arg(threads)});
+    if (cpu)
+        *cpu = childCpuSeconds() - cpuBefore;
+    return ran.isNull() ? -1 : s;
 }
 
 // Text without white space, for comparing characters.
@@ -194,11 +212,16 @@ int main(int argc, char** argv) {
 
     // Speed.
     const QString ours = work + "/ours.pdf";
-    const double one = ocrRun(program, images, work + "/ours-1.pdf", 1);
-    const double all = ocrRun(program, images, ours, cores);
-    say(QStringLiteral("OCRProcess, searchable PDF: 1 engine %1 s, %2 engines %3 s: speed-up %4 = %5 of linear")
-            .arg(one, 0, 'f', 1).arg(cores).arg(all, 0, 'f', 1).arg(one / all, 0, 'f', 2)
-            .arg(one / all / cores, 0, 'f', 2));
+    double cpuOne = 0, cpuAll = 0;
+    const QString loadBefore = loadAverage();
+    const double one = ocrRun(program, images, work + "/ours-1.pdf", 1, &cpuOne);
+    const QString loadMiddle = loadAverage();
+    const double all = ocrRun(program, images, ours, cores, &cpuAll);
+    say(QStringLiteral("OCRProcess, searchable PDF: 1 engine %1 s (CPU %2 s), %3 engines %4 s (CPU %5 s): "
+                       "speed-up %6 = %7 of linear; machine load %8, %9, %10")
+            .arg(one, 0, 'f', 1).arg(cpuOne, 0, 'f', 1).arg(cores).arg(all, 0, 'f', 1)
+            .arg(cpuAll, 0, 'f', 1).arg(one / all, 0, 'f', 2).arg(one / all / cores, 0, 'f', 2)
+            .arg(loadBefore, loadMiddle, loadAverage()));
     double tImg = -1, tOcrmypdf = -1, tOcrmypdfPdfa = -1;
     QStringList img2pdfArgs = images;
     img2pdfArgs << "-o" << work + "/in.pdf";
@@ -207,8 +230,9 @@ int main(int argc, char** argv) {
                          work + "/in.pdf", work + "/ocrmypdf.pdf"}, &tOcrmypdf);
     runTool("ocrmypdf", {"-l", kTess, "--jobs", QString::number(cores), work + "/in.pdf",
                          work + "/ocrmypdf-pdfa.pdf"}, &tOcrmypdfPdfa);
-    say(QStringLiteral("ocrmypdf --jobs %1: %2 s with --output-type pdf, %3 s by default (PDF/A); img2pdf %4 s")
-            .arg(cores).arg(tOcrmypdf, 0, 'f', 1).arg(tOcrmypdfPdfa, 0, 'f', 1).arg(tImg, 0, 'f', 1));
+    say(QStringLiteral("ocrmypdf --jobs %1: %2 s with --output-type pdf, %3 s by default (PDF/A); img2pdf %4 s; "
+                       "machine load %5")
+            .arg(cores).arg(tOcrmypdf, 0, 'f', 1).arg(tOcrmypdfPdfa, 0, 'f', 1).arg(tImg, 0, 'f', 1).arg(loadAverage()));
     say(QStringLiteral("ours / ocrmypdf: %1 (output-type pdf), %2 (default)")
             .arg(all / tOcrmypdf, 0, 'f', 2).arg(all / tOcrmypdfPdfa, 0, 'f', 2));
 

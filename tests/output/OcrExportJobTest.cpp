@@ -4,11 +4,14 @@
 
 #include "output/OcrExportJob.h"
 
+#include "app/MainWnd.h"
+#include "app/VorlenDlg.h"
 #include "app/WaitJob.h"
 #include "platform/OcrProtocol.h"
 #include "tests/output/OcrTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -271,6 +274,24 @@ TEST_F(OcrExportJob, AMissingProgramIsAFailure) {
     EXPECT_FALSE(last.started);
     EXPECT_TRUE(leftInOutput().isEmpty());
     EXPECT_FALSE(logged().filter("cannot start").isEmpty());
+}
+
+TEST(OcrExportRequest, ComesFromTheMainWindow) {
+    fs::setMainWnd(nullptr);
+    EXPECT_FALSE(fs::ocrRequestFromMainWindow());
+    auto wnd = std::make_unique<CVorlenDlg>();
+    wnd->m_config.m_texts.m_strMainDialog_Caption = QStringLiteral("Folio scribe");
+    wnd->m_config.m_settings.m_strExporOcrLanguage = QStringLiteral("English,ChineseTaiwan");
+    wnd->m_strOcrOutputFile = QStringLiteral("/home/u/文 档/a.pdf");
+    fs::setMainWnd(wnd.get());
+    const auto r = fs::ocrRequestFromMainWindow();
+    fs::setMainWnd(nullptr);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->strCaption, "Folio scribe");
+    EXPECT_EQ(r->strLanguages, "English,ChineseTaiwan");
+    EXPECT_EQ(r->strOutputFile, "/home/u/文 档/a.pdf");
+    // The program lies beside the executable.
+    EXPECT_EQ(r->strProgram, QCoreApplication::applicationDirPath() + "/OCRProcess");
 }
 
 TEST(OcrPercentText, FollowsTheProgramsPercentages) {
