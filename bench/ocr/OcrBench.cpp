@@ -4,7 +4,7 @@
 // next to Tesseract's own command line on the same images, and where the PDF's text layer lies
 // against the rendered lines (pdftotext -bbox).
 //
-// ocr_bench [--pages N] [--work DIR] [--threads N]
+// ocr_bench [--pages N] [--work DIR] [--threads N] [--no-yardsticks]
 
 #include "platform/OcrProtocol.h"
 #include "platform/scene/SceneRenderer.h"
@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -32,7 +33,29 @@ struct Page {
     QString path;
     QString language;
     fs::scene::FlatPage flat;
+    std::vector<QRectF> inkBoxes;  // where each printed line's ink lies, in pixels
 };
+
+// The box of the ink of a line: the dark pixels within its layout box (a little wider).
+QRectF inkBox(const cv::Mat& bgr, const QRectF& layout) {
+    const int x0 = std::max(0, static_cast<int>(layout.left()) - 10);
+    const int x1 = std::min(bgr.cols, static_cast<int>(layout.right()) + 10);
+    const int y0 = std::max(0, static_cast<int>(layout.top()));
+    const int y1 = std::min(bgr.rows, static_cast<int>(layout.bottom()) + 1);
+    int l = x1, r = -1, t = y1, b = -1;
+    for (int y = y0; y < y1; ++y) {
+        const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+        for (int x = x0; x < x1; ++x) {
+            if (row[x][1] < 128) {
+                l = std::min(l, x);
+                r = std::max(r, x);
+                t = std::min(t, y);
+                b = std::max(b, y);
+            }
+        }
+    }
+    return r < 0 ? QRectF() : QRectF(QPointF(l, t), QPointF(r + 1, b + 1));
+}
 
 constexpr double kDpi = 300;
 constexpr double kPxPerMm = kDpi / 25.4;
@@ -166,6 +189,94 @@ std::vector<std::vector<BoxWord>> pdfWords(const QString& pdf, QSizeF* pageSize)
     return pages;
 }
 
+// Tesseract's command line on each image, several at a time; the texts in image order.
+QStringList tesseractCli(const QStringList& images, int parallel) {
+    QStringList texts(images.size());
+    std::vector<std::unique_ptr<QProcess>> running(images.size());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    int next = 0, done = 0;
+    while (done < images.size()) {
+        int active = 0;
+        for (const auto& p : running)
+            active += p && p->state() != QProcess::NotRunning ? 1 : 0;
+        while (active < parallel && next < images.size()) {
+            auto p = std::make_unique<QProcess>();
+            p->setProcessEnvironment(env);
+            p->start(QStringLiteral("tesseract"), {images[next], "stdout", "-l", kTess});
+            running[next++] = std::move(p);
+            ++active;
+        }
+        for (int i = 0; i < next; ++i) {
+            QProcess* p = running[i].get();
+            if (!p)
+                continue;
+            if (p->waitForFinished(50)) {
+                texts[i] = QString::fromUtf8(p->readAllStandardOutput());
+                running[i].reset();
+                ++done;
+            }
+        }
+    }
+    return texts;
+}
+
+// Where a searchable PDF's words lie (pdftotext -bbox) against the ink of the rendered lines.
+void layerReport(const QString& who, const QString& pdf, const std::vector<Page>& pages) {
+    QSizeF pt;
+    const auto words = pdfWords(pdf, &pt);
+    int lines = 0, onWords = 0, missed = 0;
+    double worst = 0;
+    std::vector<double> devs;
+    std::vector<double> sides[4];  // left, right, top, bottom, signed, as fractions of the page
+    for (size_t i = 0; i < pages.size() && i < words.size(); ++i) {
+        const double s = 72.0 / kDpi;
+        for (const QRectF& ink : pages[i].inkBoxes) {
+            if (ink.isNull())
+                continue;
+            const QRectF box(ink.x() * s, ink.y() * s, ink.width() * s, ink.height() * s);
+            QRectF found;
+            for (const BoxWord& w : words[i]) {
+                const QPointF c = w.box.center();
+                if (c.y() >= box.top() && c.y() <= box.bottom() && c.x() >= box.left() - 2 &&
+                    c.x() <= box.right() + 2)
+                    found = found.isNull() ? w.box : found.united(w.box);
+            }
+            ++lines;
+            if (found.isNull()) {
+                ++missed;
+                continue;
+            }
+            sides[0].push_back((found.left() - box.left()) / pt.width());
+            sides[1].push_back((found.right() - box.right()) / pt.width());
+            sides[2].push_back((found.top() - box.top()) / pt.height());
+            sides[3].push_back((found.bottom() - box.bottom()) / pt.height());
+            const double dev = std::max({std::abs(found.left() - box.left()) / pt.width(),
+                                         std::abs(found.right() - box.right()) / pt.width(),
+                                         std::abs(found.top() - box.top()) / pt.height(),
+                                         std::abs(found.bottom() - box.bottom()) / pt.height()});
+            devs.push_back(dev);
+            worst = std::max(worst, dev);
+            onWords += dev <= 0.01 ? 1 : 0;
+        }
+    }
+    std::sort(devs.begin(), devs.end());
+    QStringList sideText;
+    const char* names[] = {"left", "right", "top", "bottom"};
+    for (int k = 0; k < 4; ++k) {
+        std::sort(sides[k].begin(), sides[k].end());
+        if (!sides[k].empty())
+            sideText << QStringLiteral("%1 %2 %").arg(names[k]).arg(sides[k][sides[k].size() / 2] * 100, 0, 'f', 2);
+    }
+    say(QStringLiteral("%1 text layer against the ink of the rendered lines, median signed offsets: %2").arg(who, sideText.join(", ")));
+    say(who + QStringLiteral(" text layer: %1 of %2 rendered lines within 1 % of the page on every side (%3 lines without words); "
+                       "median deviation %4 %, 95th %5 %, worst %6 %")
+            .arg(onWords).arg(lines).arg(missed)
+            .arg(devs.empty() ? 0 : devs[devs.size() / 2] * 100, 0, 'f', 2)
+            .arg(devs.empty() ? 0 : devs[devs.size() * 95 / 100] * 100, 0, 'f', 2)
+            .arg(worst * 100, 0, 'f', 2));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +287,7 @@ int main(int argc, char** argv) {
         return i >= 0 && i + 1 < args.size() ? args[i + 1] : def;
     };
     const int nPages = option("--pages", "20").toInt();
+    const bool yardsticks = !args.contains("--no-yardsticks");
     const int cores = option("--threads", QString::number(std::thread::hardware_concurrency())).toInt();
     const QString program = QStringLiteral(FS_OCR_PROGRAM);
     QTemporaryDir tmp;
@@ -195,6 +307,8 @@ int main(int argc, char** argv) {
         spec.fontPt = 11;
         spec.pageNumber = i + 1;
         p.flat = fs::scene::renderPage(spec, kPxPerMm);
+        for (const fs::scene::TextLine& l : p.flat.lines)
+            p.inkBoxes.push_back(inkBox(p.flat.image, l.box));
         fs::scene::Lighting light;
         light.falloff = 0.05;
         light.noiseSigma = 2.0;
@@ -222,19 +336,21 @@ int main(int argc, char** argv) {
             .arg(one, 0, 'f', 1).arg(cpuOne, 0, 'f', 1).arg(cores).arg(all, 0, 'f', 1)
             .arg(cpuAll, 0, 'f', 1).arg(one / all, 0, 'f', 2).arg(one / all / cores, 0, 'f', 2)
             .arg(loadBefore, loadMiddle, loadAverage()));
-    double tImg = -1, tOcrmypdf = -1, tOcrmypdfPdfa = -1;
-    QStringList img2pdfArgs = images;
-    img2pdfArgs << "-o" << work + "/in.pdf";
-    runTool("img2pdf", img2pdfArgs, &tImg);
-    runTool("ocrmypdf", {"-l", kTess, "--jobs", QString::number(cores), "--output-type", "pdf",
-                         work + "/in.pdf", work + "/ocrmypdf.pdf"}, &tOcrmypdf);
-    runTool("ocrmypdf", {"-l", kTess, "--jobs", QString::number(cores), work + "/in.pdf",
-                         work + "/ocrmypdf-pdfa.pdf"}, &tOcrmypdfPdfa);
-    say(QStringLiteral("ocrmypdf --jobs %1: %2 s with --output-type pdf, %3 s by default (PDF/A); img2pdf %4 s; "
-                       "machine load %5")
-            .arg(cores).arg(tOcrmypdf, 0, 'f', 1).arg(tOcrmypdfPdfa, 0, 'f', 1).arg(tImg, 0, 'f', 1).arg(loadAverage()));
-    say(QStringLiteral("ours / ocrmypdf: %1 (output-type pdf), %2 (default)")
-            .arg(all / tOcrmypdf, 0, 'f', 2).arg(all / tOcrmypdfPdfa, 0, 'f', 2));
+    if (yardsticks) {
+        double tImg = -1, tOcrmypdf = -1, tOcrmypdfPdfa = -1;
+        QStringList img2pdfArgs = images;
+        img2pdfArgs << "-o" << work + "/in.pdf";
+        runTool("img2pdf", img2pdfArgs, &tImg);
+        runTool("ocrmypdf", {"-l", kTess, "--jobs", QString::number(cores), "--output-type", "pdf",
+                             work + "/in.pdf", work + "/ocrmypdf.pdf"}, &tOcrmypdf);
+        runTool("ocrmypdf", {"-l", kTess, "--jobs", QString::number(cores), work + "/in.pdf",
+                             work + "/ocrmypdf-pdfa.pdf"}, &tOcrmypdfPdfa);
+        say(QStringLiteral("ocrmypdf --jobs %1: %2 s with --output-type pdf, %3 s by default (PDF/A); img2pdf %4 s; "
+                           "machine load %5")
+                .arg(cores).arg(tOcrmypdf, 0, 'f', 1).arg(tOcrmypdfPdfa, 0, 'f', 1).arg(tImg, 0, 'f', 1).arg(loadAverage()));
+        say(QStringLiteral("ours / ocrmypdf: %1 (output-type pdf), %2 (default)")
+                .arg(all / tOcrmypdf, 0, 'f', 2).arg(all / tOcrmypdfPdfa, 0, 'f', 2));
+    }
 
     // Accuracy, per language, against Tesseract's command line on the same images.
     for (const QString& lang : {QStringLiteral("eng"), QStringLiteral("chi_sim")}) {
@@ -249,9 +365,7 @@ int main(int argc, char** argv) {
         QFile f(txt);
         f.open(QIODevice::ReadOnly);
         const QStringList oursText = QString::fromUtf8(f.readAll()).split(QStringLiteral("\n\n"));
-        QStringList cli;
-        for (const QString& image : group)
-            cli << QString::fromUtf8(runTool("tesseract", {image, "stdout", "-l", kTess}));
+        const QStringList cli = tesseractCli(group, cores);
         say(QStringLiteral("accuracy %1 (%2 pages): OCRProcess %3, tesseract CLI %4%5")
                 .arg(lang).arg(group.size()).arg(accuracy(truths, oursText), 0, 'f', 4)
                 .arg(accuracy(truths, cli), 0, 'f', 4)
@@ -259,42 +373,8 @@ int main(int argc, char** argv) {
     }
 
     // The text layer against the rendered lines.
-    QSizeF pt;
-    const auto words = pdfWords(ours, &pt);
-    int lines = 0, onWords = 0, missed = 0;
-    double worst = 0;
-    std::vector<double> devs;
-    for (size_t i = 0; i < pages.size() && i < words.size(); ++i) {
-        const double s = 72.0 / kDpi;
-        for (const fs::scene::TextLine& l : pages[i].flat.lines) {
-            const QRectF box(l.box.x() * s, l.box.y() * s, l.box.width() * s, l.box.height() * s);
-            QRectF found;
-            for (const BoxWord& w : words[i]) {
-                const QPointF c = w.box.center();
-                if (c.y() >= box.top() && c.y() <= box.bottom() && c.x() >= box.left() - 2 &&
-                    c.x() <= box.right() + 2)
-                    found = found.isNull() ? w.box : found.united(w.box);
-            }
-            ++lines;
-            if (found.isNull()) {
-                ++missed;
-                continue;
-            }
-            const double dev = std::max({std::abs(found.left() - box.left()) / pt.width(),
-                                         std::abs(found.right() - box.right()) / pt.width(),
-                                         std::abs(found.top() - box.top()) / pt.height(),
-                                         std::abs(found.bottom() - box.bottom()) / pt.height()});
-            devs.push_back(dev);
-            worst = std::max(worst, dev);
-            onWords += dev <= 0.01 ? 1 : 0;
-        }
-    }
-    std::sort(devs.begin(), devs.end());
-    say(QStringLiteral("text layer: %1 of %2 rendered lines within 1 %% of the page (%3 lines without words); "
-                       "median deviation %4 %%, 95th %5 %%, worst %6 %%")
-            .arg(onWords).arg(lines).arg(missed)
-            .arg(devs.empty() ? 0 : devs[devs.size() / 2] * 100, 0, 'f', 2)
-            .arg(devs.empty() ? 0 : devs[devs.size() * 95 / 100] * 100, 0, 'f', 2)
-            .arg(worst * 100, 0, 'f', 2));
+    layerReport(QStringLiteral("OCRProcess"), ours, pages);
+    if (yardsticks)
+        layerReport(QStringLiteral("ocrmypdf"), work + "/ocrmypdf.pdf", pages);
     return 0;
 }
