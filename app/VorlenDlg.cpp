@@ -159,8 +159,12 @@ void CVorlenDlg::ConnectCommands() {
     for (const auto& [button, id] : commands) {
         QObject::connect(button, &QAbstractButton::clicked, this, [this, id = id] { OnCommand(id); });
         // A feature that is not there yet is shown disabled rather than doing nothing.
-        if (!HasCommand(id))
-            button->setEnabled(false);
+        if (!HasCommand(id)) {
+            if (auto* skinned = qobject_cast<FButtonBase*>(button))
+                skinned->SetDisabled(true);
+            else
+                button->setEnabled(false);
+        }
     }
 }
 
