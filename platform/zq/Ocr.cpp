@@ -448,7 +448,8 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         const bool ended = pdf->EndDocument();
         pdf.reset();
         const QString written = pdfBase + QStringLiteral(".pdf");
-        if (ok && ended && read > 0) {
+        // A stopped run leaves nothing at the path: its PDF would miss pages.
+        if (ok && ended && read > 0 && !run.cancelled) {
             if (!fs::replaceWithFinished(written, pdfPath)) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
