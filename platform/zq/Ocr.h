@@ -63,7 +63,8 @@ using Cancelled = std::function<bool()>;
 // Recognises the images into pages in their order, with options.threads engines reading pages
 // side by side. With pdfPath set, a searchable PDF of the pages is written there in page order as
 // they are read (complete or not at all). Returns false on an error (message in
-// *error); a cancelled run returns true with the pages read so far and *cancelled set.
+// *error); a cancelled run returns true with the pages read so far and *cancelled set, and
+// writes no PDF.
 bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
                const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
                bool* cancelled, QString* error);
