@@ -14,7 +14,7 @@ PACKAGES=(
   # OCR
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   # barcodes, PDF, spreadsheets
-  libzxing-dev libhpdf-dev libxlsxwriter-dev
+  libzxing-dev libhpdf-dev libxlsxwriter-dev zlib1g-dev
   # cameras and control panels
   libudev-dev libv4l-dev libhidapi-dev
   # tests and benchmarks

@@ -5,6 +5,7 @@
 #include "platform/ImageConvert.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
+#include "platform/zq/OcrPdfText.h"
 
 #include <QDir>
 #include <QFile>
@@ -450,6 +451,8 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         const QString written = pdfBase + QStringLiteral(".pdf");
         // A stopped run leaves nothing at the path: its PDF would miss pages.
         if (ok && ended && read > 0 && !run.cancelled) {
+            // Still a valid document when the text cannot be narrowed, only less exact.
+            fitTextToWords(written);
             if (!fs::replaceWithFinished(written, pdfPath)) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
