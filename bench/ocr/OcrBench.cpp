@@ -4,7 +4,7 @@
 // next to Tesseract's own command line on the same images, and where the PDF's text layer lies
 // against the rendered lines (pdftotext -bbox).
 //
-// ocr_bench [--pages N] [--work DIR] [--threads N] [--no-yardsticks]
+// ocr_bench [--pages N] [--work DIR] [--threads N] [--no-yardsticks] [--layer-only]
 
 #include "platform/OcrProtocol.h"
 #include "platform/scene/SceneRenderer.h"
@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <cstdio>
 #include <thread>
@@ -229,6 +230,8 @@ void layerReport(const QString& who, const QString& pdf, const std::vector<Page>
     double worst = 0;
     std::vector<double> devs;
     std::vector<double> sides[4];  // left, right, top, bottom, signed, as fractions of the page
+    int beyond[4] = {0, 0, 0, 0};  // lines whose side is more than 1 % off
+    std::map<QString, int> topOffBy;  // by language
     for (size_t i = 0; i < pages.size() && i < words.size(); ++i) {
         const double s = 72.0 / kDpi;
         for (const QRectF& ink : pages[i].inkBoxes) {
@@ -251,6 +254,10 @@ void layerReport(const QString& who, const QString& pdf, const std::vector<Page>
             sides[1].push_back((found.right() - box.right()) / pt.width());
             sides[2].push_back((found.top() - box.top()) / pt.height());
             sides[3].push_back((found.bottom() - box.bottom()) / pt.height());
+            for (int k = 0; k < 4; ++k)
+                beyond[k] += std::abs(sides[k].back()) > 0.01 ? 1 : 0;
+            if (std::abs(sides[2].back()) > 0.01)
+                ++topOffBy[pages[i].language];
             const double dev = std::max({std::abs(found.left() - box.left()) / pt.width(),
                                          std::abs(found.right() - box.right()) / pt.width(),
                                          std::abs(found.top() - box.top()) / pt.height(),
@@ -268,7 +275,11 @@ void layerReport(const QString& who, const QString& pdf, const std::vector<Page>
         if (!sides[k].empty())
             sideText << QStringLiteral("%1 %2 %").arg(names[k]).arg(sides[k][sides[k].size() / 2] * 100, 0, 'f', 2);
     }
-    say(QStringLiteral("%1 text layer against the ink of the rendered lines, median signed offsets: %2").arg(who, sideText.join(", ")));
+    say(QStringLiteral("%1 text layer against the ink of the rendered lines, median signed offsets: %2; "
+                       "lines more than 1 % off: left %3, right %4, top %5, bottom %6")
+            .arg(who, sideText.join(", ")).arg(beyond[0]).arg(beyond[1]).arg(beyond[2]).arg(beyond[3]));
+    for (const auto& [language, n] : topOffBy)
+        say(QStringLiteral("  lines whose top is more than 1 % off in %1: %2").arg(language).arg(n));
     say(who + QStringLiteral(" text layer: %1 of %2 rendered lines within 1 % of the page on every side (%3 lines without words); "
                        "median deviation %4 %, 95th %5 %, worst %6 %")
             .arg(onWords).arg(lines).arg(missed)
@@ -288,6 +299,7 @@ int main(int argc, char** argv) {
     };
     const int nPages = option("--pages", "20").toInt();
     const bool yardsticks = !args.contains("--no-yardsticks");
+    const bool layerOnly = args.contains("--layer-only");
     const int cores = option("--threads", QString::number(std::thread::hardware_concurrency())).toInt();
     const QString program = QStringLiteral(FS_OCR_PROGRAM);
     QTemporaryDir tmp;
@@ -326,6 +338,11 @@ int main(int argc, char** argv) {
 
     // Speed.
     const QString ours = work + "/ours.pdf";
+    if (layerOnly) {
+        ocrRun(program, images, work + "/ours.pdf", cores);
+        layerReport(QStringLiteral("OCRProcess"), work + "/ours.pdf", pages);
+        return 0;
+    }
     double cpuOne = 0, cpuAll = 0;
     const QString loadBefore = loadAverage();
     const double one = ocrRun(program, images, work + "/ours-1.pdf", 1, &cpuOne);
