@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
@@ -325,6 +326,8 @@ void CVorlenDlg::LoadConfig() {
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
     services.Log = [this](const QString& line) { m_log.Log(line); };
+    services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
+    services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
 }
 
 void CVorlenDlg::StopWorkers() {

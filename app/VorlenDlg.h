@@ -21,6 +21,7 @@
 #include "imaging/PagePanels.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_tree.h"
+#include "output/SdkOcrHolder.h"
 #include "platform/Messages.h"
 #include "platform/WinCompat.h"
 #include "ui/FButton.h"
@@ -253,7 +254,8 @@ public:
     QBrush m_hBkBrushLight;
     QBrush m_hWhiteBrush;
     CLogFile m_log;
-    // The holder of the imaging library's OCR module comes here; it goes before the log.
+    // The imaging library's OCR; it goes before the log.
+    CSdkOcrHolder m_sdkOcr{m_log};
     std::uint8_t m_bSinglePageView = 0;
     FStatic_ColorMode m_stClrMode[5];
     std::atomic<int> m_nViewMode{ViewMode_Browse};
