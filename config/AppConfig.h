@@ -5,6 +5,10 @@
 // Every change of a node through the tree (create, rename, remove) saves Config.xml at once;
 // page changes are saved by their callers with SaveAll; a change of settings alone with
 // m_settings.Save(). Config.xml is always replaced as a whole, never half-written.
+//
+// A save that fails leaves the file as it was and everything in memory: the user is told once
+// (through the notifier) and the next save writes all of it. The user is told again only after
+// a save has succeeded in between.
 
 #include "config/BookTree.h"
 #include "config/LanguageTexts.h"
@@ -18,7 +22,7 @@
 class CAppConfig : public CBookTree {
 public:
     CAppConfig();
-    // Saves the tree and the settings.
+    // Saves the tree and the settings; a failure is written to stderr, nobody is asked.
     ~CAppConfig();
 
     CSettingValues m_settings;
@@ -30,12 +34,14 @@ public:
     // the texts of the language the settings name.
     void Load(const QString& path);
     // Creates the KVOutput folder beside the file; then, when no file exists, writes a new one
-    // with every setting and returns 1 (also when writing failed); else 0.
+    // with every setting and returns 1, or -1 when it could not be written; 0 when a file exists.
     int CreateDefaultConfig(const QString& path);
     // Creates the folder KVOutput beside Config.xml (m_strConfigFile).
     void CreateOutputRoot() const;
-    // The tree, then the settings: the file is read and replaced once.
-    void SaveAll();
+    // The tree, then the settings: the file is read and replaced once. A Config.xml that could
+    // not be created at start-up is created first. True when the file now holds both; a failure
+    // is told to the user (once, see above).
+    bool SaveAll();
 
     QString GetOutputDir() const { return m_settings.m_strOutputDir; }
     QString GetLanguageMode() const { return m_settings.m_strLanguageMode; }
@@ -61,7 +67,8 @@ public:
     // What the object asks of its surroundings; tests replace them.
     void SetDocumentsFolderSource(std::function<QString()> source);
     void SetClock(std::function<QDateTime()> clock);
-    // Tells the user once that Config.xml could not be read (the message box lives elsewhere).
+    // Tells the user that Config.xml could not be read or written (the message box lives
+    // elsewhere; without a notifier the message goes to stderr).
     void SetNotifier(std::function<void(const QString& message)> notifier);
     // Renames a file to a name that does not exist yet; true when it was moved (std::rename by
     // default).
@@ -76,11 +83,14 @@ private:
     // Loads the file into doc, enters its root element and reads the settings; false when the
     // file cannot be read whole.
     bool readConfig(CXmlDoc& doc, const QString& path);
+    bool saveAll();
+    void tell(const QString& message) const;
 
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;
     std::function<void(const QString&)> m_fnNotify;
     std::function<bool(const QString&, const QString&)> m_fnMove;
+    bool m_bSaveFailureTold = false;  // until the next save that succeeds
 };
 
 // True when the path names an existing folder (one trailing '/' allowed).

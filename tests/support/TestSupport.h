@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <sys/resource.h>
 
 namespace fs::test {
 
@@ -34,6 +35,40 @@ QStringList childArguments(const QString& name, const QStringList& args = {});
 // Called by main(): runs the child named by "--fs-child NAME ARGS..." and returns its exit code,
 // or -1 when the arguments ask for none.
 int runChildIfAsked(const QStringList& arguments);
+
+// While it lives, no file of this process can grow beyond `bytes`: a write past it fails
+// (EFBIG) the way a full disk makes it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// While it lives, nothing can be created, renamed or removed in `folder` by this thread: its
+// write permission is taken away and, where this user's rights pass over permissions (root),
+// the thread lays down those rights too. ok() tells whether the folder really refuses a new
+// file; a test skips when it does not.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    int m_oldMode = -1;
+    bool m_rightsLaidDown = false;
+    unsigned m_oldEffective[2] = {0, 0};
+    bool m_ok = false;
+};
 
 }  // namespace fs::test
 
