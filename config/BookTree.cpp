@@ -182,9 +182,15 @@ std::unique_ptr<CPageItem> fs::newPageRecord(const QString& path) {
         return nullptr;
     auto page = std::make_unique<CPageItem>();
     page->m_strFileName = fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    page->m_strName = dot < 0 ? QString() : fileName.left(dot);
+    page->m_strName = splitPageFileName(fileName).name;
     return page;
+}
+
+fs::PageFileName fs::splitPageFileName(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {fileName, {}};
+    return {fileName.left(dot), fileName.mid(dot)};
 }
 
 std::unique_ptr<CPageItem> CBookTree::RemoveItemAt(int index, CPtrArray_ex<CPageItem>& items) {

@@ -133,9 +133,17 @@ private:
 
 namespace fs {
 
+// A page's bare file name split into the name all its files share and the extension: "a.b.jpg"
+// gives "a.b" and ".jpg"; a file name without a dot (or with its only dot in front) is all name
+// and no extension, so that no page file is ever named by an empty name.
+struct PageFileName {
+    QString name;
+    QString extension;  // with its dot, or empty
+};
+PageFileName splitPageFileName(const QString& fileName);
+
 // A page record for the file at path: its bare file name (after the last '/' or '\') and its
-// name, the file name up to the last dot (empty without a dot). Null when path ends in no name
-// or in "." or "..".
+// name (splitPageFileName). Null when path ends in no name or in "." or "..".
 std::unique_ptr<CPageItem> newPageRecord(const QString& path);
 
 }  // namespace fs
