@@ -34,7 +34,7 @@ CAppConfig::CAppConfig() {
 
 CAppConfig::~CAppConfig() {
     // The owner is going away: no window may be opened now.
-    m_fnNotify = {};
+    SetNotifier({});
     SaveAll();
     SetNodesChangedHandler({});
 }
@@ -44,10 +44,6 @@ void CAppConfig::SetDocumentsFolderSource(std::function<QString()> source) {
 }
 
 void CAppConfig::SetClock(std::function<QDateTime()> clock) { m_fnClock = std::move(clock); }
-
-void CAppConfig::SetNotifier(std::function<void(const QString&)> notifier) {
-    m_fnNotify = std::move(notifier);
-}
 
 void CAppConfig::SetFileMover(std::function<bool(const QString&, const QString&)> mover) {
     m_fnMove = std::move(mover);
@@ -121,13 +117,6 @@ bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
         return false;
     m_settings.ReadFrom(doc, path);
     return true;
-}
-
-void CAppConfig::tell(const QString& message) const {
-    if (m_fnNotify)
-        m_fnNotify(message);
-    else
-        std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
 }
 
 void CAppConfig::Load(const QString& path) {
@@ -256,6 +245,6 @@ void CAppConfig::SetRemoveFinger(bool on) {
     m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {
-    RemoveNode(node, parent, GetOutputDir(), 1);
+bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {
+    return RemoveNode(node, parent, GetOutputDir(), 1);
 }

@@ -7,7 +7,7 @@
 // m_settings.Save(). Config.xml is always replaced as a whole, never half-written.
 //
 // A save that fails leaves the file as it was and everything in memory: the user is told once
-// (through the notifier) and the next save writes all of it. The user is told again only after
+// (through the tree's notifier, which also tells of refused nodes) and the next save writes all of it. The user is told again only after
 // a save has succeeded in between.
 
 #include "config/BookTree.h"
@@ -57,8 +57,9 @@ public:
     void SetAutoFlat(bool on);
     bool IsRemoveFinger() const;
     void SetRemoveFinger(bool on);
-    // RemoveNode under the library root, with the node's folder.
-    void RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
+    // RemoveNode under the library root, with the node's folder; false when the folder could
+    // not be deleted (the user has been told which folder is left).
+    bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
 
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.
@@ -67,9 +68,6 @@ public:
     // What the object asks of its surroundings; tests replace them.
     void SetDocumentsFolderSource(std::function<QString()> source);
     void SetClock(std::function<QDateTime()> clock);
-    // Tells the user that Config.xml could not be read or written (the message box lives
-    // elsewhere; without a notifier the message goes to stderr).
-    void SetNotifier(std::function<void(const QString& message)> notifier);
     // Renames a file to a name that does not exist yet; true when it was moved (std::rename by
     // default).
     void SetFileMover(std::function<bool(const QString& from, const QString& to)> mover);
@@ -84,11 +82,9 @@ private:
     // file cannot be read whole.
     bool readConfig(CXmlDoc& doc, const QString& path);
     bool saveAll();
-    void tell(const QString& message) const;
 
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;
-    std::function<void(const QString&)> m_fnNotify;
     std::function<bool(const QString&, const QString&)> m_fnMove;
     bool m_bSaveFailureTold = false;  // until the next save that succeeds
 };
