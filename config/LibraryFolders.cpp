@@ -1,9 +1,9 @@
 // CBookTree: the library's folders, page paths, thumbnails and folder deletion.
 
-#include "config/AtomicFile.h"
 #include "config/BookTree.h"
 #include "config/LibraryFs.h"
 #include "config/NodeName.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include <QDir>
