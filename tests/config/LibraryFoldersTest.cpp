@@ -290,6 +290,31 @@ TEST_F(Library, ANodeIsNotMadeWhenItsFolderCannotBe) {
     EXPECT_TRUE(isDir(lib + "/R/C/New/Processed/KVThumbnail"));
 }
 
+// A symbolic link is never inside the library, wherever it lies on the path and whatever it
+// points to.
+TEST_F(Library, APathEndingInALinkIsNotInside) {
+    const QString outside = tmp.path() + "/Outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(writeAll(outside + "/f.jpg", "f"));
+    const QString b = lib + "/R/C/B";
+    const std::pair<const char*, QString> links[] = {
+        {"LinkDir", outside},
+        {"LinkInside", lib + "/R/C"},
+        {"LinkFile", outside + "/f.jpg"},
+        {"Dangling", tmp.path() + "/nothing"},
+    };
+    for (const auto& [name, to] : links) {
+        SCOPED_TRACE(name);
+        const QString link = b + "/Source/" + name;
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link));
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link + "/"));
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link + "/below"));
+    }
+    EXPECT_TRUE(fs::IsStrictlyInside(lib, b + "/Source"));
+    EXPECT_TRUE(fs::IsStrictlyInside(lib, b + "/Source/not-yet-there"));
+}
+
 TEST_F(Library, MovesStayInsideTheLibrary) {
     const QString outside = tmp.path() + "/Outside";
     EXPECT_TRUE(fs::MoveDirectoryInside(lib, lib + "/R/C/B", lib + "/R/C/B2"));
