@@ -2,6 +2,7 @@
 
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -243,6 +244,31 @@ bool CAppConfig::IsRemoveFinger() const {
 
 void CAppConfig::SetRemoveFinger(bool on) {
     m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool CAppConfig::StartNewLibrary(const QString& outputDir) {
+    if (m_pRoot) {
+        // The old catalogue is on disk whole before anything is taken out of it.
+        if (!SaveAll())
+            return false;
+        QFile file(m_strConfigFile);
+        const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QString base = m_strConfigFile + QLatin1String(".library-") +
+                             now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString kept = base;
+        for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+            kept = base + QLatin1Char('-') + QString::number(n);
+        if (old.isEmpty() || !fs::WriteFileAtomically(kept, old) || !ClearTreeInFile()) {
+            tell(QStringLiteral("The library could not be moved to %1: the current catalogue "
+                                "could not be kept beside %2. Nothing was changed.")
+                     .arg(QDir::toNativeSeparators(outputDir),
+                          QDir::toNativeSeparators(m_strConfigFile)));
+            return false;
+        }
+        DeleteRoot();
+    }
+    m_settings.m_strOutputDir = outputDir;
+    return SaveAll();
 }
 
 bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {

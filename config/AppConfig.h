@@ -57,6 +57,11 @@ public:
     void SetAutoFlat(bool on);
     bool IsRemoveFinger() const;
     void SetRemoveFinger(bool on);
+    // A new, empty library in outputDir: Config.xml as it is (with the old tree) is kept beside
+    // it as Config.xml.library-<YYYYmmddHHMMSS>, the tree leaves the file and memory, OutputDir
+    // becomes outputDir and everything is saved. The old folders stay untouched. False, with
+    // nothing changed, when the old catalogue could not be kept (the user is told).
+    bool StartNewLibrary(const QString& outputDir);
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -36,6 +37,21 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
     }
     return true;
 }
+
+WhenModal::WhenModal(std::function<bool(QWidget*)> act)
+    : m_act(std::move(act)), m_timer(std::make_unique<QTimer>()) {
+    m_timer->setInterval(1);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !m_act(modal))
+            return;
+        m_acted = true;
+        m_timer->stop();
+    });
+    m_timer->start();
+}
+
+WhenModal::~WhenModal() = default;
 
 namespace {
 

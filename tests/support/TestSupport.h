@@ -5,8 +5,12 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QTimer>
+#include <QWidget>
+
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 
 namespace fs::test {
@@ -21,6 +25,35 @@ QString fixture(const QString& relative);
 // Handles GUI events until pred() holds or the timeout passes; returns pred().
 bool waitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+// Acts once on the first modal dialog that `act` accepts (returns true for), from inside that
+// dialog's modal loop: the active modal widget is looked at each time this thread's event loop
+// runs. Stops looking when it goes out of scope.
+class WhenModal {
+public:
+    explicit WhenModal(std::function<bool(QWidget*)> act);
+    ~WhenModal();
+    WhenModal(const WhenModal&) = delete;
+    WhenModal& operator=(const WhenModal&) = delete;
+    // Whether it has acted.
+    bool acted() const { return m_acted; }
+
+    // On the first modal dialog of class T.
+    template <class T>
+    static std::unique_ptr<WhenModal> on(std::function<void(T&)> act) {
+        return std::make_unique<WhenModal>([act = std::move(act)](QWidget* w) {
+            T* t = dynamic_cast<T*>(w);
+            if (t)
+                act(*t);
+            return t != nullptr;
+        });
+    }
+
+private:
+    std::function<bool(QWidget*)> m_act;
+    std::unique_ptr<QTimer> m_timer;
+    bool m_acted = false;
+};
 
 // Child processes: a test that needs a second process starts its own executable with
 // childArguments(name, args); main() then runs the entry point registered under that name with
