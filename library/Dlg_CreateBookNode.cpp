@@ -37,8 +37,9 @@ CDlg_CreateBookNode::CDlg_CreateBookNode() : WizardFrame(QSize(480, 300)) {
     m_spinNum.setGeometry(editX, 204, 80, 30);
     m_spinNum.setRange(1, 100);
     m_spinNum.setValue(1);
-    m_btnCreate.setGeometry(width() / 2 - 140, height() - 62, 120, 34);
-    m_btnCancel.setGeometry(width() / 2 + 20, height() - 62, 120, 34);
+    // The buttons stand above the background's bottom band (31 pixels).
+    m_btnCreate.setGeometry(width() / 2 - 140, height() - 72, 120, 34);
+    m_btnCancel.setGeometry(width() / 2 + 20, height() - 72, 120, 34);
     for (QPushButton* b : {&m_btnCreate, &m_btnCancel}) {
         b->setAutoDefault(false);
         b->setDefault(false);

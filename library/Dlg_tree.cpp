@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
 
@@ -42,6 +43,16 @@ public:
         QMetaObject::invokeMethod(
             m_panel, [panel = m_panel, text] { panel->OnTvnEndlabeledit(text, false); },
             Qt::QueuedConnection);
+    }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A light field on the dark rows shows at once that the label is being edited.
+        if (editor)
+            editor->setStyleSheet(QStringLiteral(
+                "QLineEdit { background: white; color: black; border: 1px solid #2f7dc8;"
+                " selection-background-color: #2f7dc8; selection-color: white; }"));
+        return editor;
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize s = QStyledItemDelegate::sizeHint(option, index);
@@ -119,6 +130,11 @@ bool CDlg_tree::OnInitDialog() {
         pal.setColor(g, QPalette::HighlightedText, Qt::white);
     }
     m_tree.setPalette(pal);
+    // The classic tree look: dotted lines between the items and boxed plus and minus signs.
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+        style->setParent(&m_tree);
+        m_tree.setStyle(style);
+    }
     BuildTree();
     OnSelectNode();
     m_bInitDone = true;
@@ -615,6 +631,9 @@ std::unique_ptr<QMenu> CDlg_tree::BuildContextMenu(const CBookNode* node) {
         return nullptr;
     const CLanguageTexts& t = config->m_texts;
     auto menu = std::make_unique<QMenu>(this);
+    QFont font = m_font;
+    font.setPointSize(10);
+    menu->setFont(font);
     menu->setStyleSheet(QStringLiteral(
         "QMenu { background: #3c3c3c; color: white; border: 1px solid #6a6a6a; padding: 3px; }"
         "QMenu::item { padding: 5px 22px 5px 14px; }"
