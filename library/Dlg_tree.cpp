@@ -29,6 +29,17 @@ namespace {
 
 constexpr int kNodeRole = Qt::UserRole + 1;
 
+// The page view lets go of every picture (a book's folder is about to move or go, or the book
+// has none).
+void emptyPageView() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main || !main->m_dlgImgPreview.IsCreated())
+        return;
+    main->m_dlgImgPreview.SetImage_Whole(QString());
+    main->m_dlgImgPreview.SetImage_Left(QString());
+    main->m_dlgImgPreview.SetImage_Right(QString());
+}
+
 }  // namespace
 
 // Label editing: the typed text goes to the panel, never into the item by itself; the panel
@@ -377,12 +388,9 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
 
     const CPageItem* page = list.m_pCurItem;
     if (!page) {
-        if (view.IsCreated()) {
-            view.SetImage_Whole(QString());
-            view.SetImage_Left(QString());
-            view.SetImage_Right(QString());
+        emptyPageView();
+        if (view.IsCreated())
             view.DrawSelFrame(false, false, false);
-        }
         main->ShowImageToolBar(fs::SW_HIDE);
         main->m_btnStartScan.show();
         main->m_stStartScan.show();
@@ -529,12 +537,7 @@ void CDlg_tree::OnTvnEndlabeledit(const QString& text, bool cancelled) {
     const QString parentFolder = CBookTree::GetNodePath(node->m_pParent, root);
     const QString from = parentFolder + node->m_strName;
     const QString to = parentFolder + text;
-    // The page view lets go of the book's pictures before their folder moves.
-    if (CVorlenDlg* main = fs::mainWnd(); main && main->m_dlgImgPreview.IsCreated()) {
-        main->m_dlgImgPreview.SetImage_Whole(QString());
-        main->m_dlgImgPreview.SetImage_Left(QString());
-        main->m_dlgImgPreview.SetImage_Right(QString());
-    }
+    emptyPageView();
     // A rename never lands on a folder that is there already (an empty one included).
     if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
         TellError(t.m_strMessageBox_FailToRename + QStringLiteral("\\n") +
@@ -572,14 +575,9 @@ void CDlg_tree::OnDeleteNode() {
                              QStringLiteral("\\n") + t.m_strMessageBox_CannotRestore;
     if (fs::askUser(t.m_strMessageBox_Warning, question, true, 1, this) == fs::IDCANCEL)
         return;
-    if (CVorlenDlg* main = fs::mainWnd()) {
-        if (main->m_dlgImgPreview.IsCreated()) {
-            main->m_dlgImgPreview.SetImage_Whole(QString());
-            main->m_dlgImgPreview.SetImage_Left(QString());
-            main->m_dlgImgPreview.SetImage_Right(QString());
-        }
+    emptyPageView();
+    if (CVorlenDlg* main = fs::mainWnd())
         main->m_dlgFileList.SetBookNode(nullptr);
-    }
     // The item leaves the tree before its node is freed: nothing reads a freed node.
     m_tree.blockSignals(true);
     std::unique_ptr<QTreeWidgetItem> gone(parentItem->takeChild(parentItem->indexOfChild(item)));

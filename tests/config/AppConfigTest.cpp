@@ -382,19 +382,7 @@ TEST_F(Config, NodeChangesAreSavedAtOnce) {
     CBookNode* book = c->CreateNode("Book", NodeType_Book, cat, "b");
     ASSERT_TRUE(root && cat && book);
     EXPECT_TRUE(QFileInfo(lib + "/Library/Category/Book/Processed/KVThumbnail").isDir());
-    auto onDisk = [this] {
-        CBookTree t;
-        t.LoadTree(file);
-        QStringList all;
-        std::function<void(const CBookNode*)> walk = [&](const CBookNode* n) {
-            all << n->m_strName;
-            for (const auto& ch : n->m_arrChildren)
-                walk(ch.get());
-        };
-        if (t.GetRoot())
-            walk(t.GetRoot());
-        return all;
-    };
+    auto onDisk = [this] { return nodesInFile(file); };
     EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Book"}));
     EXPECT_TRUE(c->RenameNode(book, "Renamed"));
     EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Renamed"}));

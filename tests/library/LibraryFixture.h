@@ -8,6 +8,7 @@
 #include "config/BookTree.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
+#include "tests/config/ConfigTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MessageBox.h"
 
@@ -22,22 +23,14 @@
 
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace fs::test {
 
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
+// A file written with the folders it needs.
 inline bool writeFile(const QString& path, const QByteArray& data) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+    return writeAll(path, data);
 }
 
 // Every folder below `root`, relative, sorted; links are listed with "@" and not followed.

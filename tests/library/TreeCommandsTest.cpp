@@ -191,7 +191,7 @@ TEST_F(TreeCommands, EveryCommandLeavesModelFoldersItemsAndConfigXmlAgreeing) {
                 << asked.back().text.toStdString();
         }
     }
-    EXPECT_EQ(fs::test::readFile(outside + "/keep.jpg"), "keep") << "nothing outside was touched";
+    EXPECT_EQ(fs::test::readAll(outside + "/keep.jpg"), "keep") << "nothing outside was touched";
     EXPECT_TRUE(QFileInfo(outside + "/Linked/Book").isDir());
 }
 
@@ -254,7 +254,7 @@ TEST_F(TreeCommands, RenamingByTypingIntoTheLabel) {
     EXPECT_EQ(tree().GetSelectedNode()->m_strName, "Letters 1921");
     EXPECT_TRUE(QFileInfo(lib + "/Books/Category/Letters 1921/Source").isDir());
     EXPECT_FALSE(QFileInfo::exists(lib + "/Books/Category/Book"));
-    EXPECT_TRUE(fs::test::readFile(configFile()).contains("name=\"Letters 1921\""));
+    EXPECT_TRUE(fs::test::readAll(configFile()).contains("name=\"Letters 1921\""));
     EXPECT_FALSE(dlg->isHidden()) << "Enter closed nothing";
 
     // Escape cancels: nothing changes, and nothing closes.

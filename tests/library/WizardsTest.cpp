@@ -19,7 +19,7 @@ namespace {
 using fs::test::foldersBelow;
 using fs::test::nodeLines;
 using fs::test::nodeLinesInFile;
-using fs::test::readFile;
+using fs::test::readAll;
 using fs::test::WhenModal;
 
 // ---- the proposed names ----
@@ -123,7 +123,7 @@ TEST_F(Wizards, ScanOnAnEmptyLibraryWalksBothWizardsToASelectedBook) {
         EXPECT_TRUE(QFileInfo(folder + "/" + sub).isDir()) << sub;
     EXPECT_EQ(tree().GetSourcePath(), folder + "/Source/");
     EXPECT_EQ(config().m_settings.m_strlastSelNode, selected->m_strCreateTime);
-    const QByteArray file = readFile(configFile());
+    const QByteArray file = readAll(configFile());
     EXPECT_TRUE(file.contains("<OutputDir>" + lib.toUtf8() + "/</OutputDir>"));
     EXPECT_EQ(nodeLinesInFile(configFile()), nodeLines(config().GetRoot()));
     // No camera here: the scan went on to the camera view, which says so.
@@ -248,7 +248,7 @@ TEST_F(Wizards, TheFolderWizardProposesAndStoresTheLibraryFolder) {
     wizard.OnBnClickedConfirm();
     EXPECT_EQ(wizard.result(), fs::IDOK);
     EXPECT_EQ(config().GetOutputDir(), lib + "/2024-03-07 090507/");
-    EXPECT_TRUE(readFile(configFile()).contains("<OutputDir>" + lib.toUtf8() + "/2024-03-07 090507/</OutputDir>"));
+    EXPECT_TRUE(readAll(configFile()).contains("<OutputDir>" + lib.toUtf8() + "/2024-03-07 090507/</OutputDir>"));
 }
 
 // Another folder confirmed while a library exists: after the user agreed, a new, empty library
@@ -308,7 +308,7 @@ TEST_F(Wizards, ABookWhoseFolderIsMissingLoadsAndLosesNothing) {
     EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 2);
     EXPECT_TRUE(foldersBelow(lib).isEmpty()) << "nothing made";
     dlg.reset();  // saves
-    const QByteArray file = readFile(configFile());
+    const QByteArray file = readAll(configFile());
     EXPECT_TRUE(file.contains("name=\"a.jpg\"") && file.contains("name=\"b.jpg\""));
 }
 
