@@ -276,11 +276,6 @@ public:
     fs::WorkerSet m_workers;
     // The screen's work area (the system's by default; tests set their own).
     std::function<QRect()> m_fnWorkArea;
-    // The library-folder question and the new category and book wizard, run modally; IDOK or
-    // IDCANCEL. Until the wizard is set no book can be created from here: a command that needs
-    // a book says so and stops.
-    std::function<int()> m_fnRunSetOutputDir;
-    std::function<int()> m_fnRunCreateBookNode;
 
     // The caption buttons' template width (23 dialog units).
     static int CaptionButtonWidth();

@@ -11,10 +11,7 @@ namespace fs {
 void WireConfigServices(WaitJobServices& s, CAppConfig& config) {
     s.Texts = [&config] { return config.m_texts; };
     s.Settings = [&config] { return config.m_settings; };
-    s.SaveAll = [&config] {
-        config.SaveAll();
-        return true;
-    };
+    s.SaveAll = [&config] { return config.SaveAll(); };
 }
 
 std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& rootDir) {

@@ -1,7 +1,7 @@
 # Every third-party dependency, found once and offered as an imported target.
 # The Debian packages that provide them are listed in scripts/install-deps.sh.
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets PrintSupport Network DBus Test)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 

@@ -2,14 +2,16 @@
 // CDlg_FileList: the page list of the current book, at the right of the main window.
 //
 // The panel's buttons are not built yet and its list box is not laid out or shown: the panel
-// shows its background. The list box holds no book until the tree panel gives it one, so the
-// list has no page; the calls the main window makes on the buttons change nothing until they
-// exist.
+// shows its background. What it has is the binding to a book: the tree panel binds the book it
+// selects (SetBookNode), restores the list's scroll position and walks the pages through the
+// list (SelectRow, GetItemFilePath, DropItem); the calls the main window makes on the buttons
+// change nothing until they exist.
 
 #include "platform/WinCompat.h"
 #include "ui/ChildPanel.h"
 #include "ui/FListBox.h"
 
+class CBookNode;
 class CPageItem;
 
 class CDlg_FileList : public fs::ChildPanel {
@@ -33,5 +35,20 @@ public:
     // Measures two of the list's buttons; no visible effect.
     void OnBnClickedEdit() {}
 
+    // Binds the list to the book's pages and folder (under the library root); a null book binds
+    // an empty list to the library root. The current page is forgotten.
+    void SetBookNode(CBookNode* book);
+    // The list's scroll position in pixels (clamped by the list).
+    void SetListScrollPos(int pixels) { m_lbFileList.SetScrollPos(pixels); }
+    // Makes the page of the row the current page (none when the row does not exist).
+    void SelectRow(int row) { m_pCurItem = m_lbFileList.SetCurSel(row); }
+    void RedrawList() { m_lbFileList.update(); }
+    // The page's source image (bSource) or its processed left or right half; empty for a null
+    // page or an unbound list.
+    QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
+    // Takes the page out of the list and the book; its files stay where they are.
+    void DropItem(const CPageItem* item);
+
     FListBox m_lbFileList{this};
+    CPageItem* m_pCurItem = nullptr;
 };

@@ -93,3 +93,29 @@ TEST(WireConfigServices, JobsGetTheConfigurationsTextsAndSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The jobs hear whether Config.xml was written: a failed save is no success.
+TEST(WireConfigServices, TheJobsSaveReportsWhatTheConfigurationSaved) {
+    QTemporaryDir home;
+    fs::CPaths::setInstance(fs::CPaths(home.path(), fs::test::resourceDir()));
+    CAppConfig config;
+    QStringList told;
+    config.SetNotifier([&told](const QString& m) { told << m; });
+    config.Load(home.path() + QStringLiteral("/Config.xml"));
+    fs::WaitJobServices services;
+    fs::WireConfigServices(services, config);
+    ASSERT_TRUE(services.SaveAll);
+    EXPECT_TRUE(services.SaveAll());
+    {
+        fs::test::ReadOnlyFolder readOnly(home.path());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        EXPECT_FALSE(services.SaveAll());
+    }
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(services.SaveAll());
+}
+
+}  // namespace
