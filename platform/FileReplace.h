@@ -23,4 +23,10 @@ bool replaceWithFinished(const QString& finished, const QString& target);
 // files are gone afterwards either way.
 bool replaceAllWithFinished(const std::vector<std::pair<QString, QString>>& files);
 
+enum class PlaceResult { Placed, TargetExists, Failed };
+// Renames the finished file onto target only when nothing of that name exists; the test and the
+// rename are one step where the file system allows it. TargetExists leaves the finished file for
+// another name; Failed removes it.
+PlaceResult placeAsNew(const QString& finished, const QString& target);
+
 }  // namespace fs

@@ -17,8 +17,8 @@ PACKAGES=(
   libzxing-dev libhpdf-dev libxlsxwriter-dev
   # cameras and control panels
   libudev-dev libv4l-dev libhidapi-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # tests and benchmarks (poppler-utils reads exported PDFs back)
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
