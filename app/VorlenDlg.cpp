@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "output/ExportServices.h"
 #include "platform/Paths.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
@@ -44,6 +45,9 @@ CVorlenDlg::~CVorlenDlg() {
     services.Texts = {};
     services.Settings = {};
     services.SaveAll = {};
+    services.Export = {};
+    services.ExportNodes = {};
+    services.ExportPartDialog = {};
     services.Log = {};
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -280,6 +284,7 @@ void CVorlenDlg::LoadConfig() {
     });
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
+    fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });
     services.Log = [this](const QString& line) { m_log.Log(line); };
 }
 
