@@ -28,26 +28,26 @@ CDlg_Export::CDlg_Export(QWidget* parent, CAppConfig& config, fs::ExportDialogHo
 
     m_stTitle.setGeometry(fs::dluRect(9, 0, 160, 17));
     m_btnClose.setGeometry(0, 0, 40, 25);
-    m_rcGroup = fs::dluRect(20, 30, 290, 168);
+    m_rcGroup = fs::dluRect(20, 30, 290, 150);
     m_stExportType.setGeometry(fs::dluRect(32, 40, 200, 14));
 
     static const char* const kFormats[] = {"JPG", "PNG", "BMP", "RAW", "TIFF", "Multi TIFF"};
     for (int i = 0; i < 2; ++i) {
         auto* r = new FRadioButton(this);  // a child: the dialog deletes it
-        r->setGeometry(fs::dluRect(45 + i * 110, 64, 100, 16));
+        r->setGeometry(fs::dluRect(45 + i * 110, 60, 100, 16));
         connect(r, &FRadioButton::clicked, this, [this, i] { OnBnClickedExportType(i); });
         m_radType[static_cast<std::size_t>(i)] = r;
     }
     for (int i = 0; i < 6; ++i) {
         auto* r = new FRadioButton(this);
-        r->setGeometry(fs::dluRect(45 + (i % 3) * 85, 110 + (i / 3) * 36, 80, 16));
+        r->setGeometry(fs::dluRect(45 + (i % 3) * 85, 100 + (i / 3) * 30, 80, 16));
         r->setText(QString::fromLatin1(kFormats[i]));
         connect(r, &FRadioButton::clicked, this, [this, i] { OnBnClickedImageFormat(i); });
         m_radFormat[static_cast<std::size_t>(i)] = r;
     }
     m_radType[1]->setText(QStringLiteral("PDF"));
-    m_btnConfirm.setGeometry(fs::dluRect(85, 222, 70, 20));
-    m_btnCancel.setGeometry(fs::dluRect(175, 222, 70, 20));
+    m_btnConfirm.setGeometry(fs::dluRect(85, 200, 70, 20));
+    m_btnCancel.setGeometry(fs::dluRect(175, 200, 70, 20));
     m_btnConfirm.setText(QStringLiteral("Confirm"));
     m_btnCancel.setText(QStringLiteral("Cancel"));
     for (QPushButton* b : {&m_btnConfirm, &m_btnCancel}) {

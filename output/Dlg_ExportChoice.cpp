@@ -4,6 +4,7 @@
 #include "config/BookTree.h"
 #include "platform/WinCompat.h"
 #include "ui/Skin.h"
+#include "ui/SkinImage.h"
 #include "ui/SkinText.h"
 
 #include <QCloseEvent>
@@ -17,10 +18,19 @@ QString orDefault(const QString& text, const char* fallback) {
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
+// The tree on the dark frame, its check boxes drawn with the program's check box pictures.
 QString treeStyle() {
+    const auto url = [](const QString& file) { return QStringLiteral("url(\"%1\")").arg(file); };
     return QStringLiteral(
-        "QTreeWidget { color: #ffffff; background-color: #3c3c3c; border: 1px solid #707070;"
-        " selection-background-color: #2a8f4c; }");
+               "QTreeWidget { color: #ffffff; background-color: #3c3c3c; border: 1px solid #707070;"
+               " selection-background-color: #2a8f4c; outline: none; }"
+               "QTreeWidget::item { padding: 3px 2px; }"
+               "QTreeWidget::indicator { width: 16px; height: 16px; }"
+               "QTreeWidget::indicator:unchecked { image: %1; }"
+               "QTreeWidget::indicator:unchecked:hover { image: %2; }"
+               "QTreeWidget::indicator:checked { image: %3; }")
+        .arg(url(fs::skinFile(u"CheckBox\\normal.png")), url(fs::skinFile(u"CheckBox\\hover.png")),
+             url(fs::skinFile(u"CheckBox\\Normal_Selected.png")));
 }
 
 }  // namespace
@@ -34,11 +44,11 @@ CDlg_ExportChoice::CDlg_ExportChoice(QWidget* parent, const QString& title, cons
     m_stTitle.setGeometry(fs::dluRect(9, 0, 180, 17));
     m_stTitle.setAttribute(Qt::WA_TransparentForMouseEvents);
     m_btnClose.setGeometry(width() - 40, 0, 40, 25);
-    m_tree.setGeometry(fs::dluRect(10, 26, 242, 196));
+    m_tree.setGeometry(fs::dluRect(10, 26, 242, 180));
     m_tree.setHeaderHidden(true);
     m_tree.header()->setStretchLastSection(true);
-    m_btnConfirm.setGeometry(fs::dluRect(50, 232, 70, 20));
-    m_btnCancel.setGeometry(fs::dluRect(142, 232, 70, 20));
+    m_btnConfirm.setGeometry(fs::dluRect(50, 213, 70, 20));
+    m_btnCancel.setGeometry(fs::dluRect(142, 213, 70, 20));
     m_btnConfirm.setText(confirm);
     m_btnCancel.setText(cancel);
     for (QPushButton* b : {&m_btnConfirm, &m_btnCancel}) {

@@ -176,11 +176,29 @@ ExportResult CExportJob::ExportImages(const BookSnapshot& book, int count, bool 
 }
 
 ExportResult CExportJob::ExportMultiTiff(const BookSnapshot& book, bool bAll, const QString& folder) {
+    // Both halves that exist, whatever the page's paper type; their sizes tell whether the file
+    // may outgrow a classic TIFF.
     int count = 0;
-    for (const PageSnapshot& p : book.pages)
-        count += TakesPart(p, bAll) ? 1 : 0;
+    double rawBytes = 0;
+    std::vector<std::vector<QString>> halves;
+    for (const PageSnapshot& page : book.pages) {
+        if (!TakesPart(page, bAll))
+            continue;
+        ++count;
+        std::vector<QString> files;
+        for (const bool left : {true, false}) {
+            const QString source = ProcessedPath(book, page, left);
+            ImageFileInfo info;
+            if (source.isEmpty() || !QFileInfo(source).isFile())
+                continue;
+            if (readImageFileInfo(source, &info))
+                rawBytes += 3.0 * info.width * info.height;
+            files.push_back(source);
+        }
+        halves.push_back(files);
+    }
     const QString temp = hiddenNameBeside(folder + QStringLiteral("/ExportMultiTiff.tiff"));
-    auto writer = std::make_unique<CTiffWriter>(temp);
+    auto writer = std::make_unique<CTiffWriter>(temp, CTiffWriter::NeedsBigTiff(rawBytes));
     const auto fail = [&](const QString& path, const QString& why) {
         writer.reset();
         QFile::remove(temp);
@@ -190,19 +208,13 @@ ExportResult CExportJob::ExportMultiTiff(const BookSnapshot& book, bool bAll, co
         return fail(folder, writer->LastError());
 
     int index = 1;
-    for (const PageSnapshot& page : book.pages) {
+    for (const std::vector<QString>& files : halves) {
         if (Cancelled()) {
             writer.reset();
             QFile::remove(temp);
             return {JobOutcome::Cancelled, {}, {}, {}, 0};
         }
-        if (!TakesPart(page, bAll))
-            continue;
-        // Both halves that exist, whatever the page's paper type.
-        for (const bool left : {true, false}) {
-            const QString source = ProcessedPath(book, page, left);
-            if (source.isEmpty() || !QFileInfo(source).isFile())
-                continue;
+        for (const QString& source : files) {
             ImageFileInfo info;
             const QImage img = readImageFileInfo(source, &info) ? decodeImageFile(source) : QImage();
             if (img.isNull())

@@ -7,7 +7,12 @@
 
 namespace fs {
 
-CTiffWriter::CTiffWriter(const QString& path) : m_file(path, "w") {}
+CTiffWriter::CTiffWriter(const QString& path, bool big) : m_file(path, big ? "w8" : "w") {}
+
+bool CTiffWriter::NeedsBigTiff(double rawBytes) {
+    constexpr double kClassicLimit = 4.0 * 1024 * 1024 * 1024;
+    return rawBytes * 1.5 > kClassicLimit;
+}
 
 bool CTiffWriter::AddPage(const QImage& page, double dpiX, double dpiY) {
     if (!IsOpen() || m_bFailed || page.isNull())

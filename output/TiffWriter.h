@@ -11,8 +11,12 @@ namespace fs {
 
 class CTiffWriter {
 public:
-    // Creates the file (a file of that name is replaced: callers write to a name of their own).
-    explicit CTiffWriter(const QString& path);
+    // Creates the file (a file of that name is replaced: callers write to a name of their own);
+    // big writes BigTIFF, for files beyond the 4 GiB a classic TIFF can address.
+    explicit CTiffWriter(const QString& path, bool big = false);
+    // Whether pages of this many bytes before compression need BigTIFF: LZW can grow data by
+    // half in the worst case, and a classic TIFF ends at 4 GiB.
+    static bool NeedsBigTiff(double rawBytes);
     CTiffWriter(const CTiffWriter&) = delete;
     CTiffWriter& operator=(const CTiffWriter&) = delete;
 

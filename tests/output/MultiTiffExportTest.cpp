@@ -125,6 +125,23 @@ TEST_F(MultiTiffExportTest, ABookWithoutProcessedFilesWritesNoFile) {
     EXPECT_EQ(asked[0].title, QStringLiteral("Error"));
 }
 
+TEST(TiffWriterTest, LongBooksGoIntoABigTiff) {
+    const double a4Page = 2480.0 * 3508 * 3;  // colour at 300 dpi, before compression
+    EXPECT_FALSE(CTiffWriter::NeedsBigTiff(60 * a4Page));
+    EXPECT_TRUE(CTiffWriter::NeedsBigTiff(600 * a4Page));
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + QStringLiteral("/big.tiff");
+    CTiffWriter w(path, true);
+    ASSERT_TRUE(w.AddPage(pagePicture(40, 30, 1), 300, 300));
+    ASSERT_TRUE(w.AddPage(pagePicture(40, 30, 2), 300, 300));
+    ASSERT_TRUE(w.Close());
+    TiffFile read(path, "r");
+    ASSERT_TRUE(read.isOpen());
+    EXPECT_TRUE(TIFFIsBigTIFF(read.handle()));
+    read.close();
+    EXPECT_EQ(readPages(path).size(), 2u);
+}
+
 TEST(TiffWriterTest, AFailedPageEndsTheFileAsAFailure) {
     QTemporaryDir tmp;
     const QString path = tmp.path() + QStringLiteral("/t.tiff");

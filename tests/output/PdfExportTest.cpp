@@ -97,7 +97,10 @@ TEST_F(PdfExportTest, EveryPageTakesTheAverageWidthByItsScale) {
     addPage({.width = 200, .height = 300, .dpi = 100});
     addPage({.width = 300, .height = 400, .dpi = 100});
     addPage({.width = 400, .height = 500, .dpi = 100});
+    const QStringList library = folderEntries(book.strProcessedDir) + folderEntries(book.strSourceDir);
     EXPECT_EQ(exportJob().Export(true), JobOutcome::Success);
+    // Nothing was written into the library on the way.
+    EXPECT_EQ(folderEntries(book.strProcessedDir) + folderEntries(book.strSourceDir), library);
     std::vector<PdfPage> sizes = pageSizes(chosenFile);
     ASSERT_EQ(sizes.size(), 3u);
     const double heights[] = {324, 288, 270};
@@ -119,6 +122,15 @@ TEST_F(PdfExportTest, EveryPageTakesTheAverageWidthByItsScale) {
         EXPECT_NEAR(p.width, 108, 0.01);
         EXPECT_NEAR(p.height, 108, 0.01);
     }
+}
+
+TEST_F(PdfExportTest, APageLargerThanAPdfPageIsKeptWithinItsLimit) {
+    addPage({.width = 30000, .height = 150, .dpi = 72, .source = false});  // 30000 x 150 points
+    EXPECT_EQ(exportJob().Export(true), JobOutcome::Success);
+    const std::vector<PdfPage> sizes = pageSizes(chosenFile);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width, 14400, 0.01);
+    EXPECT_NEAR(sizes[0].height, 72, 0.01);
 }
 
 TEST_F(PdfExportTest, TheSourceSwitchWritesTheSourceDocumentWhateverSplitSays) {
