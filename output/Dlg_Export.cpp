@@ -7,8 +7,6 @@
 #include "ui/SkinImage.h"
 #include "ui/SkinText.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QPainter>
 
 namespace {
@@ -21,8 +19,7 @@ const char* const kFirstOcrLanguage = "English,ChinesePRC";
 }  // namespace
 
 CDlg_Export::CDlg_Export(QWidget* parent, CAppConfig& config, fs::ExportDialogHooks hooks)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_config(config), m_hooks(std::move(hooks)) {
-    setModal(true);
+    : CSkinnedDialog(parent, false), m_config(config), m_hooks(std::move(hooks)) {
     setFixedSize(kSize);
     setStyleSheet(fs::plainButtonStyle());
 
@@ -169,22 +166,3 @@ void CDlg_Export::OnBnClickedConfirm() {
 void CDlg_Export::SaveSettings() { m_config.m_settings.Save(); }
 
 void CDlg_Export::SaveAll() { m_config.SaveAll(); }
-
-void CDlg_Export::reject() {
-    // Escape and the window manager's close do nothing: the buttons end the dialog.
-}
-
-void CDlg_Export::paintEvent(QPaintEvent*) {
-    QPainter dc(this);
-    m_memDC.BlitTo(dc);
-}
-
-void CDlg_Export::keyPressEvent(QKeyEvent* e) {
-    if (fs::isDialogKey(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void CDlg_Export::closeEvent(QCloseEvent* e) { e->ignore(); }

@@ -10,6 +10,7 @@
 #include "ui/FCommonAPI.h"
 #include "ui/FStatic.h"
 #include "ui/Skin.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -30,7 +31,7 @@ struct ExportDialogHooks {
 
 }  // namespace fs
 
-class CDlg_Export : public QDialog {
+class CDlg_Export : public fs::CSkinnedDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 151;
@@ -57,7 +58,6 @@ public:
 
     const fs::CExportSettingRules& Rules() const { return m_rules; }
 
-    FMemDC m_memDC;
     FButton m_btnClose{this};
     FStatic m_stTitle{this};
     FStatic m_stExportType{this};
@@ -66,14 +66,6 @@ public:
     QPushButton m_btnConfirm{this};
     QPushButton m_btnCancel{this};
     QLineEdit m_editFolder{this};  // hidden: holds the export folder Confirm stores
-
-public slots:
-    void reject() override;
-
-protected:
-    void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     void ShowChecks();

@@ -7,10 +7,7 @@
 #include "ui/SkinImage.h"
 #include "ui/SkinText.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QPainter>
 
 namespace {
 
@@ -37,8 +34,7 @@ QString treeStyle() {
 
 CDlg_ExportChoice::CDlg_ExportChoice(QWidget* parent, const QString& title, const QString& confirm,
                                      const QString& cancel)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_strTitle(title) {
-    setModal(true);
+    : CSkinnedDialog(parent, true), m_strTitle(title) {
     setFixedSize(fs::dluX(262), fs::dluY(262));
     setStyleSheet(fs::plainButtonStyle() + treeStyle());
     m_stTitle.setGeometry(fs::dluRect(9, 0, 180, 17));
@@ -81,31 +77,6 @@ void CDlg_ExportChoice::OnInitDialog() {
     FillTree();
     m_tree.expandAll();
 }
-
-void CDlg_ExportChoice::reject() {
-    // Escape and the window manager's close do nothing: the buttons end the dialog.
-}
-
-void CDlg_ExportChoice::paintEvent(QPaintEvent*) {
-    QPainter dc(this);
-    m_memDC.BlitTo(dc);
-}
-
-void CDlg_ExportChoice::keyPressEvent(QKeyEvent* e) {
-    if (fs::isDialogKey(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void CDlg_ExportChoice::closeEvent(QCloseEvent* e) { e->ignore(); }
-
-void CDlg_ExportChoice::mousePressEvent(QMouseEvent* e) { m_drag.press(this, e); }
-
-void CDlg_ExportChoice::mouseMoveEvent(QMouseEvent* e) { m_drag.move(e); }
-
-void CDlg_ExportChoice::mouseReleaseEvent(QMouseEvent*) { m_drag.release(); }
 
 // ---- pages ---------------------------------------------------------------------------------
 

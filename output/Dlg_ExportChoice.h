@@ -9,7 +9,7 @@
 #include "ui/FButton.h"
 #include "ui/FCommonAPI.h"
 #include "ui/FStatic.h"
-#include "ui/Skin.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -17,22 +17,18 @@
 
 class CBookNode;
 
-class CDlg_ExportChoice : public QDialog {
+class CDlg_ExportChoice : public fs::CSkinnedDialog {
     Q_OBJECT
 public:
     int DoModal();
     // The opening steps of DoModal without the modal loop.
     virtual void OnInitDialog();
 
-    FMemDC m_memDC;
     FButton m_btnClose{this};
     FStatic m_stTitle{this};
     QTreeWidget m_tree{this};
     QPushButton m_btnConfirm{this};
     QPushButton m_btnCancel{this};
-
-public slots:
-    void reject() override;
 
 protected:
     CDlg_ExportChoice(QWidget* parent, const QString& title, const QString& confirm,
@@ -42,16 +38,8 @@ protected:
     // Confirm: applies the check boxes.
     virtual void OnConfirm() = 0;
 
-    void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
 private:
     QString m_strTitle;
-    fs::WindowDrag m_drag;
 };
 
 // The pages of a book to export: Confirm makes the checked rows the book's checked pages.

@@ -119,6 +119,8 @@ bool CExportJob::ExportImageFile(const PageSnapshot& page, const BookSnapshot& b
         const QString temp = hiddenNameBeside(pattern);
         if (!WriteImageAs(source, temp, format, r)) {
             QFile::remove(temp);
+            if (r.strFailedPath == temp)
+                r.strFailedPath = folder;  // the user knows the folder, not our hidden name
             return false;
         }
         written.push_back(temp);

@@ -71,6 +71,26 @@ void CExportJob::ResolutionOf(const ImageFileInfo& info, double* dpiX, double* d
     *dpiY = dpi(Settings().m_strDPIY, defaults.m_strDPIY);
 }
 
+QString CExportJob::AskFolder() {
+    return m_hooks.ChooseFolder
+               ? m_hooks.ChooseFolder(Text(&CLanguageTexts::m_strTooltip_ChooseDstDir)).trimmed()
+               : QString();
+}
+
+JobOutcome CExportJob::NoWriter(int type) {
+    const WaitJobServices& s = *m_job.m_pServices;
+    CWaitJob::SetStatusText(Text(&CLanguageTexts::m_strWaittingDlg_Fail));
+    if (type == ExportType_Ocr) {
+        // The OCR export is built apart; until it is part of this build the job says so.
+        if (s.Log)
+            s.Log(QStringLiteral("OCR export is not available in this build"));
+        return JobOutcome::NotAvailable;
+    }
+    if (s.Log)
+        s.Log(QStringLiteral("export type %1 is unknown: nothing exported").arg(type));
+    return JobOutcome::Failed;
+}
+
 JobOutcome CExportJob::Export(bool bAll) {
     const WaitJobServices& s = *m_job.m_pServices;
     if (!s.SelectedBookPages) {
@@ -115,22 +135,9 @@ JobOutcome CExportJob::Export(bool bAll) {
         StoreExportDirectory(path);
         return Finish(ExportPdf(*book, count, bAll, path, true), false);
     }
-    if (type == ExportType_Ocr) {
-        // The OCR export is built apart; until it is part of this build the job says so.
-        if (s.Log)
-            s.Log(QStringLiteral("OCR export is not available in this build"));
-        CWaitJob::SetStatusText(Text(&CLanguageTexts::m_strWaittingDlg_Fail));
-        return JobOutcome::NotAvailable;
-    }
-    if (type != ExportType_Image) {
-        if (s.Log)
-            s.Log(QStringLiteral("export type %1 is unknown: nothing exported").arg(type));
-        CWaitJob::SetStatusText(Text(&CLanguageTexts::m_strWaittingDlg_Fail));
-        return JobOutcome::Failed;
-    }
-    const QString folder = m_hooks.ChooseFolder
-                               ? m_hooks.ChooseFolder(Text(&CLanguageTexts::m_strTooltip_ChooseDstDir)).trimmed()
-                               : QString();
+    if (type != ExportType_Image)
+        return NoWriter(type);
+    const QString folder = AskFolder();
     if (folder.isEmpty())
         return Finish({JobOutcome::Cancelled, {}, {}, {}, 0}, true);
     StoreExportDirectory(folder);
@@ -154,17 +161,9 @@ JobOutcome CExportJob::ExportNodes() {
     }
 
     const int type = settingNumber(Settings().m_strExportSetting_ExportType);
-    if (type == ExportType_Ocr) {
-        CWaitJob::SetStatusText(Text(&CLanguageTexts::m_strWaittingDlg_Fail));
-        return JobOutcome::NotAvailable;
-    }
-    if (type != ExportType_Image && type != ExportType_Pdf) {
-        CWaitJob::SetStatusText(Text(&CLanguageTexts::m_strWaittingDlg_Fail));
-        return JobOutcome::Failed;
-    }
-    const QString folder = m_hooks.ChooseFolder
-                               ? m_hooks.ChooseFolder(Text(&CLanguageTexts::m_strTooltip_ChooseDstDir)).trimmed()
-                               : QString();
+    if (type != ExportType_Image && type != ExportType_Pdf)
+        return NoWriter(type);
+    const QString folder = AskFolder();
     if (folder.isEmpty())
         return Finish({JobOutcome::Cancelled, {}, {}, {}, 0}, true);
     StoreExportDirectory(folder);

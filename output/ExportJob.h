@@ -13,7 +13,7 @@
 #include "app/WaitJob.h"
 #include "output/ExportTypes.h"
 #include "platform/ImageFileInfo.h"
-#include "platform/pdf/PdfLib.h"
+#include "platform/pdf/PdfLayer.h"
 #include "ui/SaveFileDialog.h"
 
 #include <QDateTime>
@@ -111,6 +111,10 @@ private:
     // The resolution an exported image gets: its file's, else DPIX x DPIY.
     void ResolutionOf(const ImageFileInfo& info, double* dpiX, double* dpiY) const;
     QDateTime Now() const;
+    // The folder question; empty when cancelled.
+    QString AskFolder();
+    // The end of a run whose ExportType has no writer here (OCR, or a value of no type).
+    JobOutcome NoWriter(int type);
 
     // Writes the page's files into hidden files of folder; appends them in order.
     bool ExportImageFile(const PageSnapshot& page, const BookSnapshot& book, const QString& folder,

@@ -195,6 +195,17 @@ QString ExportFixture::sourceOf(int page) const {
     return book.pages[static_cast<std::size_t>(page - 1)].strSourcePath;
 }
 
+void ExportFixture::expectOneFailureMessage(const QString& what) {
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Error"));
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("Failed to save"))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(what)) << asked[0].text.toStdString();
+    EXPECT_FALSE(asked[0].text.contains(QLatin1String(".~"))) << asked[0].text.toStdString();
+    EXPECT_FALSE(asked[0].showCancel);
+    EXPECT_EQ(asked[0].iconType, 1);
+    EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("Fail"));
+}
+
 ExportHooks ExportFixture::hooks() {
     ExportHooks h;
     h.ChooseFolder = [this](const QString&) {

@@ -73,6 +73,8 @@ protected:
     QString sourceOf(int page) const;
 
     ExportHooks hooks();
+    // The run ended with one message, the failure's, naming `what`, and the failure text.
+    void expectOneFailureMessage(const QString& what);
     CExportJob exportJob() { return CExportJob(job, hooks()); }
 
     // The job's settings, changed by the tests before a run.

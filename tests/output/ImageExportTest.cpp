@@ -214,11 +214,7 @@ TEST_F(ImageExportTest, AFolderThatTakesNoFileGivesAMessageAndNoFile) {
             EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
         }
         EXPECT_EQ(folderEntries(target), QStringList{});
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].title, QStringLiteral("Error"));
-        EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("Failed to save"))) << asked[0].text.toStdString();
-        EXPECT_FALSE(asked[0].showCancel);
-        EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("Fail"));
+        expectOneFailureMessage(QDir::toNativeSeparators(target));
     }
 }
 
@@ -241,8 +237,7 @@ TEST_F(ImageExportTest, APageThatCannotBeReadStopsTheExportAndIsNamed) {
     settings().m_strExportSetting_Image = QString::number(ImageFormat_Png);
     EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
     EXPECT_EQ(folderEntries(target), QStringList{});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_TRUE(asked[0].text.contains(QFileInfo(leftOf(2)).fileName())) << asked[0].text.toStdString();
+    expectOneFailureMessage(QFileInfo(leftOf(2)).fileName());
 }
 
 }  // namespace

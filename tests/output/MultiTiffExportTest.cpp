@@ -121,8 +121,7 @@ TEST_F(MultiTiffExportTest, ABookWithoutProcessedFilesWritesNoFile) {
     addPage({.left = false});
     EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
     EXPECT_EQ(folderEntries(target), QStringList{});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].title, QStringLiteral("Error"));
+    expectOneFailureMessage(QStringLiteral("Processed"));
 }
 
 TEST(TiffWriterTest, LongBooksGoIntoABigTiff) {

@@ -227,10 +227,7 @@ TEST_F(PdfExportTest, AFolderThatTakesNoFileGivesAMessageAndNoFile) {
         EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
     }
     EXPECT_EQ(folderEntries(target), QStringList{});
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].title, QStringLiteral("Error"));
-    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("book.pdf")));
-    EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("Fail"));
+    expectOneFailureMessage(QStringLiteral("book.pdf"));
 }
 
 TEST_F(PdfExportTest, AWriteThatFailsLeavesNoFile) {

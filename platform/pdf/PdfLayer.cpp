@@ -3,7 +3,7 @@
 // which its own delayed PNG loading uses too), so that a document of any length holds one image
 // in memory at a time.
 
-#include "platform/pdf/PdfLib.h"
+#include "platform/pdf/PdfLayer.h"
 
 #include "platform/FileReplace.h"
 #include "platform/ImageFileInfo.h"

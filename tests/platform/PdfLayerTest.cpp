@@ -1,7 +1,7 @@
 // The PDF layer: option lists, page sizes, images taken as they are or stored without loss, and
 // a document that is either complete at its path or not there at all. Read back with poppler.
 
-#include "platform/pdf/PdfLib.h"
+#include "platform/pdf/PdfLayer.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +57,7 @@ bool writeImage(const QString& path, int w, int h, double dpi, bool progressive 
     return writer.write(img);
 }
 
-class PdfLibTest : public ::testing::Test {
+class PdfLayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
@@ -84,7 +84,7 @@ protected:
     PdfPtr p;
 };
 
-TEST_F(PdfLibTest, FitMethodsAndAdjustPageSizeThePages) {
+TEST_F(PdfLayerTest, FitMethodsAndAdjustPageSizeThePages) {
     const QString jpg = tmp.path() + QStringLiteral("/a.jpg");
     ASSERT_TRUE(writeImage(jpg, 200, 100, 100));  // 2 x 1 inches
     ASSERT_EQ(PDF_begin_document(p.get(), pdf, ""), 1);
@@ -103,7 +103,7 @@ TEST_F(PdfLibTest, FitMethodsAndAdjustPageSizeThePages) {
     EXPECT_EQ(entries(out), QStringList{"d.pdf"});
 }
 
-TEST_F(PdfLibTest, WrongOptionsAndSizesAreRefusedWithAMessage) {
+TEST_F(PdfLayerTest, WrongOptionsAndSizesAreRefusedWithAMessage) {
     const QString jpg = tmp.path() + QStringLiteral("/a.jpg");
     ASSERT_TRUE(writeImage(jpg, 20, 10, 72));
     ASSERT_EQ(PDF_begin_document(p.get(), pdf, ""), 1);
@@ -128,7 +128,7 @@ TEST_F(PdfLibTest, WrongOptionsAndSizesAreRefusedWithAMessage) {
     EXPECT_EQ(PDF_close_image(p.get(), 999), -1);
 }
 
-TEST_F(PdfLibTest, JpegDataGoesInAsItIsOtherImagesWithoutLoss) {
+TEST_F(PdfLayerTest, JpegDataGoesInAsItIsOtherImagesWithoutLoss) {
     const QString baseline = tmp.path() + QStringLiteral("/b.jpg");
     const QString progressive = tmp.path() + QStringLiteral("/p.jpg");
     const QString png = tmp.path() + QStringLiteral("/c.png");
@@ -152,7 +152,7 @@ TEST_F(PdfLibTest, JpegDataGoesInAsItIsOtherImagesWithoutLoss) {
               QImage(png).convertToFormat(QImage::Format_RGB32));
 }
 
-TEST_F(PdfLibTest, AnUnfinishedOrFailedDocumentLeavesNothing) {
+TEST_F(PdfLayerTest, AnUnfinishedOrFailedDocumentLeavesNothing) {
     const QString jpg = tmp.path() + QStringLiteral("/a.jpg");
     ASSERT_TRUE(writeImage(jpg, 20, 10, 72));
 
@@ -184,7 +184,7 @@ TEST_F(PdfLibTest, AnUnfinishedOrFailedDocumentLeavesNothing) {
     EXPECT_EQ(PDF_begin_document(p.get(), out + "/no/such/d.pdf", ""), -1);
 }
 
-TEST_F(PdfLibTest, WithoutOverwriteAnExistingFileStays) {
+TEST_F(PdfLayerTest, WithoutOverwriteAnExistingFileStays) {
     const QString jpg = tmp.path() + QStringLiteral("/a.jpg");
     ASSERT_TRUE(writeImage(jpg, 20, 10, 72));
     QFile f(pdf);
