@@ -26,12 +26,16 @@ void WireExportServices(WaitJobServices& s, CAppConfig& config,
     };
     s.Export = [hooks](CWaitJob& job, bool bAll) { return CExportJob(job, hooks()).Export(bAll); };
     s.ExportNodes = [hooks](CWaitJob& job) { return CExportJob(job, hooks()).ExportNodes(); };
-    s.ExportPartDialog = [&config, selectedBook = std::move(selectedBook)] {
+    s.ExportPartDialog = [&s, &config, selectedBook = std::move(selectedBook)] {
         CBookNode* book = selectedBook ? selectedBook() : nullptr;
         if (!book || book->m_nType != NodeType_Book)
             return IDCANCEL;
         CDlg_ExportPart dlg(nullptr, book, config.m_texts);
-        return dlg.DoModal();
+        const int result = dlg.DoModal();
+        // The chosen pages are the checked ones now: the page list shows them so.
+        if (result == IDOK && s.RepaintPageList)
+            s.RepaintPageList();
+        return result;
     };
 }
 

@@ -8,7 +8,11 @@
 #include "output/ExportServices.h"
 #include "platform/ShellOpen.h"
 #include "tests/support/TestSupport.h"
+#include "output/Dlg_ExportChoice.h"
 #include "ui/PathDialog.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <QDir>
 
@@ -206,6 +210,34 @@ TEST_F(WiredExportTest, TheExportModesWriteTheBooksPages) {
     EXPECT_EQ(run(WMode_ExportAll), JobOutcome::Success);
     EXPECT_EQ(folderEntries(target), (QStringList{"Image0001.raw", "Image0002.raw", "Image0003.raw"}));
     EXPECT_EQ(readAll(target + "/Image0001.raw"), readAll(leftOf(1)));
+}
+
+TEST_F(WiredExportTest, ThePartExportExportsThePagesChosenInItsDialog) {
+    addPage({});
+    addPage({.checked = false});
+    addPage({.checked = false});
+    addToTree();
+    int repaints = 0;
+    wired.RepaintPageList = [&repaints] { ++repaints; };
+    // The dialog opens over the job: the second page is chosen instead of the first.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dlg = qobject_cast<CDlg_ExportPart*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        poll.stop();
+        dlg->m_tree.topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        dlg->m_tree.topLevelItem(1)->setCheckState(0, Qt::Checked);
+        dlg->m_btnConfirm.click();
+    });
+    poll.start();
+    EXPECT_EQ(run(WMode_ExportPart), JobOutcome::Success);
+    EXPECT_EQ(folderEntries(target), QStringList{"Image0001.raw"});
+    EXPECT_EQ(readAll(target + "/Image0001.raw"), readAll(leftOf(2)));
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ((std::vector<int>{node->m_arrItems[0]->m_bChecked, node->m_arrItems[1]->m_bChecked}),
+              (std::vector<int>{0, 1}));
 }
 
 }  // namespace
