@@ -6,8 +6,8 @@
 
 namespace fs {
 
-CSkinnedDialog::CSkinnedDialog(QWidget* parent, bool draggable)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_bDraggable(draggable) {
+CSkinnedDialog::CSkinnedDialog(QWidget* parent, bool draggable, Qt::WindowFlags extraFlags)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | extraFlags), m_bDraggable(draggable) {
     setModal(true);
 }
 

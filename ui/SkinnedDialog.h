@@ -13,7 +13,7 @@ namespace fs {
 class CSkinnedDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CSkinnedDialog(QWidget* parent, bool draggable);
+    CSkinnedDialog(QWidget* parent, bool draggable, Qt::WindowFlags extraFlags = {});
 
     FMemDC m_memDC;
 

@@ -29,20 +29,21 @@ tiffs=("$work"/tiffs/*.tif)
 many=("$work"/many/*.jpg)
 echo "pages: ${#pages[@]} JPEG files, $(du -shL "$work/pages" | cut -f1)"
 
-# Median wall time of RUNS runs after one warm-up, and the largest peak memory.
+# Median wall time of RUNS runs (after one warm-up when RUNS > 1) and the largest peak memory.
 measure() {
   local runs=$1 name=$2; shift 2
-  local times=() peak=0
-  for run in $(seq 0 "$runs"); do
+  local warm=0 times=() peak=0
+  [ "$runs" -gt 1 ] && warm=1
+  for run in $(seq 1 $((runs + warm))); do
     rm -rf "$work/out" && mkdir -p "$work/out"
     /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
     read -r wall rss <"$work/time"
-    [ "$run" -gt 0 ] && times+=("$wall")
+    [ "$run" -gt "$warm" ] && times+=("$wall")
     [ "$rss" -gt "$peak" ] && peak=$rss
   done
   local median
   median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p")
-  printf '%-34s median %6.2f s   peak RSS %7d KiB\n' "$name" "$median" "$peak"
+  printf '%-34s median %7.2f s   peak RSS %7d KiB\n' "$name" "$median" "$peak"
 }
 
 measure 5 "export PDF, 60 pages" "$tool" pdf "$work/out/a.pdf" "${pages[@]}"
