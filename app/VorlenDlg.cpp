@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
 #include "ui/MessageBox.h"
@@ -45,6 +46,9 @@ CVorlenDlg::~CVorlenDlg() {
     services.Texts = {};
     services.Settings = {};
     services.SaveAll = {};
+    services.Export = {};
+    services.ExportNodes = {};
+    services.ExportPartDialog = {};
     services.Log = {};
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -325,6 +329,7 @@ void CVorlenDlg::LoadConfig() {
     });
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
+    fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };

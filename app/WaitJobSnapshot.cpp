@@ -22,6 +22,7 @@ std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& r
     b.strName = node->m_strName;
     const QString folder = CBookTree::GetNodePath(node, rootDir);
     b.strSourceDir = folder.isEmpty() ? QString() : folder + QStringLiteral("Source/");
+    b.strProcessedDir = folder.isEmpty() ? QString() : folder + QStringLiteral("Processed/");
     b.pages.reserve(node->m_arrItems.size());
     for (const auto& item : node->m_arrItems) {
         PageSnapshot p;

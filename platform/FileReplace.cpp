@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
 
 namespace fs {
 
@@ -217,6 +218,32 @@ bool WriteFileAtomically(const QString& target, const QByteArray& data) {
         f.close();
         return f.error() == QFileDevice::NoError;
     });
+}
+
+PlaceResult placeAsNew(const QString& finished, const QString& target) {
+    const QByteArray from = QFile::encodeName(finished);
+    const QByteArray to = QFile::encodeName(target);
+    const auto failed = [&from] {
+        std::remove(from.constData());
+        return PlaceResult::Failed;
+    };
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return PlaceResult::Placed;
+    if (errno == EEXIST)
+        return PlaceResult::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return failed();
+    // The file system cannot rename without replacing: a hard link cannot replace either.
+    if (::link(from.constData(), to.constData()) == 0) {
+        std::remove(from.constData());
+        return PlaceResult::Placed;
+    }
+    if (errno == EEXIST)
+        return PlaceResult::TargetExists;
+    // Nor link (FAT): test, then rename.
+    if (existsAtAll(to))
+        return PlaceResult::TargetExists;
+    return renameOnto(from, to) ? PlaceResult::Placed : failed();
 }
 
 }  // namespace fs

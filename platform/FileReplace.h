@@ -47,4 +47,10 @@ bool WriteFileAtomically(const QString& target, const QByteArray& data);
 using FileSync = std::function<bool(int fd)>;
 FileSync setFileSync(FileSync sync);
 
+enum class PlaceResult { Placed, TargetExists, Failed };
+// Renames the finished file onto target only when nothing of that name exists; the test and the
+// rename are one step where the file system allows it. TargetExists leaves the finished file for
+// another name; Failed removes it.
+PlaceResult placeAsNew(const QString& finished, const QString& target);
+
 }  // namespace fs

@@ -37,6 +37,7 @@ TEST(SnapshotBook, CopiesThePagesWithTheirPaths) {
     EXPECT_EQ(snap->strName, QStringLiteral("1921"));
     const QString source = fs::SnapshotBook(book, QStringLiteral("/data/lib/"))->strSourceDir;
     EXPECT_TRUE(source.endsWith(QLatin1String("Letters/1921/Source/"))) << source.toStdString();
+    EXPECT_EQ(snap->strProcessedDir, source.chopped(7) + QStringLiteral("Processed/"));
     ASSERT_EQ(snap->pages.size(), 2u);
     const fs::PageSnapshot& a = snap->pages[0];
     EXPECT_EQ(a.nID, 4);
@@ -54,6 +55,7 @@ TEST(SnapshotBook, CopiesThePagesWithTheirPaths) {
     const auto noRoot = fs::SnapshotBook(book, QString());
     ASSERT_TRUE(noRoot.has_value());
     EXPECT_TRUE(noRoot->strSourceDir.isEmpty());
+    EXPECT_TRUE(noRoot->strProcessedDir.isEmpty());
     EXPECT_TRUE(noRoot->pages[0].strSourcePath.isEmpty());
 }
 
