@@ -181,6 +181,13 @@ bool CVorlenDlg::OnCommand(int id) {
     case IDC_ASSIST: OnBnClickedAssist(); return true;
     case IDC_MAINHOME: OnBnClickedMainHome(); return true;
     case IDC_TREESWITCH: OnBnClickedButton22(); return true;
+    case IDC_PREVIMAGE: OnBnClickedPrevImage(); return true;
+    case IDC_NEXTIMAGE: OnBnClickedNextImage(); return true;
+    case IDC_SOURCEIMAGE: OnBnClickedSourceImage(); return true;
+    case IDC_FITFRAME:
+    case IDC_SOURCEIMAGESIZE:
+    case IDC_ZOOMIN:
+    case IDC_ZOOMOUT: OnViewCommand(id); return true;
     default: return false;
     }
 }

@@ -160,6 +160,16 @@ public:
     void UpdateResizeCursor(int x, int y);
     void OnMove();
 
+    // The page view's commands: previous and next page, back to the file, fit, 1:1, zoom, and
+    // saving a view's edits into the page (VorlenDlgPageView.cpp).
+    void OnBnClickedPrevImage();
+    void OnBnClickedNextImage();
+    void OnBnClickedSourceImage();
+    // Runs a fit, 1:1 or zoom command on the selected view when it shows an existing file.
+    void OnViewCommand(int id);
+    bool SaveEditedImage();
+    bool CheckCurImageFile() const;
+
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;
     void LayoutFolivue();

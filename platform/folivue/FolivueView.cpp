@@ -1,8 +1,6 @@
 #include "platform/folivue/FolivueView.h"
 
-#include "platform/ImageConvert.h"
 #include "platform/Messages.h"
-#include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 
 #include <QKeyEvent>
@@ -22,7 +20,6 @@ const QColor kSelFrame{0x3c, 0xc8, 0x6a};
 constexpr int kSelFrameWidth = 2;
 // One notch of a mouse wheel, in eighths of a degree.
 constexpr int kWheelNotch = 120;
-constexpr double kInchPerMeter = 0.0254;
 
 }  // namespace
 
@@ -103,8 +100,8 @@ void FolivueView::onLoaded(const PictureLoader::Result& r, bool detail) {
         if (r.picture.reduction() < m_picture.reduction()) {
             m_picture = r.picture;
             update();
+            ensureDetail();
         }
-        ensureDetail();
         return;
     }
     showPicture(r.picture);
@@ -224,16 +221,10 @@ QImage FolivueView::currentImage() {
 }
 
 int FolivueView::saveAs(const QString& path) {
-    QImage img = currentImage();
+    const QImage img = currentImage();
     if (img.isNull())
         return 2;
-    const double dpiX = std::round(img.dotsPerMeterX() * kInchPerMeter);
-    const double dpiY = std::round(img.dotsPerMeterY() * kInchPerMeter);
-    // A grey page stays grey in its file.
-    if (!img.hasAlphaChannel() && img.allGray())
-        img = img.convertToFormat(QImage::Format_Grayscale8);
-    const cv::Mat mat = fs::matFromImage(img);
-    return fs::zq::writeImageFile(path, mat, dpiX, dpiY) ? 1 : 0;
+    return writePicture(path, img) ? 1 : 0;
 }
 
 void FolivueView::setTool(std::unique_ptr<EditTool> tool) {

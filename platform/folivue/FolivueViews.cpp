@@ -116,14 +116,13 @@ void Folivue_SetImage(int h, QString path) {
     v->setImage(path);
 }
 
-void Folivue_PrefetchImage(int h, const QString& path) {
+void Folivue_PrefetchImage(int h, const QString& path, int w, int height) {
     FolivueView* v = viewOf(h);
     fs::folivue::PictureLoader* loader = fs::folivue::viewLoader();
     if (!v || !loader || path.isEmpty())
         return;
-    const double dpr = v->devicePixelRatioF();
-    loader->prefetch(fs::folivue::FileStamp::of(path), QSize(static_cast<int>(v->width() * dpr),
-                                                             static_cast<int>(v->height() * dpr)));
+    const QSize size = w > 0 && height > 0 ? QSize(w, height) : v->size();
+    loader->prefetch(fs::folivue::FileStamp::of(path), size * v->devicePixelRatioF());
 }
 
 void Folivue_FitableShow(int h) {

@@ -23,8 +23,9 @@ void Folivue_Exit(int h);
 // Shows the file fitted into the view; an empty path empties the view. A file that cannot be
 // shown leaves the view empty and its reason in the library's log.
 void Folivue_SetImage(int h, QString path);
-// Reads the file in the background for a view of h's size, so that showing it later is quick.
-void Folivue_PrefetchImage(int h, const QString& path);
+// Reads the file in the background for view h at w x height (h's own size when either is not
+// positive), so that showing it there later is quick.
+void Folivue_PrefetchImage(int h, const QString& path, int w = 0, int height = 0);
 
 void Folivue_FitableShow(int h);
 void Folivue_SrcSizeShow(int h);

@@ -1,5 +1,6 @@
 #include "platform/folivue/Picture.h"
 
+#include "platform/ImageConvert.h"
 #include "platform/zq/Images.h"
 
 #include <QFile>
@@ -86,8 +87,9 @@ const QImage& Picture::levelFor(double displayScale, double* levelScale) const {
 }
 
 bool Picture::detailedEnoughFor(double displayScale) const {
-    // A reduced decode is a few pixels short of 1/reduction; that is detail enough.
-    return !isNull() && finestScale() * 1.001 >= displayScale;
+    // The file's own pixels are all the detail there is; a reduced decode is a few pixels short
+    // of 1/reduction, which is detail enough.
+    return !isNull() && (m_reduction == 1 || finestScale() * 1.001 >= displayScale);
 }
 
 std::size_t Picture::bytes() const {
@@ -114,6 +116,16 @@ QImage withResolution(QImage image, double dpiX, double dpiY) {
     image.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kInchPerMeter)));
     image.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kInchPerMeter)));
     return image;
+}
+
+bool writePicture(const QString& path, QImage image) {
+    if (image.isNull())
+        return false;
+    const double dpiX = std::round(dpiOf(image.dotsPerMeterX()));
+    const double dpiY = std::round(dpiOf(image.dotsPerMeterY()));
+    if (!image.hasAlphaChannel() && image.allGray())
+        image = image.convertToFormat(QImage::Format_Grayscale8);
+    return fs::zq::writeImageFile(path, fs::matFromImage(image), dpiX, dpiY);
 }
 
 bool jpegIsComplete(const QString& path) {

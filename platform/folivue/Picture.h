@@ -81,6 +81,10 @@ Picture pictureOf(const QImage& image);
 // The image with its resolution set (dots per inch).
 QImage withResolution(QImage image, double dpiX, double dpiY);
 
+// Writes an image file by the path's extension at the image's resolution, replacing the file
+// only when complete; a picture with only grey pixels is written grey. False when not written.
+bool writePicture(const QString& path, QImage image);
+
 // True when a JPEG file ends with its end-of-image marker after its last scan: a file cut
 // short (an interrupted copy or write) does not.
 bool jpegIsComplete(const QString& path);

@@ -353,6 +353,14 @@ TEST(FolivueView, WheelZoomKeepsThePointUnderTheMouseAndReadsTheFullPicture) {
     EXPECT_DOUBLE_EQ(v.zoom().scale(), 0.8);
     Folivue_ZoomIn(f.handle);
     EXPECT_DOUBLE_EQ(v.zoom().scale(), 1.0);
+
+    // A picture smaller than the view is shown from its own pixels however far it is zoomed:
+    // no read after read for detail it cannot have.
+    ASSERT_TRUE(f.shows(writePage(dir, "small.jpg", {300, 200})));
+    EXPECT_EQ(v.shownPicture().reduction(), 1);
+    Folivue_ZoomIn(f.handle);
+    EXPECT_FALSE(v.isLoading());
+    EXPECT_EQ(fs::folivue::viewLoader()->busyCount(), 0);
 }
 
 // A tool that takes left-button input and marks where it was pressed.
