@@ -20,6 +20,8 @@ const QColor kSelFrame{0x3c, 0xc8, 0x6a};
 constexpr int kSelFrameWidth = 2;
 // One notch of a mouse wheel, in eighths of a degree.
 constexpr int kWheelNotch = 120;
+// How long the mouse rests after a wheel zoom or a drag before the picture is smoothed.
+constexpr int kSettleMs = 150;
 
 }  // namespace
 
@@ -27,7 +29,12 @@ FolivueView::FolivueView(QWidget* parent, int index, int handle, PictureLoader& 
     : QWidget(parent), m_index(index), m_handle(handle), m_loader(loader) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kSettleMs);
+    QObject::connect(&m_settle, &QTimer::timeout, this, [this] { update(); });
 }
+
+void FolivueView::interacted() { m_settle.start(); }
 
 FolivueView::~FolivueView() { cancelLoads(); }
 
@@ -288,7 +295,7 @@ void FolivueView::paintView(QPainter& p) {
         const QRectF src(visible.x() * sx, visible.y() * sy, visible.width() * sx,
                          visible.height() * sy);
         const QRectF dst(m_zoom.toView(visible.topLeft()), visible.size() * m_zoom.scale());
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, !isInteracting());
         p.drawImage(dst, img, src);
     }
     if (m_tool)
@@ -350,6 +357,7 @@ void FolivueView::mouseMoveEvent(QMouseEvent* e) {
     const QPointF delta = e->position() - m_lastDrag;
     m_lastDrag = e->position();
     m_zoom.panBy(delta);
+    interacted();
     update();
 }
 
@@ -377,6 +385,7 @@ void FolivueView::wheelEvent(QWheelEvent* e) {
     if (steps == 0 || shownPicture().isNull())
         return;
     m_zoom.zoomSteps(steps, e->position());
+    interacted();
     zoomChanged();
 }
 

@@ -4,6 +4,9 @@
 // it is the selected view, hosts the edit mode's tool and keeps the edited picture until it is
 // saved or dropped. GUI thread only; workers read the file (PictureLoader) and hand it back.
 //
+// Wheel zooms and drags paint the picture without smoothing (a quarter of the time for a full
+// page on a large screen) until the mouse has rested for a moment.
+//
 // The picture is read at the detail the view needs: a JPEG fitted into the view is decoded at a
 // reduced size, the full resolution is read when the zoom needs it (or when the picture is
 // saved). A file that cannot be shown leaves the view empty and its reason in the library's log.
@@ -23,6 +26,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -80,6 +84,9 @@ public:
     bool isLoading() const { return m_loadTicket != 0 || m_detailTicket != 0; }
     // Why the view is empty although a file was given; empty otherwise.
     QString failure() const { return m_failure; }
+    // The wheel or a drag moved the picture a moment ago: paints are quick and plain until the
+    // mouse rests, then the picture is painted smoothly again.
+    bool isInteracting() const { return m_settle.isActive(); }
     // Paints the view into p as its paint event does (benchmarks time it).
     void paintView(QPainter& p);
 
@@ -105,6 +112,7 @@ private:
     void ensureDetail();
     void zoomChanged();
     void updateCursor();
+    void interacted();
 
     int m_index;
     int m_handle;
@@ -123,6 +131,7 @@ private:
     bool m_dragging = false;
     QPointF m_lastDrag;
     int m_wheelEighths = 0;
+    QTimer m_settle;
 };
 
 }  // namespace fs::folivue

@@ -4,9 +4,15 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace fs::folivue {
 
 namespace {
+
+// The readers' scheduling priority below the GUI thread's (a nice value).
+constexpr int kReaderNice = 5;
 
 // A job reading for one view size serves another view that needs no more detail.
 bool covers(QSize done, QSize wanted) {
@@ -176,6 +182,8 @@ void PictureLoader::storeLocked(const FileStamp& file, const Picture& picture) {
 }
 
 void PictureLoader::run() {
+    // Reading gives way to the GUI thread when the processors are busy.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReaderNice);
     for (;;) {
         std::shared_ptr<Job> job;
         std::function<void(const QString&)> hook;

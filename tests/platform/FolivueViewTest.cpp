@@ -75,33 +75,36 @@ protected:
 class ReadGate {
 public:
     explicit ReadGate(PictureLoader& loader) : m_loader(loader) {
-        loader.setBeforeRead([this](const QString&) {
-            std::unique_lock lock(m_mutex);
-            ++m_waiting;
-            m_cv.notify_all();
-            m_cv.wait(lock, [this] { return m_open; });
+        // The state outlives the gate: a read may still be leaving the hook.
+        loader.setBeforeRead([state = m_state](const QString&) {
+            std::unique_lock lock(state->mutex);
+            ++state->waiting;
+            state->cv.wait(lock, [&] { return state->open; });
         });
     }
     ~ReadGate() {
-        open();
         m_loader.setBeforeRead({});
+        open();
     }
     bool someoneWaiting() {
-        std::lock_guard lock(m_mutex);
-        return m_waiting > 0;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->waiting > 0;
     }
     void open() {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_cv.notify_all();
+        std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+        m_state->cv.notify_all();
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int waiting = 0;
+        bool open = false;
+    };
     PictureLoader& m_loader;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    int m_waiting = 0;
-    bool m_open = false;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // A view in a shown host window, closed at the end.
