@@ -110,32 +110,21 @@ void CDlg_ImgPreview::ShrinkWholeView() {
         Folivue_Move(m_hViewWhole, 0, 0, 1, 1);
 }
 
-void CDlg_ImgPreview::SetImage_Whole(const QString& path) {
+void CDlg_ImgPreview::SetViewImage(int nView, const QString& path) {
     fs::onGui([&] {
-        if (!ViewsExist())
+        const int slot = PathSlot(nView);
+        if (!ViewsExist() || slot < 0)
             return;
-        m_strImagePath[2] = path;
-        Folivue_SetImage(m_hViewWhole, path);
+        m_strImagePath[static_cast<size_t>(slot)] = path;
+        Folivue_SetImage(GetViewHandle(nView), path);
     });
 }
 
-void CDlg_ImgPreview::SetImage_Left(const QString& path) {
-    fs::onGui([&] {
-        if (!ViewsExist())
-            return;
-        m_strImagePath[0] = path;
-        Folivue_SetImage(m_hViewLeft, path);
-    });
-}
+void CDlg_ImgPreview::SetImage_Whole(const QString& path) { SetViewImage(kImgViewWhole, path); }
 
-void CDlg_ImgPreview::SetImage_Right(const QString& path) {
-    fs::onGui([&] {
-        if (!ViewsExist())
-            return;
-        m_strImagePath[1] = path;
-        Folivue_SetImage(m_hViewRight, path);
-    });
-}
+void CDlg_ImgPreview::SetImage_Left(const QString& path) { SetViewImage(kImgViewLeft, path); }
+
+void CDlg_ImgPreview::SetImage_Right(const QString& path) { SetViewImage(kImgViewRight, path); }
 
 void CDlg_ImgPreview::DrawSelFrame(bool bWhole, bool bLeft, bool bRight) {
     Folivue_DrawSelFrame(m_hViewWhole, bWhole);
@@ -182,21 +171,7 @@ int CDlg_ImgPreview::PathSlot(int nView) {
     }
 }
 
-void CDlg_ImgPreview::ReloadCurView() {
-    switch (m_nSelView) {
-    case kImgViewWhole:
-        SetImage_Whole(m_strImagePath[2]);
-        break;
-    case kImgViewLeft:
-        SetImage_Left(m_strImagePath[0]);
-        break;
-    case kImgViewRight:
-        SetImage_Right(m_strImagePath[1]);
-        break;
-    default:
-        break;
-    }
-}
+void CDlg_ImgPreview::ReloadCurView() { SetViewImage(m_nSelView, GetCurImagePath()); }
 
 QString CDlg_ImgPreview::GetCurImagePath() const {
     const int slot = PathSlot(m_nSelView);

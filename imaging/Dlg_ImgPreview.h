@@ -117,6 +117,8 @@ protected:
 private:
     // The index into m_strImagePath of a view.
     static int PathSlot(int nView);
+    // Stores the view's file and shows it (any thread); nothing before the views exist.
+    void SetViewImage(int nView, const QString& path);
     bool ViewsExist() const { return m_hViewWhole != 0; }
     bool BookHasPages() const;
     // Reads a page's files ahead for the views that will show them.

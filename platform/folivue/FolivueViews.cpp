@@ -67,6 +67,12 @@ using fs::folivue::viewOf;
 
 namespace {
 
+// Runs a command on the view of a handle, if there is one.
+void onView(int h, void (FolivueView::*command)()) {
+    if (FolivueView* v = viewOf(h))
+        (v->*command)();
+}
+
 bool inMode(int h, EditMode mode) {
     const FolivueView* v = viewOf(h);
     return v && v->editMode() == mode;
@@ -125,35 +131,17 @@ void Folivue_PrefetchImage(int h, const QString& path, int w, int height) {
     loader->prefetch(fs::folivue::FileStamp::of(path), size * v->devicePixelRatioF());
 }
 
-void Folivue_FitableShow(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->fitShow();
-}
+void Folivue_FitableShow(int h) { onView(h, &FolivueView::fitShow); }
 
-void Folivue_SrcSizeShow(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->actualSizeShow();
-}
+void Folivue_SrcSizeShow(int h) { onView(h, &FolivueView::actualSizeShow); }
 
-void Folivue_ZoomIn(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->zoomIn();
-}
+void Folivue_ZoomIn(int h) { onView(h, &FolivueView::zoomIn); }
 
-void Folivue_ZoomOut(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->zoomOut();
-}
+void Folivue_ZoomOut(int h) { onView(h, &FolivueView::zoomOut); }
 
-void Folivue_ShowSrcImage(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->showSource();
-}
+void Folivue_ShowSrcImage(int h) { onView(h, &FolivueView::showSource); }
 
-void Folivue_BackToSrc(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->backToSource();
-}
+void Folivue_BackToSrc(int h) { onView(h, &FolivueView::backToSource); }
 
 int Folivue_SaveAs(int h, const QString& path) {
     FolivueView* v = viewOf(h);
@@ -172,10 +160,7 @@ bool Folivue_IsAnnotating(int h) { return inMode(h, EditMode::Annotate); }
 bool Folivue_IsAIFilling(int h) { return inMode(h, EditMode::AIFill); }
 bool Folivue_FillHole_IsFillingHole(int h) { return inMode(h, EditMode::FillHole); }
 
-void Folivue_ExitOperatorMode(int h) {
-    if (FolivueView* v = viewOf(h))
-        v->exitTool();
-}
+void Folivue_ExitOperatorMode(int h) { onView(h, &FolivueView::exitTool); }
 
 int Folivue_PreTranslateMessage(int, QObject* target, QEvent* e) {
     if (!e || e->type() != QEvent::KeyPress)

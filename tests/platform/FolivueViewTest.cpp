@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -38,7 +39,11 @@ using fs::test::waitUntil;
 QString writePage(const QTemporaryDir& dir, const QString& name, cv::Size size = {2400, 1600},
                   double dpi = 300) {
     const QString path = dir.filePath(name);
-    const cv::Mat page = fs::test::textPage(size, 12);
+    // Drawn once per size: the drawing is slow under the sanitizers.
+    static std::map<std::pair<int, int>, cv::Mat> pages;
+    cv::Mat& page = pages[{size.width, size.height}];
+    if (page.empty())
+        page = fs::test::textPage(size, 12);
     EXPECT_TRUE(fs::zq::writeImageFile(path, page, dpi, dpi));
     return path;
 }
