@@ -4,6 +4,10 @@
 #include "platform/folivue/PictureLoader.h"
 #include "platform/folivue/ViewState.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -71,6 +75,20 @@ namespace {
 void onView(int h, void (FolivueView::*command)()) {
     if (FolivueView* v = viewOf(h))
         (v->*command)();
+}
+
+// Fields take their typing, lists, trees and sliders their paging keys.
+bool usesKeysItself(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (w->testAttribute(Qt::WA_InputMethodEnabled) ||
+            qobject_cast<const QAbstractScrollArea*>(w) ||
+            qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+            qobject_cast<const QComboBox*>(w))
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
 }
 
 bool inMode(int h, EditMode mode) {
@@ -166,8 +184,8 @@ int Folivue_PreTranslateMessage(int, QObject* target, QEvent* e) {
     if (!e || e->type() != QEvent::KeyPress)
         return 0;
     auto* w = qobject_cast<QWidget*>(target);
-    if (!w || w->testAttribute(Qt::WA_InputMethodEnabled))
-        return 0;  // typing into a field stays there
+    if (!w || usesKeysItself(w))
+        return 0;
     for (const auto& [h, view] : fs::folivue::registry().views) {
         if (view && view->hasSelFrame() && view->isVisible() && view->window() == w->window())
             return view->handleKey(static_cast<QKeyEvent*>(e)) ? 1 : 0;

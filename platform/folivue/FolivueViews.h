@@ -54,7 +54,8 @@ void Folivue_ExitOperatorMode(int h);
 
 // The application's message filter: non-zero when the library used the event (it then goes no
 // further). Keys go to the edit mode of the framed view, and Page Up / Page Down step to the
-// previous or next page there, unless an editable field has the focus.
+// previous or next page there, unless the focus is in a field, list, tree or slider, which use
+// such keys themselves.
 int Folivue_PreTranslateMessage(int reserved, QObject* target, QEvent* e);
 
 namespace fs::folivue {

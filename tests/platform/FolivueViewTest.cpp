@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
@@ -306,8 +307,10 @@ TEST(FolivueView, KeysReachTheFramedViewThroughTheApplicationFilter) {
     EXPECT_EQ(key(&f.host, Qt::Key_PageDown), 1);
     EXPECT_EQ(key(&f.host, Qt::Key_PageUp), 1);
     EXPECT_EQ(key(&f.host, Qt::Key_A), 0);
-    // Typing into a field is left alone.
+    // Typing into a field and paging through a list are left alone.
     EXPECT_EQ(key(&edit, Qt::Key_PageDown), 0);
+    QListWidget list(&f.host);
+    EXPECT_EQ(key(list.viewport(), Qt::Key_PageDown), 0);
     QCoreApplication::processEvents();
     const std::vector<std::pair<unsigned, quintptr>> expected{{fs::WM_ImgPreview_NextImage, 1},
                                                               {fs::WM_ImgPreview_PrevImage, 1}};
