@@ -23,6 +23,7 @@
 #include "platform/Paths.h"
 #include "platform/folivue/FolivueView.h"
 #include "platform/folivue/FolivueViews.h"
+#include "platform/folivue/Picture.h"
 #include "platform/folivue/PictureLoader.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Images.h"
@@ -43,6 +44,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -53,6 +55,16 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
+
+// Processor time used so far by this thread or by the whole process (every thread), in ms.
+// On a busy machine the wall clock also counts the time a thread waits for a processor.
+double cpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+double threadCpuMs() { return cpuMs(CLOCK_THREAD_CPUTIME_ID); }
+double processCpuMs() { return cpuMs(CLOCK_PROCESS_CPUTIME_ID); }
 
 struct Stats {
     std::vector<double> v;
@@ -70,21 +82,32 @@ struct Stats {
     }
 };
 
-// Handles events until pred() holds; returns the longest single round of event handling.
-double pumpUntil(const std::function<bool()>& pred, double limitMs = 20000) {
-    double longest = 0;
+// The longest single round of event handling: wall clock and the GUI thread's processor time.
+struct Busy {
+    double wall = 0;
+    double cpu = 0;
+    void merge(const Busy& o) {
+        wall = std::max(wall, o.wall);
+        cpu = std::max(cpu, o.cpu);
+    }
+};
+
+// Handles events until pred() holds.
+Busy pumpUntil(const std::function<bool()>& pred, double limitMs = 20000) {
+    Busy longest;
     const auto start = Clock::now();
     while (!pred() && msSince(start) < limitMs) {
         const auto t = Clock::now();
+        const double c = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, msSince(t));
+        longest.merge({msSince(t), threadCpuMs() - c});
         QThread::usleep(200);
     }
     return longest;
 }
 
-// Keeps the GUI thread handling events for a while; returns the longest round.
-double pumpFor(double ms) {
+// Keeps the GUI thread handling events for a while.
+Busy pumpFor(double ms) {
     const auto start = Clock::now();
     return pumpUntil([&] { return msSince(start) >= ms; });
 }
@@ -106,13 +129,15 @@ struct ViewWindow {
     }
     ~ViewWindow() { Folivue_Exit(handle); }
     fs::folivue::FolivueView& view() { return *fs::folivue::viewOf(handle); }
-    double paint() {
+    // One paint into a view-sized image: wall clock and processor time.
+    std::pair<double, double> paint() {
         QImage target(view().size(), QImage::Format_RGB32);
         QPainter p(&target);
         const auto t = Clock::now();
+        const double c = threadCpuMs();
         view().paintView(p);
         p.end();
-        return msSince(t);
+        return {msSince(t), threadCpuMs() - c};
     }
 };
 
@@ -124,17 +149,20 @@ void showFitted(const QString& dir, const QString& page, int rounds) {
                 "is cached but the system's page cache)\n\n",
                 rounds);
     const QSize sizes[] = {{1400, 860}, {700, 860}, {600, 520}};
-    Stats full;
-    std::vector<Stats> shown(std::size(sizes));
+    Stats full, fullCpu;
+    std::vector<Stats> shown(std::size(sizes)), shownCpu(std::size(sizes)),
+        readAlone(std::size(sizes));
     std::vector<int> reductions(std::size(sizes));
     int link = 0;
     for (int r = 0; r < rounds; ++r) {
         {
             const auto t = Clock::now();
+            const double c = processCpuMs();
             QImageReader reader(page);
             reader.setAutoTransform(false);
             const QImage img = reader.read();
             full.add(msSince(t));
+            fullCpu.add(processCpuMs() - c);
             if (img.isNull())
                 std::printf("   the full decode failed\n");
         }
@@ -143,23 +171,39 @@ void showFitted(const QString& dir, const QString& page, int rounds) {
             const QString path = dir + QStringLiteral("/show%1.jpg").arg(link++);
             ::link(QFile::encodeName(page).constData(), QFile::encodeName(path).constData());
             const auto t = Clock::now();
+            const double c = processCpuMs();
             Folivue_SetImage(w.handle, path);
             pumpUntil([&] { return !w.view().shownPicture().isNull(); });
             w.paint();
             shown[s].add(msSince(t));
+            shownCpu[s].add(processCpuMs() - c);
+            // The read alone, on this thread.
+            const auto r = Clock::now();
+            fs::folivue::readPicture(path, sizes[s]);
+            readAlone[s].add(msSince(r));
             reductions[s] = w.view().shownPicture().reduction();
         }
     }
-    std::printf("   %-28s %10s %10s %10s\n", "", "median ms", "max ms", "of full");
-    std::printf("   %-28s %10.1f %10.1f %10s\n", "full decode (QImageReader)", full.median(),
-                full.max(), "100%");
+    std::printf("   %-28s %10s %10s %8s   %12s %8s\n", "", "median ms", "max ms", "of full",
+                "cpu median", "of full");
+    std::printf("   %-28s %10.1f %10.1f %8s   %12.1f %8s\n", "full decode (QImageReader)",
+                full.median(), full.max(), "100%", fullCpu.median(), "100%");
     for (size_t s = 0; s < std::size(sizes); ++s) {
         char name[64];
         std::snprintf(name, sizeof name, "shown in %dx%d (1/%d)", sizes[s].width(),
                       sizes[s].height(), reductions[s]);
-        std::printf("   %-28s %10.1f %10.1f %9.0f%%\n", name, shown[s].median(), shown[s].max(),
-                    100.0 * shown[s].median() / full.median());
+        std::printf("   %-28s %10.1f %10.1f %7.0f%%   %12.1f %7.0f%%\n", name, shown[s].median(),
+                    shown[s].max(), 100.0 * shown[s].median() / full.median(),
+                    shownCpu[s].median(), 100.0 * shownCpu[s].median() / fullCpu.median());
     }
+    for (size_t s = 0; s < std::size(sizes); ++s) {
+        char name[64];
+        std::snprintf(name, sizeof name, "  its reduced read alone");
+        std::printf("   %-28s %10.1f %10.1f %7.0f%%\n", name, readAlone[s].median(),
+                    readAlone[s].max(), 100.0 * readAlone[s].median() / full.median());
+    }
+    std::printf("   (wall clock from the call to the first paint with the picture; cpu: the "
+                "processor time of all the program's threads meanwhile)\n");
 }
 
 // ---- 2. painting while zooming and panning ----------------------------------------------------
@@ -199,8 +243,16 @@ void send(QWidget& w, QEvent::Type type, QPointF at, Qt::MouseButton button) {
 }
 
 struct Paints {
-    Stats moving;   // while the wheel or a drag moves the picture
-    Stats resting;  // the smooth paint once the mouse rests
+    Stats moving, movingCpu;    // while the wheel or a drag moves the picture
+    Stats resting, restingCpu;  // the smooth paint once the mouse rests
+    void addMoving(std::pair<double, double> t) {
+        moving.add(t.first);
+        movingCpu.add(t.second);
+    }
+    void addResting(std::pair<double, double> t) {
+        resting.add(t.first);
+        restingCpu.add(t.second);
+    }
 };
 
 // Zooms in with the wheel step by step about points spread over the view, pans by dragging in
@@ -212,21 +264,21 @@ Paints zoomAndPan(ViewWindow& w) {
     const QPointF anchors[] = {{0.3, 0.4}, {0.7, 0.6}, {0.5, 0.5}};
     for (const QPointF a : anchors) {
         Folivue_FitableShow(w.handle);
-        s.resting.add(w.paint());
+        s.addResting(w.paint());
         const QPointF at(a.x() * v.width(), a.y() * v.height());
         for (int step = 0; step < 12; ++step) {
             QWheelEvent wheel(at, v.mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {},
                               Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(&v, &wheel);
-            s.moving.add(w.paint());
+            s.addMoving(w.paint());
             send(v, QEvent::MouseButtonPress, at, Qt::LeftButton);
             for (int pan = 1; pan <= 4; ++pan) {
                 send(v, QEvent::MouseMove, at - QPointF(40, 30) * pan, Qt::NoButton);
-                s.moving.add(w.paint());
+                s.addMoving(w.paint());
             }
             send(v, QEvent::MouseButtonRelease, at - QPointF(160, 120), Qt::LeftButton);
             pumpUntil([&] { return !v.isInteracting(); });
-            s.resting.add(w.paint());
+            s.addResting(w.paint());
         }
     }
     return s;
@@ -235,11 +287,11 @@ Paints zoomAndPan(ViewWindow& w) {
 void paintWhileZooming(const QString& page) {
     std::printf("\n2. Painting a 5900 x 4400 page while zooming (12 steps of 1.25 from the fit, "
                 "3 points) and panning (4 steps of 40 x 30 pixels after each)\n\n");
-    std::printf("   %-44s %8s %8s %8s %8s\n", "view, picture, paint", "paints", "median", "p95",
-                "max");
-    const auto row = [](const char* what, const Stats& st) {
-        std::printf("   %-44s %8zu %8.2f %8.2f %8.2f\n", what, st.v.size(), st.median(), st.p95(),
-                    st.max());
+    std::printf("   %-40s %7s %8s %8s %8s   %9s %8s\n", "view, picture, paint", "paints",
+                "median", "p95", "max", "cpu p95", "cpu max");
+    const auto row = [](const char* what, const Stats& st, const Stats& cpu) {
+        std::printf("   %-40s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what, st.v.size(),
+                    st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
     };
     for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
         ViewWindow w(size);
@@ -260,18 +312,19 @@ void paintWhileZooming(const QString& page) {
         char name[80];
         std::snprintf(name, sizeof name, "%dx%d, 1/%d picture, moving", size.width(),
                       size.height(), reduction);
-        row(name, reduced.moving);
+        row(name, reduced.moving, reduced.movingCpu);
         std::snprintf(name, sizeof name, "%dx%d, 1/%d picture, at rest (smooth)", size.width(),
                       size.height(), reduction);
-        row(name, reduced.resting);
+        row(name, reduced.resting, reduced.restingCpu);
         std::snprintf(name, sizeof name, "%dx%d, full picture, moving", size.width(),
                       size.height());
-        row(name, full.moving);
+        row(name, full.moving, full.movingCpu);
         std::snprintf(name, sizeof name, "%dx%d, full picture, at rest (smooth)", size.width(),
                       size.height());
-        row(name, full.resting);
+        row(name, full.resting, full.restingCpu);
     }
-    std::printf("   (milliseconds per paint into a view-sized RGB32 image)\n");
+    std::printf("   (milliseconds per paint into a view-sized RGB32 image: wall clock, and the "
+                "processor time of the painting thread)\n");
 }
 
 // ---- 3. stepping through a 500-page book -------------------------------------------------------
@@ -343,23 +396,27 @@ void stepThroughBook(const QString& dir, const std::vector<cv::Mat>& spreads, in
                 right.height());
 
     const auto run = [&](const char* name, int count, double pauseMs) {
-        Stats busy, toPicture;
+        Stats busy, busyCpu, toPicture;
         int row = list.GetItemIndex(list.GetFirstSelItem());
         for (int i = 0; i < count && row + 1 < kPages; ++i, ++row) {
             // The step as the view asks for it, handled by the event loop like any message.
             fs::PostMessage(&preview, fs::WM_ImgPreview_NextImage, 1);
             const auto t = Clock::now();
-            double longest = pumpUntil([&] { return pageShown(row + 1); });
+            Busy longest = pumpUntil([&] { return pageShown(row + 1); });
             QCoreApplication::processEvents();  // the paint
             toPicture.add(msSince(t));
-            longest = std::max(longest, pumpFor(pauseMs));
-            busy.add(longest);
+            longest.merge(pumpFor(pauseMs));
+            busy.add(longest.wall);
+            busyCpu.add(longest.cpu);
         }
-        std::printf("   %-34s %6zu   GUI busy at once: median %6.1f  max %6.1f ms   "
-                    "page painted after: median %6.1f  p95 %6.1f  max %6.1f ms\n",
-                    name, busy.v.size(), busy.median(), busy.max(), toPicture.median(),
-                    toPicture.p95(), toPicture.max());
+        std::printf("   %-36s %5zu  %7.1f %7.1f %7.1f   %7.1f %7.1f   %7.1f %7.1f %7.1f\n",
+                    name, busy.v.size(), busy.median(), busy.p95(), busy.max(), busyCpu.p95(),
+                    busyCpu.max(), toPicture.median(), toPicture.p95(), toPicture.max());
     };
+    std::printf("   %-36s %5s  %-23s   %-15s   %-23s\n", "", "steps",
+                "GUI busy at once (ms)", "its cpu (ms)", "page painted after (ms)");
+    std::printf("   %-36s %5s  %7s %7s %7s   %7s %7s   %7s %7s %7s\n", "", "", "median", "p95",
+                "max", "p95", "max", "median", "p95", "max");
     run("reading pace (a step every 600 ms)", steps, 600);
     run("key held (no pause between steps)", 40, 0);
     list.SetItemArray(nullptr, {});

@@ -13,6 +13,8 @@ namespace {
 
 // The readers' scheduling priority below the GUI thread's (a nice value).
 constexpr int kReaderNice = 5;
+// Prefetches waiting at most: the neighbours of the last few pages shown.
+constexpr long kMaxPrefetches = 8;
 
 // A job reading for one view size serves another view that needs no more detail.
 bool covers(QSize done, QSize wanted) {
@@ -99,6 +101,10 @@ void PictureLoader::prefetch(const FileStamp& file, QSize viewSize) {
         job->viewSize = viewSize;
         job->prefetch = true;
         m_queue.push_back(std::move(job));
+        // Stepping fast leaves the neighbours of pages long passed behind: the oldest go.
+        const auto waiting = [](const std::shared_ptr<Job>& j) { return j->prefetch; };
+        while (std::count_if(m_queue.begin(), m_queue.end(), waiting) > kMaxPrefetches)
+            m_queue.erase(std::find_if(m_queue.begin(), m_queue.end(), waiting));
     }
     m_wake.notify_one();
 }

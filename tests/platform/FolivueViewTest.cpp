@@ -82,8 +82,9 @@ class ReadGate {
 public:
     explicit ReadGate(PictureLoader& loader) : m_loader(loader) {
         // The state outlives the gate: a read may still be leaving the hook.
-        loader.setBeforeRead([state = m_state](const QString&) {
+        loader.setBeforeRead([state = m_state](const QString& path) {
             std::unique_lock lock(state->mutex);
+            state->seen << path;
             ++state->waiting;
             state->cv.wait(lock, [&] { return state->open; });
         });
@@ -95,6 +96,11 @@ public:
     bool someoneWaiting() {
         std::lock_guard lock(m_state->mutex);
         return m_state->waiting > 0;
+    }
+    // The files whose reads came through, in order.
+    QStringList seen() {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->seen;
     }
     void open() {
         std::lock_guard lock(m_state->mutex);
@@ -108,6 +114,7 @@ private:
         std::condition_variable cv;
         int waiting = 0;
         bool open = false;
+        QStringList seen;
     };
     PictureLoader& m_loader;
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -237,6 +244,25 @@ TEST(FolivuePictureLoader, CachesByFileAndDropsCancelledReads) {
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(answers, 4);
+
+    // Prefetches wait behind loads; of many, only the newest few are read.
+    {
+        ReadGate gate(loader);
+        loader.prefetch(FileStamp::of(writePage(dir, "held.jpg")), {300, 200});
+        ASSERT_TRUE(waitUntil([&] { return gate.someoneWaiting(); }));
+        for (int i = 0; i < 12; ++i)
+            loader.prefetch(FileStamp::of(writePage(dir, QStringLiteral("n%1.jpg").arg(i))),
+                            {300, 200});
+        EXPECT_EQ(loader.busyCount(), 1 + 8);
+        const QString wanted = writePage(dir, "wanted.jpg");
+        loader.load(FileStamp::of(wanted), {300, 200}, false, keep);
+        gate.open();
+        ASSERT_TRUE(waitUntil([&] { return answers == 5 && loader.busyCount() == 0; }));
+        QStringList expected{dir.filePath("held.jpg"), wanted};
+        for (int i = 4; i < 12; ++i)
+            expected << dir.filePath(QStringLiteral("n%1.jpg").arg(i));
+        EXPECT_EQ(gate.seen(), expected);
+    }
 }
 
 TEST(FolivueView, EachMouseActionPostsItsMessage) {
