@@ -105,6 +105,9 @@ public:
     void LoadConfig();
     // Runs the command of a control; false for a command this window does not handle.
     bool OnCommand(int id);
+    // True when a click on the control runs a command or is meant to do nothing; a button
+    // without a command is disabled.
+    static bool HasCommand(int id);
     void OnClose();
     // Stops and waits for every registered worker; once.
     void StopWorkers();
@@ -165,8 +168,11 @@ public:
     void OnBnClickedPrevImage();
     void OnBnClickedNextImage();
     void OnBnClickedSourceImage();
-    // Runs a fit, 1:1 or zoom command on the selected view when it shows an existing file.
-    void OnViewCommand(int id);
+    // Fit, 1:1 and zoom on the selected view, when it shows an existing file.
+    void OnBnClickedFitFrame();
+    void OnBnClickedSourceImageSize();
+    void OnBnClickedZoomIn();
+    void OnBnClickedZoomOut();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
 
@@ -308,6 +314,7 @@ protected:
 
 private:
     void ConnectCommands();
+    static const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CommandHandlers();
     void ShowCameraPanels();
     void ShowCameraViewWithoutLoading(int mode);
     void ShowCaptureBar(int fromStep);

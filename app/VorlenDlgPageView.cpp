@@ -26,6 +26,12 @@ void stepPage(CVorlenDlg& main, bool next) {
     }
 }
 
+// A view command runs only while the selected view shows a file that exists.
+void RunViewCommand(CVorlenDlg& main, void (CDlg_ImgPreview::*command)()) {
+    if (main.CheckCurImageFile())
+        (main.m_dlgImgPreview.*command)();
+}
+
 }  // namespace
 
 void CVorlenDlg::OnBnClickedPrevImage() { stepPage(*this, false); }
@@ -38,26 +44,15 @@ void CVorlenDlg::OnBnClickedSourceImage() {
     m_dlgImgPreview.ClearModified();
 }
 
-void CVorlenDlg::OnViewCommand(int id) {
-    if (!CheckCurImageFile())
-        return;
-    switch (id) {
-    case IDC_FITFRAME:
-        m_dlgImgPreview.FitableShow();
-        break;
-    case IDC_SOURCEIMAGESIZE:
-        m_dlgImgPreview.SrcSizeShow();
-        break;
-    case IDC_ZOOMIN:
-        m_dlgImgPreview.ZoomIn();
-        break;
-    case IDC_ZOOMOUT:
-        m_dlgImgPreview.ZoomOut();
-        break;
-    default:
-        break;
-    }
+void CVorlenDlg::OnBnClickedFitFrame() { RunViewCommand(*this, &CDlg_ImgPreview::FitableShow); }
+
+void CVorlenDlg::OnBnClickedSourceImageSize() {
+    RunViewCommand(*this, &CDlg_ImgPreview::SrcSizeShow);
 }
+
+void CVorlenDlg::OnBnClickedZoomIn() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomIn); }
+
+void CVorlenDlg::OnBnClickedZoomOut() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomOut); }
 
 bool CVorlenDlg::SaveEditedImage() {
     const QImage image = m_dlgImgPreview.GetCurBitmap();
