@@ -178,13 +178,17 @@ QString CDlg_ImgPreview::GetCurImagePath() const {
     return slot < 0 ? QString() : m_strImagePath[static_cast<size_t>(slot)];
 }
 
+bool CDlg_ImgPreview::ViewsFollowPage() const {
+    // One page alone and assisted processing keep the views the operator chose.
+    const CVorlenDlg* main = fs::mainWnd();
+    const int mode = main ? main->m_nViewMode.load() : ViewMode_Browse;
+    return mode != ViewMode_SinglePage && mode != ViewMode_Assist;
+}
+
 void CDlg_ImgPreview::ShowPage(const fs::preview::PageImages& page,
                                const std::vector<fs::preview::PageImages>& neighbours) {
     m_strImagePath[2] = page.source;
-    const CVorlenDlg* main = fs::mainWnd();
-    const int mode = main ? main->m_nViewMode.load() : ViewMode_Browse;
-    // One page alone and assisted processing keep the views the operator chose.
-    if (mode != ViewMode_SinglePage && mode != ViewMode_Assist) {
+    if (ViewsFollowPage()) {
         const fs::preview::ShowFlags want = fs::preview::flagsForPage(page);
         const fs::preview::ShowFlags now{m_bShowWhole != 0, m_bShowLeft != 0, m_bShowRight != 0};
         if (want != now) {
@@ -219,10 +223,8 @@ void CDlg_ImgPreview::ShowPage(const fs::preview::PageImages& page,
 void CDlg_ImgPreview::Prefetch(const fs::preview::PageImages& page) {
     if (!ViewsExist())
         return;
-    const CVorlenDlg* main = fs::mainWnd();
-    const int mode = main ? main->m_nViewMode.load() : ViewMode_Browse;
     fs::preview::ShowFlags shown{m_bShowWhole != 0, m_bShowLeft != 0, m_bShowRight != 0};
-    if (mode != ViewMode_SinglePage && mode != ViewMode_Assist)
+    if (ViewsFollowPage())
         shown = fs::preview::flagsForPage(page);
     // Read for the size each view will have when the page is shown.
     const fs::preview::ViewRects r = fs::preview::viewRects(fs::toWinRect(rect()), shown);

@@ -121,6 +121,8 @@ private:
     void SetViewImage(int nView, const QString& path);
     bool ViewsExist() const { return m_hViewWhole != 0; }
     bool BookHasPages() const;
+    // The views shown follow what each page has (not in one-page or assisted view).
+    bool ViewsFollowPage() const;
     // Reads a page's files ahead for the views that will show them.
     void Prefetch(const fs::preview::PageImages& page);
 };

@@ -106,6 +106,13 @@ Busy pumpUntil(const std::function<bool()>& pred, double limitMs = 20000) {
     return longest;
 }
 
+// Sleeps in the event loop until pred() holds (no polling: the processor time stays the
+// work's own).
+void waitFor(const std::function<bool()>& pred) {
+    while (!pred())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 // Keeps the GUI thread handling events for a while.
 Busy pumpFor(double ms) {
     const auto start = Clock::now();
@@ -173,7 +180,7 @@ void showFitted(const QString& dir, const QString& page, int rounds) {
             const auto t = Clock::now();
             const double c = processCpuMs();
             Folivue_SetImage(w.handle, path);
-            pumpUntil([&] { return !w.view().shownPicture().isNull(); });
+            waitFor([&] { return !w.view().shownPicture().isNull(); });
             w.paint();
             shown[s].add(msSince(t));
             shownCpu[s].add(processCpuMs() - c);
