@@ -200,9 +200,8 @@ void FolivueView::setEditedImage(const QImage& image) {
     if (image.isNull())
         return;
     // An edit keeps the resolution of the file it was made from.
-    m_editedImage = image.dotsPerMeterX() > 0 || m_picture.isNull()
-                        ? image
-                        : withResolution(image, m_picture.dpiX(), m_picture.dpiY());
+    m_editedImage =
+        m_picture.isNull() ? image : withResolution(image, m_picture.dpiX(), m_picture.dpiY());
     m_edited = pictureOf(m_editedImage);
     if (m_zoom.pictureSize() != image.size())
         m_zoom.setPictureSize(image.size());

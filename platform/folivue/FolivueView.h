@@ -64,7 +64,8 @@ public:
     // file could not be written, 2 no picture to write.
     int saveAs(const QString& path);
 
-    // What the edit tools change: the picture they made (full resolution), shown from now on.
+    // What the edit tools change: the picture they made (full resolution, given the file's
+    // resolution), shown from now on.
     void setEditedImage(const QImage& image);
     bool hasEdits() const { return !m_editedImage.isNull(); }
 

@@ -448,6 +448,28 @@ TEST_F(ImgPreviewTest, AFailedSaveOfEditsIsToldAndKeepsThemUnsaved) {
     EXPECT_TRUE(QFileInfo(left).isDir());
 }
 
+TEST_F(ImgPreviewTest, AnEditedPageKeepsTheFormatOfItsFile) {
+    // A page imported as PNG: its source picture stays a PNG file when an edit is saved.
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    page.m_strFileName = QStringLiteral("p1.png");
+    const QString source = book.folder() + QStringLiteral("Source/p1.png");
+    book.write(QStringLiteral("Source/p1.png"), {2400, 1600});
+    start();
+    preview().SetViewsShown(true, true, true);
+    preview().SetImage_Whole(source);
+    settle();
+    QImage img(640, 480, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    view(kImgViewWhole).setEditedImage(img);
+    preview().m_bModified[kImgViewWhole] = 1;
+    answer = fs::IDOK;
+    EXPECT_EQ(preview().AskSaveView(kImgViewWhole), 1);
+    QImageReader saved(source);
+    EXPECT_EQ(saved.format(), "png");
+    EXPECT_EQ(saved.size(), QSize(640, 480));
+    EXPECT_NEAR(saved.read().dotsPerMeterX() * 0.0254, 300, 0.5);
+}
+
 TEST_F(ImgPreviewTest, JobsSetTheViewsFilesFromTheirThreads) {
     book.add(Book::Spread, QStringLiteral("p1"));
     book.add(Book::Spread, QStringLiteral("p2"));
