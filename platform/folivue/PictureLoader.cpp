@@ -11,7 +11,7 @@ namespace fs::folivue {
 
 namespace {
 
-// The readers' scheduling priority below the GUI thread's (a nice value).
+// The priority of the readers that read ahead, below the GUI thread's (a nice value).
 constexpr int kReaderNice = 5;
 // Prefetches waiting at most: the neighbours of the last few pages shown.
 constexpr long kMaxPrefetches = 8;
@@ -25,8 +25,10 @@ bool covers(QSize done, QSize wanted) {
 
 PictureLoader::PictureLoader(int threads, std::size_t cacheBytes)
     : m_cacheLimit(cacheBytes), m_context(std::make_unique<QObject>()) {
+    // The first reader serves the views at once; the others only read ahead, below the GUI
+    // thread's priority, so that reading ahead never slows what the user looks at.
     for (int i = 0; i < std::max(1, threads); ++i)
-        m_threads.emplace_back([this] { run(); });
+        m_threads.emplace_back([this, i] { run(i > 0); });
 }
 
 PictureLoader::~PictureLoader() {
@@ -79,7 +81,7 @@ PictureLoader::Ticket PictureLoader::load(const FileStamp& file, QSize viewSize,
         job->tickets.push_back(ticket);
         m_queue.push_front(std::move(job));
     }
-    m_wake.notify_one();
+    m_wake.notify_all();
     return ticket;
 }
 
@@ -106,7 +108,7 @@ void PictureLoader::prefetch(const FileStamp& file, QSize viewSize) {
         while (std::count_if(m_queue.begin(), m_queue.end(), waiting) > kMaxPrefetches)
             m_queue.erase(std::find_if(m_queue.begin(), m_queue.end(), waiting));
     }
-    m_wake.notify_one();
+    m_wake.notify_all();
 }
 
 void PictureLoader::cancel(Ticket ticket) {
@@ -187,19 +189,24 @@ void PictureLoader::storeLocked(const FileStamp& file, const Picture& picture) {
     }
 }
 
-void PictureLoader::run() {
-    // Reading gives way to the GUI thread when the processors are busy.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReaderNice);
+void PictureLoader::run(bool aheadOnly) {
+    if (aheadOnly)
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kReaderNice);
+    const auto mine = [aheadOnly](const std::shared_ptr<Job>& j) {
+        return !aheadOnly || j->prefetch;
+    };
     for (;;) {
         std::shared_ptr<Job> job;
         std::function<void(const QString&)> hook;
         {
             std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            m_wake.wait(
+                lock, [&] { return m_stop || std::any_of(m_queue.begin(), m_queue.end(), mine); });
             if (m_stop)
                 return;
-            job = m_queue.front();
-            m_queue.pop_front();
+            const auto next = std::find_if(m_queue.begin(), m_queue.end(), mine);
+            job = *next;
+            m_queue.erase(next);
             m_running.push_back(job);
             hook = m_beforeRead;
         }

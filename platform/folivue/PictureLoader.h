@@ -4,7 +4,8 @@
 // A view asks for its file at the detail its size needs (or at full resolution when its zoom
 // needs it); the answer comes back on the GUI thread, unless the view cancelled the request
 // first (a new picture, or the view closed): then it is dropped. Requests for what is shown
-// now go before prefetches of the neighbouring pages, and the newest first. Every decoded
+// now go before prefetches of the neighbouring pages, and the newest first; one reader serves
+// them, the others read ahead at a lower priority than the GUI thread's. Every decoded
 // picture goes into a cache bounded in bytes, so stepping back and forth shows pages at once.
 //
 // load, prefetch, cancel and the callbacks belong to the GUI thread; cached may be asked
@@ -81,7 +82,8 @@ private:
         Picture picture;
     };
 
-    void run();
+    // aheadOnly: the thread reads only prefetches, at a lower priority.
+    void run(bool aheadOnly);
     Picture cachedLocked(const FileStamp& file, QSize viewSize, bool full) const;
     void storeLocked(const FileStamp& file, const Picture& picture);
     void deliver(std::vector<Ticket> tickets, Result result);
