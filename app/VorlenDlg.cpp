@@ -208,6 +208,13 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_ASSIST, &CVorlenDlg::OnBnClickedAssist},
         {IDC_MAINHOME, &CVorlenDlg::OnBnClickedMainHome},
         {IDC_TREESWITCH, &CVorlenDlg::OnBnClickedButton22},
+        {IDC_PREVIMAGE, &CVorlenDlg::OnBnClickedPrevImage},
+        {IDC_NEXTIMAGE, &CVorlenDlg::OnBnClickedNextImage},
+        {IDC_SOURCEIMAGE, &CVorlenDlg::OnBnClickedSourceImage},
+        {IDC_FITFRAME, &CVorlenDlg::OnBnClickedFitFrame},
+        {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
+        {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
+        {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
     };
     return handlers;
 }

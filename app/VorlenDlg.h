@@ -164,6 +164,19 @@ public:
     void UpdateResizeCursor(int x, int y);
     void OnMove();
 
+    // The page view's commands: previous and next page, back to the file, fit, 1:1, zoom, and
+    // saving a view's edits into the page (VorlenDlgPageView.cpp).
+    void OnBnClickedPrevImage();
+    void OnBnClickedNextImage();
+    void OnBnClickedSourceImage();
+    // Fit, 1:1 and zoom on the selected view, when it shows an existing file.
+    void OnBnClickedFitFrame();
+    void OnBnClickedSourceImageSize();
+    void OnBnClickedZoomIn();
+    void OnBnClickedZoomOut();
+    bool SaveEditedImage();
+    bool CheckCurImageFile() const;
+
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;
     void LayoutFolivue();

@@ -4,15 +4,18 @@
 // The panel's buttons are not built yet and its list box is not laid out or shown: the panel
 // shows its background. What it has is the binding to a book: the tree panel binds the book it
 // selects (SetBookNode), restores the list's scroll position and walks the pages through the
-// list (SelectRow, GetItemFilePath, DropItem); the calls the main window makes on the buttons
-// change nothing until they exist.
+// list (SelectRow, GetItemFilePath, DropItem). A page's files, showing it in the page view,
+// stepping to the previous or next page and saving edited pictures work on the book the list box
+// holds; the calls the main window makes on the buttons change nothing until they exist.
 
+#include "imaging/PreviewLayout.h"
 #include "platform/WinCompat.h"
 #include "ui/ChildPanel.h"
 #include "ui/FListBox.h"
 
 class CBookNode;
 class CPageItem;
+class QImage;
 
 class CDlg_FileList : public fs::ChildPanel {
 public:
@@ -25,8 +28,20 @@ public:
     int GetItemCount() const { return m_lbFileList.GetCount(); }
     // The current page (the first selected one); null when there is none.
     CPageItem* GetCurItem() const { return m_lbFileList.GetFirstSelItem(); }
-    // Shows the page in the page view.
-    void ShowItemInPreview(CPageItem* item) { Q_UNUSED(item); }
+
+    // A page's files and the page view (FileListPages.cpp).
+    // The source picture (bSource) or the processed left or right page; empty for null.
+    QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
+    fs::preview::PageImages PageImagesOf(const CPageItem* item) const;
+    // Gives the page to the page view and reads its neighbours ahead; 0 for a null page.
+    int ShowItemInPreview(CPageItem* item);
+    // Writes an edited picture over the current page's source picture or processed half, with
+    // its thumbnail; false, the user told, when it could not be written.
+    bool SaveEditedSourceImage(const QImage& image);
+    bool SaveEditedProcessedImage(const QImage& image, bool bLeft);
+    // Selects and shows the previous or next page; at the first or last page says so.
+    void SelectPrevItem();
+    void SelectNextItem();
     // The load-files button (a show command); the four import and export buttons.
     void ShowLoadFilesButton(int nCmdShow) { Q_UNUSED(nCmdShow); }
     void ShowImportExportButtons(int nCmdShow) { Q_UNUSED(nCmdShow); }
@@ -51,4 +66,8 @@ public:
 
     FListBox m_lbFileList{this};
     CPageItem* m_pCurItem = nullptr;
+
+private:
+    bool WriteEditedImage(const QImage& image, const QString& path);
+    void StepItem(bool bNext);
 };

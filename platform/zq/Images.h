@@ -28,6 +28,9 @@ bool releaseImage(int handle);
 // Number of live image handles (leak checks in tests).
 int imageCount();
 
+// Pages of large cameras exceed Qt's default decoding limit: raised once for every reader.
+void raiseReaderLimit();
+
 // Reads an image file with its resolution (96 dpi when it has none). Grey stays one channel,
 // colour becomes BGR, transparency BGRA.
 bool readImageFile(const QString& path, cv::Mat* mat, double* dpiX, double* dpiY);
