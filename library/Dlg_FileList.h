@@ -30,8 +30,6 @@ public:
     CPageItem* GetCurItem() const { return m_lbFileList.GetFirstSelItem(); }
 
     // A page's files and the page view (FileListPages.cpp).
-    // The source picture (bSource) or the processed left or right page; empty for null.
-    QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
     fs::preview::PageImages PageImagesOf(const CPageItem* item) const;
     // Gives the page to the page view and reads its neighbours ahead; 0 for a null page.
     int ShowItemInPreview(CPageItem* item);

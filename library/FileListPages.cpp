@@ -12,10 +12,6 @@
 
 #include <QImage>
 
-QString CDlg_FileList::GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const {
-    return m_lbFileList.GetImagePath(item, bSource, bLeft, false);
-}
-
 fs::preview::PageImages CDlg_FileList::PageImagesOf(const CPageItem* item) const {
     fs::preview::PageImages p;
     if (!item)
