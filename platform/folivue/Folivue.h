@@ -51,7 +51,7 @@ int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast
 // has come to rest and should be captured now: once per turn, never while a hand or anything
 // else that is not the book's pages lies in the picture. The same frame may be tested again
 // later. *bPage is set while something moves or the picture has not cleared since it moved,
-// *fDif to the part of the picture that changed since the previous frame (percent). reset
+// *fDif to the part of the picture that changed since it last held still (percent). reset
 // re-bases the detector on this frame (or on the next one when frame is null).
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs);
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset);

@@ -88,7 +88,7 @@ cv::Mat gainField(const cv::Mat& a, const cv::Mat& b) {
         for (int i = 0; i < cols; ++i) {
             const int x0 = i * a.cols / cols, x1 = (i + 1) * a.cols / cols;
             const int y0 = j * a.rows / rows, y1 = (j + 1) * a.rows / rows;
-            const int bin = medianBin(a, b, cv::Rect(x0, y0, x1 - x0, y1 - y0), 1);
+            const int bin = medianBin(a, b, cv::Rect(x0, y0, x1 - x0, y1 - y0), 2);
             grid.at<float>(j, i) = static_cast<float>(bin < 0 ? g : std::clamp(gainOf(bin), g / kCellGain, g * kCellGain));
         }
     if (rows >= 3 && cols >= 3)
@@ -273,7 +273,6 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
 void PageTurnDetector::restart(const Signature& sig, double timeMs) {
     m_reference = sig;
     m_anchor = sig;
-    m_prev = sig;
     m_stillSince = timeMs;
     m_lastLook = timeMs;
     m_foreignSince = -1;
@@ -294,12 +293,11 @@ PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset
         restart(pageTurnSignature(frame, true), timeMs);
         return r;
     }
-    r.difference = changedPercent(sig, m_prev);
-    m_prev = sig;
     if (timeMs < m_stillSince)  // the clock went back: count the stillness from now
         m_stillSince = m_lastLook = timeMs;
 
-    if (changedPercent(sig, m_anchor) > kMovingPercent) {
+    r.difference = changedPercent(sig, m_anchor);
+    if (r.difference > kMovingPercent) {
         m_anchor = sig;
         m_stillSince = timeMs;
         m_moved = true;

@@ -38,7 +38,9 @@ public:
     struct Result {
         bool capture = false;   // a turned page has come to rest: take a picture now
         bool turning = false;   // something moves, or moved and the picture is not clear yet
-        float difference = 0;   // changed part of the picture since the previous frame, percent
+        // Changed part of the picture since it last held still (the previous frame while
+        // something moves), percent.
+        float difference = 0;
     };
 
     // One test on the next frame (8-bit, 1, 3 or 4 channels) taken at timeMs, milliseconds on a
@@ -65,7 +67,6 @@ private:
 
     Signature m_reference;     // the book as it lay before anything came
     Signature m_anchor;        // the picture since which nothing moved
-    Signature m_prev;          // the previous frame
     double m_stillSince = 0;   // when m_anchor was taken
     double m_lastLook = 0;     // when the still picture was last compared with the reference
     double m_foreignSince = -1;  // when something foreign was first seen lying still (< 0: not)

@@ -691,6 +691,9 @@ private:
 struct TurningBook::Impl {
     SpreadSpec spec;
     PageCache cache;
+    // The book beneath a turning sheet, which stays the same while the sheet moves.
+    std::mutex lock;
+    std::map<std::array<int, 3>, cv::Mat> beneath;  // width, height, sheets turned
 };
 
 TurningBook::TurningBook(const SpreadSpec& spec) : m(std::make_unique<Impl>()) { m->spec = spec; }
@@ -720,7 +723,23 @@ Rendered TurningBook::render(QSize size, int turned, double sheetAngleDeg) const
     const bool after = theta >= 180.0;
     const int leftIdx = after ? 2 : 0;
     const int rightIdx = before ? 1 : 3;
-    drawBook(out.image, book, page(leftIdx), page(rightIdx), s.cover);
+    const std::array<int, 3> key{size.width(), size.height(), k};
+    std::unique_lock lock(m->lock);
+    const bool cached = !before && !after && m->beneath.count(key);
+    if (cached) {
+        m->beneath[key].copyTo(out.image);
+        lock.unlock();
+    } else {
+        lock.unlock();
+        drawBook(out.image, book, page(leftIdx), page(rightIdx), s.cover);
+        if (!before && !after) {
+            lock.lock();
+            if (m->beneath.size() > 4)
+                m->beneath.clear();
+            m->beneath[key] = out.image.clone();
+            lock.unlock();
+        }
+    }
     t.pages.push_back(spreadPageTruth(book, -1, page(leftIdx), number(leftIdx)));
     t.pages.push_back(spreadPageTruth(book, 1, page(rightIdx), number(rightIdx)));
     t.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));

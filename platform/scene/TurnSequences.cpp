@@ -334,16 +334,16 @@ void drawHandOver(cv::Mat& img, const HandShape& shape, const HandStyle& style, 
     cv::GaussianBlur(small, small, cv::Size(), std::max(0.7, (3 + 0.12 * lift) / q));
     cv::Mat shadow;
     cv::resize(small, shadow, img.size(), 0, 0, cv::INTER_LINEAR);
-    cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& r) {
-        for (int y = r.start; y < r.end; ++y) {
-            auto* d = img.ptr<cv::Vec3b>(y);
-            const uchar* s = shadow.ptr<uchar>(y);
-            for (int x = 0; x < img.cols; ++x)
-                if (s[x])
-                    for (int c = 0; c < 3; ++c)
-                        d[x][c] = static_cast<uchar>(d[x][c] * (1.0 - 0.35 * s[x] / 255.0));
-        }
-    });
+    const cv::Rect box = cv::boundingRect(shadow);
+    if (!box.empty()) {
+        cv::Mat keep;
+        shadow(box).convertTo(keep, CV_32F, -0.35 / 255.0, 1.0);
+        cv::merge(std::vector<cv::Mat>(3, keep), keep);
+        cv::Mat part;
+        img(box).convertTo(part, CV_32FC3);
+        part = part.mul(keep);
+        part.convertTo(img(box), CV_8UC3);
+    }
     layer.copyTo(img, mask);
 }
 
@@ -534,23 +534,27 @@ Rendered TurnSequence::render(QSize size, int frame, uint64_t noiseSeed) const {
         std::array<double, 3> channel{};
         for (int c = 0; c < 3; ++c)
             channel[c] = 1.0 + 0.3 * d.drift * std::sin(2 * kPi * t / 47.0 + 2.1 * c);
-        const int H = out.image.rows;
-        cv::parallel_for_(cv::Range(0, H), [&](const cv::Range& r) {
-            for (int y = r.start; y < r.end; ++y) {
-                const double band = 1.0 + d.flicker * std::sin(2 * kPi * (phase + 1.3 * y / H));
-                auto* row = out.image.ptr<cv::Vec3b>(y);
-                for (int x = 0; x < out.image.cols; ++x)
-                    for (int c = 0; c < 3; ++c)
-                        row[x][c] = cv::saturate_cast<uchar>(row[x][c] * band * channel[c]);
-            }
-        });
+        cv::Mat rows(out.image.rows, 1, CV_32F);
+        for (int y = 0; y < rows.rows; ++y)
+            rows.at<float>(y) = static_cast<float>(1.0 + d.flicker * std::sin(2 * kPi * (phase + 1.3 * y / rows.rows)));
+        cv::Mat gain;
+        cv::repeat(rows, 1, out.image.cols, gain);
+        std::vector<cv::Mat> planes;
+        for (double c : channel)
+            planes.push_back(gain * c);
+        cv::merge(planes, gain);
+        cv::Mat img;
+        out.image.convertTo(img, CV_32FC3);
+        img = img.mul(gain);
+        img.convertTo(out.image, CV_8UC3);
     }
     Lighting light = m->spec.spread.lighting;
     light.noiseSigma = d.noiseSigma;
     light.brightness *= 1.0 + d.drift * std::sin(2 * kPi * t / 61.0);
     if (d.autoExposure)
         light.brightness *= 1.0 + 0.25 * m->coverage(t - 0.25, size, *g);
-    applyLighting(out.image, light, noiseSeed + static_cast<uint64_t>(frame));
+    // Noise by the moment, so that the same moment looks the same at any frame rate.
+    applyLighting(out.image, light, noiseSeed + static_cast<uint64_t>(std::llround(t * 1000)));
     return out;
 }
 

@@ -57,7 +57,8 @@ struct TurnSequenceSpec {
 };
 
 // The sequence as frames. The truth of a frame tells the phase, the sheet's angle, the outlines
-// of the hand and forearm where they are in the picture, and whether anything moves.
+// of the hand and forearm where they are in the picture, and whether anything moves. Frames of
+// the same moment at different frame rates are the same picture, sensor noise included.
 class TurnSequence : public Scene {
 public:
     explicit TurnSequence(const TurnSequenceSpec& spec);

@@ -90,6 +90,55 @@ TEST(FolivuePageTurn, AHandThatComesAndGoesWithoutTurningCapturesNothing) {
     EXPECT_TRUE(run(steps).empty());
 }
 
+TEST(FolivuePageTurn, GreyAndFourChannelFramesAreTestedAlikeAndOtherDepthsChangeNothing) {
+    for (int code : {cv::COLOR_BGR2GRAY, cv::COLOR_BGR2BGRA}) {
+        std::vector<Step> steps(4, Step{0, -1});
+        const auto t = turn(0, 1);
+        steps.insert(steps.end(), t.begin(), t.end());
+        steps.insert(steps.end(), kRestFrames, Step{1, -1});
+        PageTurnDetector d;
+        int captures = 0;
+        unsigned noise = 40;
+        double ms = 0;
+        for (size_t i = 0; i < steps.size(); ++i, ms += kFrameMs) {
+            cv::Mat f;
+            cv::cvtColor(frame(steps[i].page, steps[i].hand, noise++), f, code);
+            captures += d.test(f, i == 0, ms).capture;
+            // A frame the detector cannot read in the middle of the rest is passed over.
+            cv::Mat deep;
+            f.convertTo(deep, CV_16U, 256);
+            const auto r = d.test(deep, false, ms + 1);
+            EXPECT_FALSE(r.capture);
+        }
+        EXPECT_EQ(captures, 1) << "conversion " << code;
+    }
+}
+
+TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
+    // A box is put down at the book's side and left there: nothing is captured for it, after a
+    // while it counts as part of the scene, and the next turn is captured as usual.
+    auto withBox = [](cv::Mat img) {
+        cv::rectangle(img, cv::Rect(400, 250, 80, 110), cv::Scalar(200, 60, 60), cv::FILLED);
+        return img;
+    };
+    PageTurnDetector d;
+    double ms = 0;
+    unsigned noise = 500;
+    int captures = 0;
+    d.test(frame(0, -1, noise++), true, ms);
+    for (int x = 480; x >= 300; x -= 45)  // a hand brings it
+        captures += d.test(withBox(frame(0, x, noise++)), false, ms += kFrameMs).capture;
+    const double placed = ms;
+    while (ms - placed < PageTurnDetector::kRebaseMs + 2000)
+        captures += d.test(withBox(frame(0, -1, noise++)), false, ms += 200).capture;
+    EXPECT_EQ(captures, 0) << "taken into the scene without a capture";
+    for (const Step& s : turn(0, 1))
+        captures += d.test(withBox(frame(s.page, s.hand, noise++)), false, ms += kFrameMs).capture;
+    for (int i = 0; i < kRestFrames; ++i)
+        captures += d.test(withBox(frame(1, -1, noise++)), false, ms += kFrameMs).capture;
+    EXPECT_EQ(captures, 1);
+}
+
 // Feeds a turn and a rest to the library call at 30 frames a second from `start`; with `reset`
 // the rest begins with a reset. Returns the captures.
 int turnThroughTheLibrary(bool reset, double start) {

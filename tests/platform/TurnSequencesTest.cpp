@@ -34,7 +34,6 @@ double area(const std::vector<QPointF>& outline) {
 
 TEST(TurnSequences, AMomentLooksTheSameAtAnyFrameRate) {
     TurnSequenceSpec a = spec({TurnAction::PinchTurn, TurnAction::FallBack}, 15);
-    a.disturbance.noiseSigma = 0;
     a.disturbance.flicker = 0.05;
     a.disturbance.shakeMm = 0.5;
     TurnSequenceSpec b = a;
@@ -45,7 +44,7 @@ TEST(TurnSequences, AMomentLooksTheSameAtAnyFrameRate) {
     int withHand = 0;
     for (int f = 0; f < slow.frameCount(); f += 3) {
         ASSERT_DOUBLE_EQ(slow.seconds(f), fast.seconds(2 * f));
-        const Rendered r15 = slow.render(kSize, f, 1), r30 = fast.render(kSize, 2 * f, 1 - f);
+        const Rendered r15 = slow.render(kSize, f, 1), r30 = fast.render(kSize, 2 * f, 1);
         EXPECT_EQ(cv::norm(r15.image, r30.image, cv::NORM_INF), 0) << "second " << slow.seconds(f);
         EXPECT_EQ(r15.truth.hands.size(), r30.truth.hands.size());
         EXPECT_EQ(r15.truth.turnAngleDeg, r30.truth.turnAngleDeg);
@@ -69,8 +68,9 @@ TEST(TurnSequences, OnlyTurningActionsTurnPagesAndTheHandIsWhereTheTruthSays) {
             spreads.push_back(page);
         sawUpright = sawUpright || std::abs(r.truth.turnAngleDeg - 90) < 1;
         sawStillHand = sawStillHand || (r.truth.stable && !r.truth.hands.empty());
-        if (r.truth.phase == TurnPhase::Turning)
+        if (r.truth.phase == TurnPhase::Turning) {
             EXPECT_FALSE(r.truth.hands.empty()) << "the page is turned by hand, second " << seq.seconds(f);
+        }
         if (f == 0 || f == seq.frameCount() - 1) {
             EXPECT_TRUE(r.truth.hands.empty());
             EXPECT_TRUE(r.truth.stable);
