@@ -1,5 +1,7 @@
 #include "platform/folivue/PageTurn.h"
 
+#include "platform/folivue/ImageOps.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <array>
@@ -121,22 +123,6 @@ cv::Mat outsideRange(const cv::Mat& a, const cv::Mat& b, int window, int margin)
     return out;
 }
 
-// The grey level below which the given share of the pixels lie.
-int percentile(const cv::Mat& grey, double share) {
-    std::array<int, 256> hist{};
-    for (int y = 0; y < grey.rows; ++y) {
-        const uchar* p = grey.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            ++hist[p[x]];
-    }
-    const double want = share * static_cast<double>(grey.total());
-    double sum = 0;
-    for (int v = 0; v < 256; ++v)
-        if ((sum += hist[static_cast<size_t>(v)]) >= want)
-            return v;
-    return 255;
-}
-
 // Percentage of a's pixels that changed against b (see outsideRange).
 float changedShare(const cv::Mat& a, const cv::Mat& b, int margin = kPixelChange) {
     const cv::Mat changed = outsideRange(a, b, 3, margin);
@@ -242,7 +228,7 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
     // Where the reference shows no paper (table, cover, gutter), and a little into the paper.
     cv::Mat refGrey;
     cv::cvtColor(envRef, refGrey, cv::COLOR_BGR2GRAY);
-    const double paper = percentile(refGrey, 0.95);
+    const double paper = percentile8(refGrey, 0.95);
     cv::Mat edge = refGrey < kPaperShare * paper;
     cv::dilate(edge, edge, square(9));
 
