@@ -207,32 +207,36 @@ int main(int argc, char** argv) {
     }
 
     if (only.isEmpty() || only == "speed") {
-        scene::TurnSequenceSpec s = sequenceSpec(0, hands[0], 30);
+        // A pinch, a turn and a hand resting on the laid page at 1080p and 15 fps, tested frame
+        // by frame at their own times, so that the looks at the still picture come as in use.
+        scene::TurnSequenceSpec s = sequenceSpec(1, hands[1], 15);
+        s.actions = {TurnAction::PinchTurn, TurnAction::RestOnPage};
         const scene::TurnSequence seq(s);
         std::vector<cv::Mat> frames;
-        for (int f = 0; f < seq.frameCount(); f += std::max(1, seq.frameCount() / 40))
+        for (int f = 0; f < seq.frameCount(); ++f)
             frames.push_back(seq.render(QSize(1920, 1080), f, 5).image);
-        std::printf("\nTime per 1920x1080 preview frame (%zu frames of a turning sequence, each tested 5 times), ms\n\n",
-                    frames.size());
-        std::printf("| threads | median | mean | worst |\n|---|---|---|---|\n");
+        std::printf("\nTime per 1920x1080 preview frame: %zu frames of a pinch, a turn and a hand resting on the laid page,\n"
+                    "each frame tested at its time, 3 runs; ms\n\n", frames.size());
+        std::printf("| threads | median | mean | 95th percentile | worst |\n|---|---|---|---|---|\n");
         const int all = cv::getNumberOfCPUs();
         for (int threads : {1, all}) {
             cv::setNumThreads(threads);
-            folivue::PageTurnDetector d;
             std::vector<double> ms;
-            double t = 0;
-            for (int round = 0; round < 5; ++round)
-                for (const cv::Mat& f : frames) {
+            for (int run = 0; run < 3; ++run) {
+                folivue::PageTurnDetector d;
+                for (size_t f = 0; f < frames.size(); ++f) {
                     const auto t0 = std::chrono::steady_clock::now();
-                    d.test(f, ms.empty(), t);
+                    d.test(frames[f], f == 0, 1000.0 * seq.seconds(static_cast<int>(f)));
                     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-                    t += 100;
                 }
+            }
             double sum = 0;
             for (double v : ms)
                 sum += v;
-            std::printf("| %d | %.2f | %.2f | %.2f |\n", threads, median(ms), sum / static_cast<double>(ms.size()),
-                        *std::max_element(ms.begin(), ms.end()));
+            std::vector<double> sorted = ms;
+            std::sort(sorted.begin(), sorted.end());
+            std::printf("| %d | %.2f | %.2f | %.2f | %.2f |\n", threads, median(ms), sum / static_cast<double>(ms.size()),
+                        sorted[sorted.size() * 95 / 100], sorted.back());
         }
         cv::setNumThreads(-1);
     }
