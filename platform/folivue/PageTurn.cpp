@@ -203,7 +203,7 @@ float changedPercent(const Signature& a, const Signature& b) {
 
 PageTurnVerdict comparePageTurn(const Signature& still, const Signature& reference) {
     PageTurnVerdict v;
-    if (!sameSize(still, reference)) {
+    if (!sameSize(still, reference) || still.colour.empty() || reference.colour.size() != still.colour.size()) {
         v.foreign = true;
         v.changed = 100.f;
         return v;

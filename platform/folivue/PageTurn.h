@@ -25,8 +25,8 @@ Signature pageTurnSignature(const cv::Mat& frame, bool full = false);
 // small shake and an overall change of exposure.
 float changedPercent(const Signature& a, const Signature& b);
 
-// How a still picture compares with the reference picture (signatures of the same size, with
-// their detail). A shake or nudge of the whole picture is laid back first.
+// How a still picture compares with the reference picture (full signatures of the same size;
+// others count as foreign). A shake or nudge of the whole picture is laid back first.
 struct PageTurnVerdict {
     bool foreign = false;  // something that is not the book's pages lies in the picture
     float changed = 0;     // percentage of the print that differs from the reference

@@ -255,24 +255,27 @@ HandShape handShape(QPointF tip, QPointF dir, double ppm) {
 
 cv::Point ipt(QPointF p) { return cv::Point(cvRound(p.x()), cvRound(p.y())); }
 
-// Paints the shape: each part in its colour with a darker rim, and 255 into mask.
-void paintHand(cv::Mat& img, cv::Mat& mask, const HandShape& h, const HandStyle& style) {
-    auto bgr = [](const QColor& c, double f) {
-        return cv::Scalar(c.blue() * f, c.green() * f, c.red() * f);
+// Paints the shape: each part in its colour with a darker rim, or, with a one-channel image, 255
+// where the shape is.
+void paintHand(cv::Mat& img, const HandShape& h, const HandStyle& style) {
+    const bool mask = img.channels() == 1;
+    auto colour = [mask](const QColor& c, double f) {
+        return mask ? cv::Scalar(255) : cv::Scalar(c.blue() * f, c.green() * f, c.red() * f);
     };
-    auto capsule = [&](const Capsule& c, const QColor& colour) {
+    const int aa = mask ? cv::LINE_8 : cv::LINE_AA;
+    auto capsule = [&](const Capsule& c, const QColor& col) {
         const int r = std::max(1, cvRound(c.r));
-        cv::line(img, ipt(c.a), ipt(c.b), bgr(colour, 0.78), 2 * r, cv::LINE_AA);
-        cv::line(img, ipt(c.a), ipt(c.b), bgr(colour, 1.0), std::max(1, 2 * r - std::max(2, r / 4)), cv::LINE_AA);
-        cv::line(mask, ipt(c.a), ipt(c.b), cv::Scalar(255), 2 * r, cv::LINE_8);
+        cv::line(img, ipt(c.a), ipt(c.b), colour(col, 0.78), 2 * r, aa);
+        if (!mask)
+            cv::line(img, ipt(c.a), ipt(c.b), colour(col, 1.0), std::max(1, 2 * r - std::max(2, r / 4)), aa);
     };
     capsule(h.arm, style.sleeve);
     const cv::Size axes(std::max(1, cvRound(h.palmAxes.width)), std::max(1, cvRound(h.palmAxes.height)));
     const cv::Size inner(std::max(1, axes.width - std::max(2, axes.width / 14)),
                          std::max(1, axes.height - std::max(2, axes.height / 14)));
-    cv::ellipse(img, ipt(h.palm), axes, h.palmAngleDeg, 0, 360, bgr(style.colour, 0.78), cv::FILLED, cv::LINE_AA);
-    cv::ellipse(img, ipt(h.palm), inner, h.palmAngleDeg, 0, 360, bgr(style.colour, 1.0), cv::FILLED, cv::LINE_AA);
-    cv::ellipse(mask, ipt(h.palm), axes, h.palmAngleDeg, 0, 360, cv::Scalar(255), cv::FILLED);
+    cv::ellipse(img, ipt(h.palm), axes, h.palmAngleDeg, 0, 360, colour(style.colour, 0.78), cv::FILLED, aa);
+    if (!mask)
+        cv::ellipse(img, ipt(h.palm), inner, h.palmAngleDeg, 0, 360, colour(style.colour, 1.0), cv::FILLED, aa);
     for (const Capsule& f : h.fingers)
         capsule(f, style.colour);
     capsule(h.thumb, style.colour);
@@ -322,29 +325,32 @@ double areaInside(const std::vector<cv::Point2f>& outline, QSize size) {
 // The hand over the picture with a soft shadow on the book beneath it; lift: the hand's height
 // over the page, in picture pixels.
 void drawHandOver(cv::Mat& img, const HandShape& shape, const HandStyle& style, double lift) {
-    cv::Mat layer = img.clone();
-    cv::Mat mask(img.size(), CV_8UC1, cv::Scalar(0));
-    paintHand(layer, mask, shape, style);
-    // The shadow is soft: blurred at a quarter of the size.
+    // The shadow is soft: drawn and blurred at a quarter of the size.
     const double q = 4;
-    cv::Mat small;
-    cv::resize(mask, small, cv::Size(), 1 / q, 1 / q, cv::INTER_AREA);
-    const cv::Matx23d shift(1, 0, (4 + 0.3 * lift) / q, 0, 1, (6 + 0.4 * lift) / q);
-    cv::warpAffine(small, small, cv::Mat(shift), small.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-    cv::GaussianBlur(small, small, cv::Size(), std::max(0.7, (3 + 0.12 * lift) / q));
-    cv::Mat shadow;
-    cv::resize(small, shadow, img.size(), 0, 0, cv::INTER_LINEAR);
-    const cv::Rect box = cv::boundingRect(shadow);
-    if (!box.empty()) {
-        cv::Mat keep;
-        shadow(box).convertTo(keep, CV_32F, -0.35 / 255.0, 1.0);
-        cv::merge(std::vector<cv::Mat>(3, keep), keep);
-        cv::Mat part;
-        img(box).convertTo(part, CV_32FC3);
-        part = part.mul(keep);
-        part.convertTo(img(box), CV_8UC3);
+    cv::Mat small(cvCeil(img.rows / q), cvCeil(img.cols / q), CV_8UC1, cv::Scalar(0));
+    HandShape shadow = shape;
+    const QPointF offset(4 + 0.3 * lift, 6 + 0.4 * lift);
+    for (Capsule* c : {&shadow.arm, &shadow.thumb}) {
+        c->a = (c->a + offset) / q;
+        c->b = (c->b + offset) / q;
+        c->r /= q;
     }
-    layer.copyTo(img, mask);
+    for (Capsule& c : shadow.fingers) {
+        c.a = (c.a + offset) / q;
+        c.b = (c.b + offset) / q;
+        c.r /= q;
+    }
+    shadow.palm = (shadow.palm + offset) / q;
+    shadow.palmAxes = shadow.palmAxes / q;
+    paintHand(small, shadow, style);
+    cv::GaussianBlur(small, small, cv::Size(), std::max(0.7, (3 + 0.12 * lift) / q));
+    // What the shadow leaves of the light, 255 for all of it.
+    small.convertTo(small, CV_8U, -0.35, 255);
+    cv::Mat keep;
+    cv::resize(small, keep, img.size(), 0, 0, cv::INTER_LINEAR);
+    cv::merge(std::vector<cv::Mat>(3, keep), keep);
+    cv::multiply(img, keep, img, 1 / 255.0);
+    paintHand(img, shape, style);
 }
 
 // Slow, smooth wobble in -1..1 for camera shake, the same at any frame rate.
@@ -534,19 +540,11 @@ Rendered TurnSequence::render(QSize size, int frame, uint64_t noiseSeed) const {
         std::array<double, 3> channel{};
         for (int c = 0; c < 3; ++c)
             channel[c] = 1.0 + 0.3 * d.drift * std::sin(2 * kPi * t / 47.0 + 2.1 * c);
-        cv::Mat rows(out.image.rows, 1, CV_32F);
-        for (int y = 0; y < rows.rows; ++y)
-            rows.at<float>(y) = static_cast<float>(1.0 + d.flicker * std::sin(2 * kPi * (phase + 1.3 * y / rows.rows)));
-        cv::Mat gain;
-        cv::repeat(rows, 1, out.image.cols, gain);
-        std::vector<cv::Mat> planes;
-        for (double c : channel)
-            planes.push_back(gain * c);
-        cv::merge(planes, gain);
-        cv::Mat img;
-        out.image.convertTo(img, CV_32FC3);
-        img = img.mul(gain);
-        img.convertTo(out.image, CV_8UC3);
+        cv::multiply(out.image, cv::Scalar(channel[0], channel[1], channel[2]), out.image);
+        for (int y = 0; y < out.image.rows; ++y) {
+            cv::Mat row = out.image.row(y);
+            row.convertTo(row, -1, 1.0 + d.flicker * std::sin(2 * kPi * (phase + 1.3 * y / out.image.rows)));
+        }
     }
     Lighting light = m->spec.spread.lighting;
     light.noiseSigma = d.noiseSigma;

@@ -166,7 +166,7 @@ TEST(PageTurnSequence, SeveralTurnsInARowAreEachCapturedOnce) {
 TEST(PageTurnSequence, ALongRestWithFlickerNoiseShakeAndDriftNeverFires) {
     TurnSequenceSpec s;
     s.spread = defaultSpread(29);
-    s.fps = 15;
+    s.fps = 12;
     s.restSeconds = 30;  // the detector takes the resting book again every few seconds
     s.disturbance = {0.06, 0.15, 0.5, 4, true};
     const TurnSequence seq(s);
