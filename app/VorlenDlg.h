@@ -105,6 +105,9 @@ public:
     void LoadConfig();
     // Runs the command of a control; false for a command this window does not handle.
     bool OnCommand(int id);
+    // True when a click on the control runs a command or is meant to do nothing; a button
+    // without a command is disabled.
+    static bool HasCommand(int id);
     void OnClose();
     // Stops and waits for every registered worker; once.
     void StopWorkers();
@@ -298,6 +301,7 @@ protected:
 
 private:
     void ConnectCommands();
+    static const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CommandHandlers();
     void ShowCameraPanels();
     void ShowCameraViewWithoutLoading(int mode);
     void ShowCaptureBar(int fromStep);

@@ -306,6 +306,48 @@ TEST_F(MainWindowTest, TheSplashTakesThePictureSizeAndEndsOnItsFourthTick) {
     EXPECT_FALSE(clock->IsActive());
 }
 
+// ---- buttons of features not built yet ----
+
+TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
+    start();
+    struct Button {
+        const char* name;
+        QAbstractButton* button;
+        int id;
+        bool built;
+    };
+    const std::vector<Button> buttons = {
+        {"minimise", &dlg->m_btnMin, CVorlenDlg::IDC_MIN, true},
+        {"close", &dlg->m_btnClose, CVorlenDlg::IDC_CLOSE, true},
+        {"scan", &dlg->m_btnStartScan, CVorlenDlg::IDC_STARTSCAN, true},
+        {"main page", &dlg->m_btnMainHome, CVorlenDlg::IDC_MAINHOME, true},
+        {"tree switch", &dlg->m_btnTreeSwitch, CVorlenDlg::IDC_TREESWITCH, true},
+        {"assist", &dlg->m_btnAssist, CVorlenDlg::IDC_ASSIST, true},
+        {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, false},
+        {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, false},
+        {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, false},
+        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
+        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, false},
+        {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, false},
+        {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, false},
+        {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
+        {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, false},
+    };
+    for (const Button& b : buttons) {
+        EXPECT_EQ(CVorlenDlg::HasCommand(b.id), b.built) << b.name;
+        EXPECT_EQ(b.button->isEnabled(), b.built) << b.name;
+        if (b.built)
+            continue;
+        int clicks = 0;
+        QObject::connect(b.button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        b.button->setVisible(true);
+        QTest::mouseClick(b.button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 0) << b.name;
+        EXPECT_FALSE(dlg->OnCommand(b.id)) << b.name << " has no command";
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 // ---- the close button in every view ----
 
 struct CloseCase {
