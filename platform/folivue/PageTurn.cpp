@@ -148,28 +148,14 @@ cv::Mat shifted(const cv::Mat& m, cv::Point2d s) {
     return out;
 }
 
-bool sameSize(const Signature& a, const Signature& b) {
-    return !a.empty() && !b.empty() && a.grey.size() == b.grey.size();
-}
-
-}  // namespace
-
-Signature pageTurnSignature(const cv::Mat& frame, bool full) {
+// The frame as 8-bit BGR, halved by averaging (which is cheap) while it is at least twice as
+// wide as the detail; empty for frames of another depth or channel count.
+cv::Mat halved(const cv::Mat& frame) {
     if (frame.empty() || frame.depth() != CV_8U)
         return {};
     const int ch = frame.channels();
     if (ch != 1 && ch != 3 && ch != 4)
         return {};
-    auto scaled = [](const cv::Mat& src, int width) {
-        if (src.cols == width)
-            return src;
-        const double s = static_cast<double>(width) / src.cols;
-        cv::Mat out;
-        cv::resize(src, out, cv::Size(width, std::max(1, cvRound(src.rows * s))), 0, 0,
-                   s < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
-        return out;
-    };
-    // Halving by averaging is cheap; large frames are halved to near the detail's width first.
     cv::Mat m = frame;
     while (m.cols >= 2 * kDetailWidth) {
         cv::Mat half;
@@ -183,17 +169,42 @@ Signature pageTurnSignature(const cv::Mat& frame, bool full) {
         cv::cvtColor(m, bgr, cv::COLOR_BGRA2BGR);
     else
         bgr = m;
+    return bgr;
+}
+
+cv::Mat scaledTo(const cv::Mat& src, int width) {
+    if (src.cols == width)
+        return src;
+    const double s = static_cast<double>(width) / src.cols;
+    cv::Mat out;
+    cv::resize(src, out, cv::Size(width, std::max(1, cvRound(src.rows * s))), 0, 0,
+               s < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
+    return out;
+}
+
+// The signature of a halved frame (see halved).
+Signature signatureOf(const cv::Mat& bgr, bool full) {
+    if (bgr.empty())
+        return {};
     Signature sig;
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     if (full) {
-        sig.colour = scaled(bgr, kSignatureWidth);
-        sig.detail = scaled(grey, std::min(bgr.cols, kDetailWidth));
+        sig.colour = scaledTo(bgr, kSignatureWidth);
+        sig.detail = scaledTo(grey, std::min(bgr.cols, kDetailWidth));
         cv::GaussianBlur(sig.detail, sig.detail, cv::Size(), kPrintBlur);
     }
-    cv::GaussianBlur(scaled(grey, kSignatureWidth), sig.grey, cv::Size(3, 3), 0);
+    cv::GaussianBlur(scaledTo(grey, kSignatureWidth), sig.grey, cv::Size(3, 3), 0);
     return sig;
 }
+
+bool sameSize(const Signature& a, const Signature& b) {
+    return !a.empty() && !b.empty() && a.grey.size() == b.grey.size();
+}
+
+}  // namespace
+
+Signature pageTurnSignature(const cv::Mat& frame, bool full) { return signatureOf(halved(frame), full); }
 
 float changedPercent(const Signature& a, const Signature& b) {
     if (!sameSize(a, b))
@@ -267,16 +278,17 @@ void PageTurnDetector::restart(const Signature& sig, double timeMs) {
 
 PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset, double timeMs) {
     Result r;
+    const cv::Mat half = halved(frame);
     if (reset || m_reference.empty()) {
-        restart(pageTurnSignature(frame, true), timeMs);
+        restart(signatureOf(half, true), timeMs);
         return r;
     }
-    const Signature sig = pageTurnSignature(frame);
+    const Signature sig = signatureOf(half, false);
     if (sig.empty())
         return r;
     if (!sameSize(sig, m_reference)) {
         // The camera's size changed: start afresh from this picture.
-        restart(pageTurnSignature(frame, true), timeMs);
+        restart(signatureOf(half, true), timeMs);
         return r;
     }
     if (timeMs < m_stillSince)  // the clock went back: count the stillness from now
@@ -298,7 +310,7 @@ PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset
                                  : timeMs - m_lastLook >= kRefreshMs;
         if (due) {
             m_lastLook = timeMs;
-            const Signature still = pageTurnSignature(frame, true);
+            const Signature still = signatureOf(half, true);
             const PageTurnVerdict v = comparePageTurn(still, m_reference);
             if (!v.foreign) {
                 r.capture = m_moved && v.changed >= kChangedPercent;

@@ -51,7 +51,7 @@ public:
     // A picture must hold still this long before it counts as at rest.
     static constexpr double kStillMs = 500;
     // While something foreign lies still in the picture it is looked at again this often...
-    static constexpr double kRecheckMs = 250;
+    static constexpr double kRecheckMs = 500;
     // ...and after this long it counts as part of the scene (an object put down beside the book):
     // the picture becomes the reference without a capture.
     static constexpr double kRebaseMs = 15000;

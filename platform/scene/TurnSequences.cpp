@@ -92,7 +92,6 @@ public:
         build();
     }
 
-    const std::vector<Segment>& segments() const { return m_segments; }
     double duration() const { return m_end; }
     int turns() const { return m_turns; }
 
