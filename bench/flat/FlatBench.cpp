@@ -5,18 +5,17 @@
 //    of the unflattened halves of the picture, with the mean over the pages of each language
 //    (Tesseract's reading of one Chinese page moves by several points when the same picture is
 //    shifted by a fraction of a pixel; the bench shows by how much);
-//  - time per spread at 5900 x 4400 on one core and on all cores;
-//  - page-turn detection on rendered turning sequences.
+//  - time per spread at 5900 x 4400 on one core and on all cores.
+// Page-turn detection has its own bench, turn-bench.
 //
-// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|speed|turn]
+// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|speed]
 //   --quick   fewer cases and a smaller picture (a few minutes instead of many)
 //   --size    the size of the pictures of the quality cases (5900x4400)
 //   --out     keeps the pictures and flat pages there
-//   --only    runs one of the three parts
+//   --only    runs one of the two parts
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
-#include "platform/folivue/PageTurn.h"
 #include "platform/scene/SceneRenderer.h"
 
 #include <QDir>
@@ -347,37 +346,5 @@ int main(int argc, char** argv) {
         cv::setNumThreads(-1);
     }
 
-    // ---- page-turn detection --------------------------------------------------------------
-    if (!only.isEmpty() && only != "turn")
-        return 0;
-    std::printf("\nPage-turn detection on rendered turning sequences (a frame every test)\n\n");
-    std::printf("| sequence | frames | turns | captures | captures while moving | capture frame (first settled) |\n|---|---|---|---|---|---|\n");
-    const int sequences = quick ? 3 : 6;
-    for (int s = 0; s < sequences; ++s) {
-        scene::PageTurnSpec spec;
-        spec.spread = scene::defaultSpread(40 + s);
-        spec.spread.curl = 0.06 + 0.02 * s;
-        spec.frames = 24 + 4 * (s % 3);
-        spec.hand = true;
-        const auto sc = scene::makePageTurn(spec);
-        fs::folivue::PageTurnDetector d;
-        int captures = 0, bad = 0, firstSettled = -1, captureFrame = -1;
-        const int rest = 6;  // the settled spread is shown for a while after the sequence
-        const int n = sc->frameCount();
-        for (int f = 0; f < n + rest; ++f) {
-            const scene::Rendered r = sc->render(QSize(960, 720), std::min(f, n - 1), 100 + f);
-            if (firstSettled < 0 && r.truth.phase == scene::TurnPhase::Settled)
-                firstSettled = f;
-            const auto res = d.test(r.image, f == 0);
-            if (res.capture) {
-                ++captures;
-                captureFrame = f;
-                if (!r.truth.stable)
-                    ++bad;
-            }
-        }
-        std::printf("| %d | %d | 1 | %d | %d | %d (%d) |\n", s, n + rest, captures, bad, captureFrame, firstSettled);
-        std::fflush(stdout);
-    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/folivue/ImageOps.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
+#include "platform/zq/Clock.h"
 #include "platform/zq/Images.h"
 
 #include <QFile>
@@ -236,12 +237,17 @@ int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast
     return adjustSaturationContrastSharpness(img, saturation, contrast, sharpness) ? 0 : -1;
 }
 
-int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs) {
     std::lock_guard g(pageTurnLock());
-    const PageTurnDetector::Result r = pageTurn().test(frame ? *frame : cv::Mat(), reset != 0);
+    const PageTurnDetector::Result r = pageTurn().test(frame ? *frame : cv::Mat(), reset != 0, frameTimeMs);
     if (bPage)
         *bPage = r.turning;
     if (fDif)
         *fDif = r.difference;
     return r.capture ? 1 : 0;
+}
+
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
+    const auto now = std::chrono::duration<double, std::milli>(fs::zq::clock()->now());
+    return Folivue_AutoPage(frame, bPage, fDif, reset, now.count());
 }

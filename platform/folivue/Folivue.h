@@ -46,8 +46,12 @@ int Folivue_bzyz(const cv::Mat& src, cv::Mat& dst);
 // 0 or -1.
 int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast, int sharpness);
 
-// Page-turn test on the latest frame (null: none). Non-zero when a turned page has come to
-// rest and should be captured now (once per turn); *bPage is set while something moves, *fDif
-// to the part of the picture that changed since the previous frame (percent). reset re-bases
-// the detector on this frame (or on the next one when frame is null).
+// Page-turn test on the latest frame (null: none), taken at frameTimeMs (milliseconds on a
+// steady clock; the imaging library's clock where it is not given). Non-zero when a turned page
+// has come to rest and should be captured now: once per turn, never while a hand or anything
+// else that is not the book's pages lies in the picture. The same frame may be tested again
+// later. *bPage is set while something moves or the picture has not cleared since it moved,
+// *fDif to the part of the picture that changed since it last held still (percent). reset
+// re-bases the detector on this frame (or on the next one when frame is null).
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs);
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset);

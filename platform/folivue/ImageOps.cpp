@@ -19,7 +19,8 @@ int oddAtLeast(int v, int lo) {
     return v | 1;
 }
 
-// The value below which the given fraction of an 8-bit image's pixels lie.
+}  // namespace
+
 int percentile8(const cv::Mat& m, double fraction) {
     int hist[256] = {};
     for (int y = 0; y < m.rows; ++y) {
@@ -36,6 +37,8 @@ int percentile8(const cv::Mat& m, double fraction) {
     }
     return 255;
 }
+
+namespace {
 
 void fillLevel(cv::Mat& img, const cv::Mat& known) {
     const int total = img.rows * img.cols;

@@ -8,6 +8,9 @@
 
 namespace fs::folivue {
 
+// The value below which the given fraction of an 8-bit one-channel image's pixels lie.
+int percentile8(const cv::Mat& m, double fraction);
+
 // The brightness of bare paper at every pixel of an 8-bit grey image (8-bit, same size): the
 // upper envelope of the picture at a scale coarser than text, smoothed. Ink, shadows of small
 // marks and text lines do not lower it; a gutter shadow or uneven light does. Never below a

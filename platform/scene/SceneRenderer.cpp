@@ -1,6 +1,7 @@
 // The scenes: flat document, curved double page, documents on glass, page turn.
 
 #include "platform/scene/SceneRenderer.h"
+#include "platform/scene/TurningBook.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -595,100 +596,86 @@ PageSpec nextPage(const PageSpec& base, int delta) {
     return p;
 }
 
+// The page shown at `index` of a turning book: even indices the left page after index / 2
+// sheets were turned, odd ones the right page.
+PageSpec turnedPage(const SpreadSpec& s, int index) {
+    if (index < 2)
+        return index == 0 ? s.left : s.right;
+    return index % 2 == 0 ? nextPage(s.left, index) : nextPage(s.right, index - 1);
+}
+
 double smoothstep(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
+// The turning sheet: polar form of the resting profile, swung about the gutter and mirrored as
+// it lands. (X, Z) for a fraction of the page width.
+QPointF sheetProfile(const BookModel& book, double across, double thetaDeg) {
+    const double th = deg2rad(thetaDeg);
+    const double X = book.Xat(across * book.W());
+    const double dz = book.Z(X) - book.zBase();
+    const double r = std::hypot(X, dz), phi = std::atan2(dz, X);
+    const double lag = 0.35 * std::sin(th) * across * across;  // the outer part trails
+    const double a = th + phi * std::cos(th) - lag;
+    return QPointF(r * std::cos(a), book.zBase() + r * std::sin(a));
+}
+
 class PageTurnScene : public Scene {
 public:
-    explicit PageTurnScene(PageTurnSpec s) : m_spec(std::move(s)) {
-        m_pages[0] = m_spec.spread.left;
-        m_pages[1] = m_spec.spread.right;
-        m_pages[2] = nextPage(m_spec.spread.left, 2);
-        m_pages[3] = nextPage(m_spec.spread.right, 2);
-    }
+    explicit PageTurnScene(PageTurnSpec s) : m_spec(std::move(s)), m_book(m_spec.spread) {}
     int frameCount() const override { return std::max(2, m_spec.frames); }
 
     Rendered render(QSize size, int frame, uint64_t noiseSeed) const override {
         const int n = frameCount();
         const double f = std::clamp(static_cast<double>(frame) / (n - 1), 0.0, 1.0);
-        Rendered out;
-        SceneTruth& t = out.truth;
+        TurnPhase phase;
         if (f < 0.15)
-            t.phase = TurnPhase::Resting;
+            phase = TurnPhase::Resting;
         else if (f < 0.35)
-            t.phase = TurnPhase::HandApproaching;
+            phase = TurnPhase::HandApproaching;
         else if (f < 0.75)
-            t.phase = TurnPhase::Turning;
+            phase = TurnPhase::Turning;
         else if (f < 0.9)
-            t.phase = TurnPhase::HandLeaving;
+            phase = TurnPhase::HandLeaving;
         else
-            t.phase = TurnPhase::Settled;
-        if (!m_spec.hand && (t.phase == TurnPhase::HandApproaching))
-            t.phase = TurnPhase::Resting;
-        if (!m_spec.hand && (t.phase == TurnPhase::HandLeaving))
-            t.phase = TurnPhase::Settled;
+            phase = TurnPhase::Settled;
+        if (!m_spec.hand && (phase == TurnPhase::HandApproaching))
+            phase = TurnPhase::Resting;
+        if (!m_spec.hand && (phase == TurnPhase::HandLeaving))
+            phase = TurnPhase::Settled;
         const double theta =
-            t.phase == TurnPhase::Turning ? 180.0 * smoothstep((f - 0.35) / 0.4)
-            : (t.phase == TurnPhase::HandLeaving || t.phase == TurnPhase::Settled) ? 180.0 : 0.0;
-        t.turnAngleDeg = theta;
-        t.stable = t.phase == TurnPhase::Resting || t.phase == TurnPhase::Settled;
+            phase == TurnPhase::Turning ? 180.0 * smoothstep((f - 0.35) / 0.4)
+            : (phase == TurnPhase::HandLeaving || phase == TurnPhase::Settled) ? 180.0 : 0.0;
 
-        out.image = background(size, m_spec.spread.table);
-        BookModel book(m_spec.spread, size);
-        const double ppm = book.ppmFlat();
-        std::shared_ptr<const FlatPage> held[4];
-        auto page = [&](int i) -> const FlatPage& {
-            if (!held[i])
-                held[i] = m_cache.get(m_pages[i], i, ppm);
-            return *held[i];
-        };
-        const bool before = theta <= 0.0;
-        const bool after = theta >= 180.0;
-        const int leftIdx = after ? 2 : 0;
-        const int rightIdx = before ? 1 : 3;
-        drawBook(out.image, book, page(leftIdx), page(rightIdx), m_spec.spread.cover);
-        t.pages.push_back(spreadPageTruth(book, -1, page(leftIdx), m_pages[leftIdx].pageNumber));
-        t.pages.push_back(spreadPageTruth(book, 1, page(rightIdx), m_pages[rightIdx].pageNumber));
-        t.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));
-
-        // The sheet: polar form of the resting profile, swung about the gutter and mirrored
-        // as it lands. Returns (X, Z) for a fraction t of the page width.
-        const double th = deg2rad(theta);
-        auto sheetPoint = [&book, th](double tw, double) {
-            const double X = book.Xat(tw * book.W());
-            const double dz = book.Z(X) - book.zBase();
-            const double r = std::hypot(X, dz), phi = std::atan2(dz, X);
-            const double lag = 0.35 * std::sin(th) * tw * tw;  // the outer part trails
-            const double a = th + phi * std::cos(th) - lag;
-            return QPointF(r * std::cos(a), book.zBase() + r * std::sin(a));
-        };
-        if (!before && !after)
-            drawSheet(out.image, book, page(1), page(2), theta, sheetPoint, 1.0);
+        Rendered out = m_book.render(size, 0, theta);
+        SceneTruth& t = out.truth;
+        t.phase = phase;
+        t.stable = phase == TurnPhase::Resting || phase == TurnPhase::Settled;
 
         if (m_spec.hand && !t.stable) {
-            const double H = book.H();
+            const BookGeometry g = m_book.geometry(size);
+            const double H = g.pageHeightMm;
             QPointF tip, dir;
-            const QPointF spineMid = book.project(0, H * 0.62, book.zBase());
-            if (t.phase == TurnPhase::Turning) {
-                const QPointF xz = sheetPoint(1.0, 0);
-                tip = book.project(xz.x(), H * 0.62, xz.y());
+            const QPointF spineMid = g.project(0, H * 0.62, g.surface(0));
+            if (phase == TurnPhase::Turning) {
+                const QPointF xz = g.sheet(1.0, theta);
+                tip = g.project(xz.x(), H * 0.62, xz.y());
                 dir = unit(spineMid - tip);
                 if (std::hypot(dir.x(), dir.y()) < 0.5)
                     dir = QPointF(-1, 0);
             } else {
-                const bool approaching = t.phase == TurnPhase::HandApproaching;
+                const bool approaching = phase == TurnPhase::HandApproaching;
                 const double p = approaching ? (f - 0.15) / 0.2 : (f - 0.75) / 0.15;
                 const int side = approaching ? 1 : -1;
-                const double X = book.Xat(book.W() - 6);
-                const QPointF edge = book.project(side * X, H * 0.62, book.Z(X));
-                const QPointF away(edge.x() + side * 170 * book.s0(), edge.y());
+                const double X = g.sheet((g.pageWidthMm - 6) / g.pageWidthMm, 0).x();
+                const QPointF edge = g.project(side * X, H * 0.62, g.surface(X));
+                const QPointF away(edge.x() + side * 170 * g.pxPerMm, edge.y());
                 const double k = approaching ? smoothstep(p) : 1.0 - smoothstep(p);
                 tip = away + (edge - away) * k;
                 dir = QPointF(-side, 0);
             }
-            t.hands.push_back(drawHand(out.image, tip, dir, book.s0(), false));
+            t.hands.push_back(drawHand(out.image, tip, dir, g.pxPerMm, false));
         }
         applyLighting(out.image, m_spec.spread.lighting, noiseSeed + static_cast<uint64_t>(frame));
         return out;
@@ -696,11 +683,83 @@ public:
 
 private:
     PageTurnSpec m_spec;
-    PageSpec m_pages[4];
-    PageCache m_cache;
+    TurningBook m_book;
 };
 
 }  // namespace
+
+struct TurningBook::Impl {
+    SpreadSpec spec;
+    PageCache cache;
+    // The book beneath a turning sheet, which stays the same while the sheet moves.
+    std::mutex lock;
+    std::map<std::array<int, 3>, cv::Mat> beneath;  // width, height, sheets turned
+};
+
+TurningBook::TurningBook(const SpreadSpec& spec) : m(std::make_unique<Impl>()) { m->spec = spec; }
+TurningBook::~TurningBook() = default;
+
+const SpreadSpec& TurningBook::spec() const { return m->spec; }
+
+Rendered TurningBook::render(QSize size, int turned, double sheetAngleDeg) const {
+    const SpreadSpec& s = m->spec;
+    const double theta = std::clamp(sheetAngleDeg, 0.0, 180.0);
+    const int k = std::max(0, turned);
+    Rendered out;
+    SceneTruth& t = out.truth;
+    t.turnAngleDeg = theta;
+    t.stable = true;
+    out.image = background(size, s.table);
+    const BookModel book(s, size);
+    const double ppm = book.ppmFlat();
+    std::shared_ptr<const FlatPage> held[4];
+    auto page = [&](int i) -> const FlatPage& {  // i: 0, 1 shown before the turn, 2, 3 after it
+        if (!held[i])
+            held[i] = m->cache.get(turnedPage(s, 2 * k + i), 2 * k + i, ppm);
+        return *held[i];
+    };
+    auto number = [&](int i) { return turnedPage(s, 2 * k + i).pageNumber; };
+    const bool before = theta <= 0.0;
+    const bool after = theta >= 180.0;
+    const int leftIdx = after ? 2 : 0;
+    const int rightIdx = before ? 1 : 3;
+    const std::array<int, 3> key{size.width(), size.height(), k};
+    std::unique_lock lock(m->lock);
+    const bool cached = !before && !after && m->beneath.count(key);
+    if (cached) {
+        m->beneath[key].copyTo(out.image);
+        lock.unlock();
+    } else {
+        lock.unlock();
+        drawBook(out.image, book, page(leftIdx), page(rightIdx), s.cover);
+        if (!before && !after) {
+            lock.lock();
+            if (m->beneath.size() > 4)
+                m->beneath.clear();
+            m->beneath[key] = out.image.clone();
+            lock.unlock();
+        }
+    }
+    t.pages.push_back(spreadPageTruth(book, -1, page(leftIdx), number(leftIdx)));
+    t.pages.push_back(spreadPageTruth(book, 1, page(rightIdx), number(rightIdx)));
+    t.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));
+    if (!before && !after)
+        drawSheet(out.image, book, page(1), page(2), theta,
+                  [&book, theta](double across, double) { return sheetProfile(book, across, theta); }, 1.0);
+    return out;
+}
+
+BookGeometry TurningBook::geometry(QSize size) const {
+    const auto book = std::make_shared<const BookModel>(m->spec, size);
+    BookGeometry g;
+    g.pageWidthMm = book->W();
+    g.pageHeightMm = book->H();
+    g.pxPerMm = book->s0();
+    g.project = [book](double x, double y, double z) { return book->project(x, y, z); };
+    g.surface = [book](double x) { return book->Z(std::abs(x)); };
+    g.sheet = [book](double across, double angleDeg) { return sheetProfile(*book, across, angleDeg); };
+    return g;
+}
 
 void applyLighting(cv::Mat& bgr, const Lighting& light, uint64_t noiseSeed) {
     if (bgr.empty())

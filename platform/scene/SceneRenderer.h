@@ -163,7 +163,8 @@ struct GlassSpec {
     Lighting lighting;
 };
 
-// A double page whose right page is turned over by a hand, as a sequence of frames.
+// A double page whose right page is turned over by a hand, as a sequence of frames. Turning in
+// time with other hands, pauses and disturbances: TurnSequences.h.
 struct PageTurnSpec {
     SpreadSpec spread;               // its left and right pages are the first spread
     int frames = 24;                 // resting, hand approaching, turning, hand leaving, settled
