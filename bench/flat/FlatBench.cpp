@@ -20,6 +20,8 @@
 //   --size    the size of the pictures of the quality cases (5900x4400)
 //   --out     keeps the pictures and flat pages there
 //   --only    runs one of the four parts
+//   --no-ocr  leaves out the OCR columns (quicker)
+//   --kind N  runs only the N-th hard kind (from 0)
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
@@ -143,7 +145,7 @@ size_t editDistance(const std::u32string& a, const std::u32string& b) {
 class Ocr {
 public:
     explicit Ocr(const char* lang) {
-        m_ok = m_api.Init(nullptr, lang) == 0;
+        m_ok = *lang && m_api.Init(nullptr, lang) == 0;
         m_api.SetPageSegMode(tesseract::PSM_AUTO);
     }
     ~Ocr() { m_api.End(); }
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    bool quick = false;
+    bool quick = false, noOcr = false;
+    int onlyKind = -1;
     QSize size(5900, 4400);
     QString outDir, only;
     for (int i = 1; i < argc; ++i) {
@@ -267,6 +270,10 @@ int main(int argc, char** argv) {
             const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
             if (wh.size() == 2)
                 size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (a == "--kind" && i + 1 < argc) {
+            onlyKind = QString::fromLocal8Bit(argv[++i]).toInt();
+        } else if (a == "--no-ocr") {
+            noOcr = true;
         } else if (a == "--only" && i + 1 < argc) {
             only = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
@@ -404,6 +411,8 @@ int main(int argc, char** argv) {
         int pagesMet = 0, pagesAll = 0, unflattened = 0;
         double worstAspect = 0, worstDev = 0, worstGap = -100, worstVsRaw = -100;
         for (size_t ki = 0; ki < kinds.size(); ++ki) {
+            if (onlyKind >= 0 && static_cast<size_t>(onlyKind) != ki)
+                continue;
             const auto& [kind, lang] = kinds[ki];
             const scene::Rendered r = scene::makeSpread(kind.spec)->render(size, 0, 31 + ki);
             const QString name = QString("%1%2").arg(kind.name, QString(lang) == "eng" ? "" : ", chi_sim");
@@ -417,7 +426,7 @@ int main(int argc, char** argv) {
             const char* result = res >= 0 ? "flattened" : res == -2 ? "kept unflattened" : "failed";
             if (res == -2)
                 ++unflattened;
-            Ocr ocr(lang);
+            Ocr ocr(noOcr ? "" : lang);
             for (int p = 0; p < 2; ++p) {
                 ++pagesAll;
                 const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);

@@ -4,9 +4,11 @@
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
+#include "platform/folivue/PageShape.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
 #include "platform/zq/Images.h"
+#include "platform/zq/zq.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -109,6 +111,7 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
         if (static_cast<int>(dots->pages.size()) != (job.doublePage ? 2 : 1) ||
             !modelFromDots(*dots, img.size(), model))
             return -1;
+        model.focal = focalPrior(model);
     } else if (!detectBook(img, job.doublePage, model)) {
         return -1;
     }
@@ -117,9 +120,19 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
     opt.removeFinger = job.removeFinger;
     opt.removeEdge = job.removeEdge;
     opt.evenLight = !job.keepColours;
-    std::vector<cv::Mat> pages = flattenPages(img, model, opt);
-    if (pages.size() != (job.doublePage ? 2u : 1u))
-        return -1;
+    std::vector<FlatResult> flat = flattenPages(img, model, opt);
+    if (flat.size() != (job.doublePage ? 2u : 1u))
+        return kFolivueFlatFailed;
+    std::vector<cv::Mat> pages;
+    bool allFlat = true;
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (!flat[i].flattened) {
+            allFlat = false;
+            zqWriteInfo(2, "(Folivue_AutoFlat) page %d of %s kept unflattened: %s", static_cast<int>(i) + 1,
+                        qPrintable(src), flat[i].why.c_str());
+        }
+        pages.push_back(flat[i].page);
+    }
     if (job.blankCheck)
         for (cv::Mat& p : pages)
             if (isBlankInside(p, job.block))
@@ -134,7 +147,9 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
         outputs.emplace_back(left, pages[0]);
     }
     if (!writeAll(outputs, dpiX, dpiY))
-        return -1;
+        return kFolivueFlatFailed;
+    if (!allFlat)
+        return kFolivueFlatUnflattened;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return static_cast<int>(ms.count());

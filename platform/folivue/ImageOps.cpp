@@ -117,6 +117,34 @@ void fillLevel(cv::Mat& img, const cv::Mat& known) {
 
 }  // namespace
 
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    const size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(m), v.end());
+    return v[m];
+}
+
+double percentile(std::vector<double> v, double f) {
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(f * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+float sampleGrey(const cv::Mat& g, float x, float y) {
+    x = std::clamp(x, 0.f, static_cast<float>(g.cols) - 1.001f);
+    y = std::clamp(y, 0.f, static_cast<float>(g.rows) - 1.001f);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const uchar* r0 = g.ptr<uchar>(y0);
+    const uchar* r1 = g.ptr<uchar>(y0 + 1);
+    const float a = r0[x0] + (r0[x0 + 1] - r0[x0]) * fx;
+    const float b = r1[x0] + (r1[x0 + 1] - r1[x0]) * fx;
+    return a + (b - a) * fy;
+}
+
 cv::Mat paperLevel(const cv::Mat& grey, int fineness) {
     CV_Assert(grey.type() == CV_8UC1 && !grey.empty());
     const int longSide = std::max(grey.cols, grey.rows);

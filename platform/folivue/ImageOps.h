@@ -6,7 +6,16 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace fs::folivue {
+
+// The median, and the value below which the fraction f of the values lie (0 for none).
+double median(std::vector<double> v);
+double percentile(std::vector<double> v, double f);
+
+// Bilinear sample of an 8-bit grey image, clamped at the borders.
+float sampleGrey(const cv::Mat& g, float x, float y);
 
 // The brightness of bare paper at every pixel of an 8-bit grey image (8-bit, same size): the
 // upper envelope of the picture at a scale coarser than text, smoothed. Ink, shadows of small
