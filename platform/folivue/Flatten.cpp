@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numeric>
 
 namespace fs::folivue {
@@ -748,7 +749,7 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         return false;
     const double scale = std::min(1.0, static_cast<double>(kDetectSide) / std::max(bgr.cols, bgr.rows));
     cv::Mat small;
-    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    shrinkArea(bgr, small, scale);
     const cv::Mat mask0 = largeParts(paperMask(small));
     if (cv::countNonZero(mask0) == 0)
         return false;
@@ -1100,7 +1101,11 @@ cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const ColumnMap& c
     cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& r) {
         for (int k = r.start; k < r.end; ++k) {
             const int v0 = k * kStrip, v1 = std::min(cm.height, v0 + kStrip);
-            cv::Mat mx(v1 - v0, cm.width, CV_32F), my(v1 - v0, cm.width, CV_32F);
+            // Kept per thread: fresh maps for every strip would cost a page fault per 4 KB.
+            thread_local cv::Mat mapX, mapY;
+            mapX.create(kStrip, cm.width, CV_32F);
+            mapY.create(kStrip, cm.width, CV_32F);
+            cv::Mat mx = mapX.rowRange(0, v1 - v0), my = mapY.rowRange(0, v1 - v0);
             for (int v = v0; v < v1; ++v) {
                 const float t = (static_cast<float>(v) + 0.5f) / static_cast<float>(cm.height);
                 float* px = mx.ptr<float>(v - v0);
@@ -1265,7 +1270,7 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
     // Find skin on a small copy; fill at full size.
     const double scale = std::min(1.0, 800.0 / std::max(page.cols, page.rows));
     cv::Mat small;
-    cv::resize(page, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    shrinkArea(page, small, scale);
     cv::Mat hsv;
     cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
     cv::Mat skin(small.size(), CV_8UC1);
@@ -1315,58 +1320,84 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
 void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32)
         return;
-    const cv::Mat grey = toGrey(page);
-    const cv::Mat paper = paperLevel(grey);
-    cv::Mat dark(grey.size(), CV_8UC1);
-    for (int y = 0; y < grey.rows; ++y) {
-        const uchar* g = grey.ptr<uchar>(y);
-        const uchar* p = paper.ptr<uchar>(y);
-        uchar* d = dark.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            d[x] = g[x] * 100 < p[x] * 88 ? 1 : 0;
-    }
-    // Per column (row) near a side: the part of the middle of its length that is dark. An
-    // edge of the stack is dark along most of the page; text and shadows are not.
-    auto darkShare = [&](bool column, int i) {
-        const int len = column ? dark.rows : dark.cols;
-        const int a = len / 10, b = len - len / 10;
-        int n = 0;
-        for (int k = a; k < b; ++k)
-            n += column ? dark.at<uchar>(k, i) : dark.at<uchar>(i, k);
-        return static_cast<double>(n) / std::max(1, b - a);
-    };
-    // The innermost stack line within the band along one side; -1 when there is none.
-    auto innermost = [&](bool column, bool fromStart) {
-        const int len = column ? dark.cols : dark.rows;
-        const int band = std::max(3, len / 25);
-        int found = -1;
-        for (int k = 0; k < band; ++k) {
-            const int i = fromStart ? k : len - 1 - k;
-            if (darkShare(column, i) > 0.45)
-                found = k;
+    // The paper's level on a small copy; darkness tested at full size only in the bands along
+    // the sides where the stack shows.
+    const SmallLevel paper = smallPaperLevel(page, 24, true);
+    const int bandX = std::max(3, page.cols / 25), bandY = std::max(3, page.rows / 25);
+    // Dark pixels per column of the two side bands (over the middle of the rows) and per row of
+    // the top and bottom bands (over the middle of the columns).
+    std::vector<int> colDark(static_cast<size_t>(2 * bandX), 0), rowDark(static_cast<size_t>(2 * bandY), 0);
+    std::mutex sums;
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& r) {
+        std::vector<int> cols(colDark.size(), 0), rows(rowDark.size(), 0);
+        std::vector<float> level(static_cast<size_t>(page.cols));
+        const int ya = page.rows / 10, yb = page.rows - page.rows / 10;
+        const int xa = page.cols / 10, xb = page.cols - page.cols / 10;
+        for (int y = r.start; y < r.end; ++y) {
+            const bool midRow = y >= ya && y < yb;
+            const int rowBand = y < bandY ? y : y >= page.rows - bandY ? bandY + (page.rows - 1 - y) : -1;
+            if (!midRow && rowBand < 0)
+                continue;
+            if (rowBand >= 0) {
+                paper.row(y, level.data());
+            } else {
+                paper.row(y, level.data(), 0, bandX);
+                paper.row(y, level.data(), page.cols - bandX, page.cols);
+            }
+            const cv::Vec3b* px = page.ptr<cv::Vec3b>(y);
+            auto dark = [&](int x) {
+                const int g = (px[x][0] * 29 + px[x][1] * 150 + px[x][2] * 77) >> 8;
+                return g * 100 < level[static_cast<size_t>(x)] * 88;
+            };
+            if (midRow)
+                for (int k = 0; k < bandX; ++k) {
+                    cols[static_cast<size_t>(k)] += dark(k);
+                    cols[static_cast<size_t>(bandX + k)] += dark(page.cols - 1 - k);
+                }
+            if (rowBand >= 0) {
+                int n = 0;
+                for (int x = xa; x < xb; ++x)
+                    n += dark(x);
+                rows[static_cast<size_t>(rowBand)] += n;
+            }
         }
+        std::lock_guard g(sums);
+        for (size_t i = 0; i < cols.size(); ++i)
+            colDark[i] += cols[i];
+        for (size_t i = 0; i < rows.size(); ++i)
+            rowDark[i] += rows[i];
+    });
+    // An edge of the stack is dark along most of the page; text and shadows are not. The
+    // innermost such line within the band along one side; -1 when there is none.
+    const double colLen = page.rows - 2 * (page.rows / 10), rowLen = page.cols - 2 * (page.cols / 10);
+    auto innermost = [&](const std::vector<int>& counts, int band, bool far, double len) {
+        int found = -1;
+        for (int k = 0; k < band; ++k)
+            if (counts[static_cast<size_t>(far ? band + k : k)] > 0.45 * len)
+                found = k;
         return found;
     };
     int left = 0, right = 0, top = 0, bottom = 0;
     const int gap = 2;
-    if (!spineLeft) { const int k = innermost(true, true); left = k < 0 ? 0 : k + gap; }
-    if (!spineRight) { const int k = innermost(true, false); right = k < 0 ? 0 : k + gap; }
-    { const int k = innermost(false, true); top = k < 0 ? 0 : k + gap; }
-    { const int k = innermost(false, false); bottom = k < 0 ? 0 : k + gap; }
+    if (!spineLeft) { const int k = innermost(colDark, bandX, false, colLen); left = k < 0 ? 0 : k + gap; }
+    if (!spineRight) { const int k = innermost(colDark, bandX, true, colLen); right = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(rowDark, bandY, false, rowLen); top = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(rowDark, bandY, true, rowLen); bottom = k < 0 ? 0 : k + gap; }
     if (left + right + top + bottom == 0)
         return;
     const cv::Rect keep(left, top, page.cols - left - right, page.rows - top - bottom);
     if (keep.width < page.cols / 2 || keep.height < page.rows / 2)
         return;
-    page = page(keep).clone();
+    page = page(keep);
 }
 
 void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32 ||
         spineLeft == spineRight)
         return;
-    const cv::Mat grey = toGrey(page);
     const int band = std::max(4, static_cast<int>(kGutterShade * page.cols));
+    const cv::Mat grey = toGrey(page(spineLeft ? cv::Rect(0, 0, band, page.rows)
+                                               : cv::Rect(page.cols - band, 0, band, page.rows)));
     const int rowBands = std::clamp(page.rows / 200, 1, 8);
     const int rowStep = std::max(1, page.rows / (rowBands * 300));
     // Per band of rows, the paper's brightness in each column from the spine outwards (a high
@@ -1384,7 +1415,7 @@ void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
         s.resize(static_cast<size_t>(band));
         double run = 1;
         for (int k = 0; k < band; ++k) {
-            const int x = spineLeft ? k : page.cols - 1 - k;
+            const int x = spineLeft ? k : band - 1 - k;
             v.clear();
             for (int y = y0; y < y1; y += rowStep)
                 v.push_back(grey.at<uchar>(y, x));
@@ -1460,19 +1491,29 @@ void removeDarkEdges(cv::Mat& page) {
 void evenLight(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    const cv::Mat bg = paperColour(page, 64);
-    std::vector<cv::Mat> pc, bc;
-    cv::split(page, pc);
-    cv::split(bg, bc);
-    for (int c = 0; c < 3; ++c) {
-        std::vector<double> v;
-        for (int y = 0; y < bc[static_cast<size_t>(c)].rows; y += 8)
-            for (int x = 0; x < bc[static_cast<size_t>(c)].cols; x += 8)
-                v.push_back(bc[static_cast<size_t>(c)].at<uchar>(y, x));
-        const double ref = percentile(v, 0.9);
-        cv::divide(pc[static_cast<size_t>(c)], bc[static_cast<size_t>(c)], pc[static_cast<size_t>(c)], ref);
+    // The paper's colour on a small copy, brought to full size row by row as each is divided.
+    const SmallLevel bg = smallPaperLevel(page, 64, false);
+    double ref[3];
+    {
+        std::vector<double> v[3];
+        for (int y = 0; y < bg.level.rows; ++y)
+            for (int x = 0; x < bg.level.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    v[c].push_back(bg.level.at<cv::Vec3b>(y, x)[c]);
+        for (int c = 0; c < 3; ++c)
+            ref[c] = percentile(v[c], 0.9);
     }
-    cv::merge(pc, page);
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& r) {
+        std::vector<float> level(static_cast<size_t>(page.cols) * 3);
+        for (int y = r.start; y < r.end; ++y) {
+            bg.row(y, level.data());
+            cv::Vec3b* px = page.ptr<cv::Vec3b>(y);
+            const float* l = level.data();
+            for (int x = 0; x < page.cols; ++x, l += 3)
+                for (int c = 0; c < 3; ++c)
+                    px[x][c] = cv::saturate_cast<uchar>(px[x][c] * static_cast<float>(ref[c]) / std::max(1.f, l[c]));
+        }
+    });
 }
 
 }  // namespace fs::folivue

@@ -4,6 +4,7 @@
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
+#include "platform/folivue/JpegFiles.h"
 #include "platform/folivue/PageShape.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
@@ -60,8 +61,46 @@ void makeBare(cv::Mat& page) {
     page.setTo(colour);
 }
 
-// An image file as 8-bit BGR with its resolution.
+// The decoded picture's buffer is kept for the next one: a fresh buffer of a large picture
+// costs about as much in page faults as decoding into it.
+class PictureBuffers {
+public:
+    cv::Mat take() {
+        std::lock_guard g(m_mutex);
+        if (m_free.empty())
+            return {};
+        cv::Mat m = m_free.back();
+        m_free.pop_back();
+        return m;
+    }
+    void give(cv::Mat m) {
+        std::lock_guard g(m_mutex);
+        if (m_free.size() < 2 && m.isContinuous())
+            m_free.push_back(std::move(m));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<cv::Mat> m_free;
+};
+
+PictureBuffers& pictureBuffers() {
+    static PictureBuffers b;
+    return b;
+}
+
+// An image file as 8-bit BGR with its resolution; JPEG files straight into BGR.
 bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX, double* dpiY) {
+    if (isJpegPath(path)) {
+        cv::Mat img = pictureBuffers().take();
+        if (readJpeg(path, img, dpiX, dpiY)) {
+            if (img.channels() == 3) {
+                bgr = img;
+                return true;
+            }
+            return fs::toBgr(img, bgr);
+        }
+    }
     cv::Mat img;
     return fs::zq::readImageFile(path, &img, dpiX, dpiY) && fs::toBgr(img, bgr);
 }
@@ -85,7 +124,9 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dp
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
-            written[k] = fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
+            written[k] = isJpegPath(files[k].second)
+                             ? writeJpeg(files[k].first, *images[k], dpiX, dpiY, kJpegQuality)
+                             : fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
         }
     });
     if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
@@ -105,6 +146,10 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
     double dpiX = 0, dpiY = 0;
     if (!readBgr(src, img, &dpiX, &dpiY))
         return -1;
+    struct GiveBack {
+        cv::Mat& m;
+        ~GiveBack() { pictureBuffers().give(m); }
+    } giveBack{img};
 
     BookModel model;
     if (dots) {

@@ -65,21 +65,40 @@ double ncc(const LogProfile* a, const LogProfile* b, int sides, int d) {
     return ea > 0 && eb > 0 ? num / std::sqrt(ea * eb) : -1;
 }
 
+// The profiles averaged over groups of k samples (a sample is known when all of its group is).
+std::array<LogProfile, 2> decimated(const std::array<LogProfile, 2>& p, int k) {
+    std::array<LogProfile, 2> out;
+    for (size_t s = 0; s < 2; ++s) {
+        const size_t n = p[s].v.size() / static_cast<size_t>(k);
+        out[s].v.assign(n, 0.f);
+        out[s].ok.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            float sum = 0;
+            bool ok = true;
+            for (int j = 0; j < k; ++j) {
+                const size_t q = i * static_cast<size_t>(k) + static_cast<size_t>(j);
+                ok = ok && p[s].ok[q];
+                sum += p[s].v[q];
+            }
+            out[s].v[i] = ok ? sum / static_cast<float>(k) : 0.f;
+            out[s].ok[i] = ok;
+        }
+    }
+    return out;
+}
+
 // Shift (in samples, with a fraction) of b against a with the best correlation within
-// [-reach, reach] around centre, and that correlation.
-double bestShift(const LogProfile* a, const LogProfile* b, int sides, int centre, int reach, int stride,
-                 double* corr) {
+// [centre - reach, centre + reach], and that correlation.
+double bestShift(const LogProfile* a, const LogProfile* b, int sides, int centre, int reach, double* corr) {
     double best = -2;
     int bestD = centre;
-    for (int d = centre - reach; d <= centre + reach; d += stride) {
+    for (int d = centre - reach; d <= centre + reach; ++d) {
         const double c = ncc(a, b, sides, d);
         if (c > best) {
             best = c;
             bestD = d;
         }
     }
-    if (stride > 1)
-        return bestShift(a, b, sides, bestD, stride, 1, corr);
     const double cm = ncc(a, b, sides, bestD - 1), cp = ncc(a, b, sides, bestD + 1);
     const double den = cm - 2 * best + cp;
     const double off = den < -1e-12 ? std::clamp(0.5 * (cm - cp) / den, -0.5, 0.5) : 0.0;
@@ -271,18 +290,27 @@ std::vector<double> textLineScale(const cv::Mat& grey, const BookModel& frame, c
     const size_t ref = static_cast<size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
     if (energy[ref] <= 0)
         return out;
-    // Each band against the strongest one: coarse steps over a wide reach, then to a fraction.
-    const int reach = static_cast<int>(0.4 / du);
-    const int stride = std::max(1, static_cast<int>(0.004 / du));
+    // Each band against the strongest one: over a wide reach on coarse profiles, then to a
+    // fraction of a sample near the coarse best.
+    const int coarse = std::max(1, static_cast<int>(0.004 / du));
+    const int reach = static_cast<int>(0.4 / du) / coarse;
+    std::vector<std::array<LogProfile, 2>> small(static_cast<size_t>(bands));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        for (int b = r.start; b < r.end; ++b)
+            small[static_cast<size_t>(b)] = decimated(prof[static_cast<size_t>(b)], coarse);
+    });
     std::vector<double> shift(static_cast<size_t>(bands), kNaN);
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
         for (int b = r.start; b < r.end; ++b) {
             if (energy[static_cast<size_t>(b)] < kMinProfileEnergy * energy[ref])
                 continue;
             double corr = 0;
-            const double d = static_cast<size_t>(b) == ref
-                                 ? 0.0
-                                 : bestShift(prof[ref].data(), prof[static_cast<size_t>(b)].data(), 2, 0, reach, stride, &corr);
+            double d = 0;
+            if (static_cast<size_t>(b) != ref) {
+                const double dc = bestShift(small[ref].data(), small[static_cast<size_t>(b)].data(), 2, 0, reach, &corr);
+                d = bestShift(prof[ref].data(), prof[static_cast<size_t>(b)].data(), 2,
+                              static_cast<int>(std::lround(dc * coarse)), coarse, &corr);
+            }
             if (static_cast<size_t>(b) == ref || corr >= kMinCorrelation)
                 shift[static_cast<size_t>(b)] = d * du;
         }
@@ -322,7 +350,10 @@ double lineBow(const cv::Mat& page) {
         return 0;
     const double sc = std::min(1.0, 900.0 / page.rows);
     cv::Mat small, grey, bw;
-    cv::resize(page, small, cv::Size(), sc, sc, cv::INTER_AREA);
+    if (sc < 1.0)
+        shrinkArea(page, small, sc);
+    else
+        small = page;
     grey = toGrey(small);
     cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                           (std::max(bw.cols, grey.rows) / 40) | 1, 20);
