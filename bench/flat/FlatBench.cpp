@@ -41,6 +41,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -193,6 +195,13 @@ long minorFaults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_minflt;
+}
+
+// Processor time of the whole process (all threads), milliseconds.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 // Runs the process (all its threads) on the first CPU only, or on all of them again.
@@ -461,8 +470,12 @@ int main(int argc, char** argv) {
                     "flattening spread after spread), median of 3 runs after one more; one core: the process bound to one\n"
                     "CPU. Beside it decoding the spread and encoding its two halves (OpenCV) in the same run, and the minor\n"
                     "page faults per spread.\n\n");
-        std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | page faults | with finger and edge removal ms | page faults |\n");
-        std::printf("|---|---|---|---|---|---|---|---|\n");
+        double load[3] = {};
+        if (getloadavg(load, 3) > 0)
+            std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
+                        load[2], cv::getNumberOfCPUs());
+        std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | processor ms | page faults | with finger and edge removal ms | page faults |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
         struct SpeedCase {
             QString name;
             scene::SpreadSpec spec;
@@ -496,28 +509,32 @@ int main(int argc, char** argv) {
                         ref.push_back(nowMs() - t0);
                 }
                 const double refMs = median3(ref);
-                double ms[2], faults[2];
+                double ms[2], faults[2], cpu = 0;
                 for (int mode = 0; mode < 2; ++mode) {
-                    std::vector<double> runs, f;
+                    std::vector<double> runs, f, c;
                     for (int k = 0; k < 4; ++k) {
                         const long f0 = minorFaults();
+                        const double c0 = cpuMs();
                         const double t0 = nowMs();
                         const int res = Folivue_AutoFlat(0, src, left, right, mode, 2, 0, 1, 0, 0, 51, 1, mode, 0, 0, 0);
                         const double t = res == -1 ? -1 : nowMs() - t0;
                         if (k > 0) {
                             runs.push_back(t);
                             f.push_back(static_cast<double>(minorFaults() - f0));
+                            c.push_back(cpuMs() - c0);
                         }
                     }
+                    if (mode == 0)
+                        cpu = median3(c);
                     ms[mode] = median3(runs);
                     faults[mode] = median3(f);
                     flat[one][mode] = ms[mode];
                 }
-                std::printf("| %s | %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.0f |\n", qPrintable(speedCases[si].name),
-                            one ? 1 : all, refMs, ms[0], ms[0] / refMs, faults[0], ms[1], faults[1]);
+                std::printf("| %s | %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.0f | %.0f |\n", qPrintable(speedCases[si].name),
+                            one ? 1 : all, refMs, ms[0], ms[0] / refMs, cpu, faults[0], ms[1], faults[1]);
                 std::fflush(stdout);
             }
-            std::printf("| %s | speed-up %d cores over 1 | | %.2fx | | | %.2fx | |\n", qPrintable(speedCases[si].name), all,
+            std::printf("| %s | speed-up %d cores over 1 | | %.2fx | | | | %.2fx | |\n", qPrintable(speedCases[si].name), all,
                         flat[1][0] / flat[0][0], flat[1][1] / flat[0][1]);
         }
         useOneCpu(false);

@@ -1247,10 +1247,12 @@ std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
             if (!res.why.empty()) {
                 res.flattened = false;
                 page = uprightHalf(bgr, model, e, paper);
+            } else {
+                // Along a flat page's sides lie the stack's edges and the gutter's shadow.
+                trimStackEdges(page, e.spineLeft, e.spineRight);
+                if (options.evenLight)
+                    evenGutter(page, e.spineLeft, e.spineRight);
             }
-            trimStackEdges(page, e.spineLeft, e.spineRight);
-            if (options.evenLight)
-                evenGutter(page, e.spineLeft, e.spineRight);
             // The outer side of a page is away from its spine.
             if (options.removeFinger)
                 removeFingers(page, !e.spineLeft, !e.spineRight);

@@ -407,26 +407,26 @@ double focalPrior(const BookModel& model) {
     if (model.pages.empty())
         return kCameraOverWidth * std::max(model.imageSize.width, model.imageSize.height);
     // The camera's height is taken as a multiple of the book's flat width, which itself depends
-    // a little on it: a few rounds settle both.
-    const PageEdges& first = model.pages.front();
-    const PageEdges& last = model.pages.back();
-    double width = last.x1 - first.x0;
-    const double scale = model.pages.size() == 1 ? 2.0 : 1.0;  // one page: as wide as a book of two
+    // a little on it: a few rounds settle both. The narrower page stands for both (a book's
+    // pages are equally wide; one page badly seen must not move the other), one page alone for
+    // a book of two.
     std::vector<std::vector<double>> h;
     std::vector<double> ref;
+    double seen = 1e18;
     for (const PageEdges& e : model.pages) {
         h.push_back(apparentHeight(e));
         ref.push_back(e.spineRight ? h.back().back() : e.spineLeft ? h.back().front()
                                                               : *std::min_element(h.back().begin(), h.back().end()));
+        seen = std::min<double>(seen, e.x1 - e.x0);
     }
     // A book is not flattened to more than twice the width it shows.
-    const double most = 2 * kCameraOverWidth * width * scale;
-    double f = kCameraOverWidth * width * scale;
+    const double most = 4 * kCameraOverWidth * seen;
+    double f = 2 * kCameraOverWidth * seen;
     for (int round = 0; round < 3; ++round) {
-        width = 0;
+        double width = 1e18;
         for (size_t i = 0; i < model.pages.size(); ++i)
-            width += arcLength(model.pages[i], h[i], ref[i], model.imageSize.width / 2.0, f).back();
-        f = std::min(most, kCameraOverWidth * width * scale);
+            width = std::min(width, arcLength(model.pages[i], h[i], ref[i], model.imageSize.width / 2.0, f).back());
+        f = std::min(most, 2 * kCameraOverWidth * width);
     }
     return f;
 }
