@@ -75,7 +75,7 @@ public:
     }
     void give(cv::Mat m) {
         std::lock_guard g(m_mutex);
-        if (m_free.size() < 2 && m.isContinuous())
+        if (m_free.empty() && m.isContinuous())
             m_free.push_back(std::move(m));
     }
 
