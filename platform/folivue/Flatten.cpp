@@ -617,12 +617,17 @@ bool completeEdges(PageEdges& e, const std::vector<char>& seenT, const std::vect
                 r.push_back((edge[i] - cy) / g[i]);
         return r.size() >= 4 ? median(r) : kNaN;
     };
-    const double ct = coefficient(e.top, seenT), cb = coefficient(e.bottom, seenB);
+    double ct = coefficient(e.top, seenT), cb = coefficient(e.bottom, seenB);
     std::vector<double> ratio;
     for (size_t i = 0; i < n; ++i)
         if (seenT[i] && seenB[i] && std::abs(e.bottom[i] - cy) > 1)
             ratio.push_back((e.top[i] - cy) / (e.bottom[i] - cy));
     const double topOverBottom = ratio.size() >= 4 ? median(ratio) : !std::isnan(ct) && !std::isnan(cb) ? ct / cb : kNaN;
+    // An edge seen only where the page has no text takes its c from the other edge's.
+    if (std::isnan(cb) && !std::isnan(ct) && !std::isnan(topOverBottom) && std::abs(topOverBottom) > 1e-6)
+        cb = ct / topOverBottom;
+    if (std::isnan(ct) && !std::isnan(cb) && !std::isnan(topOverBottom))
+        ct = cb * topOverBottom;
     // Where an edge is not seen: from the text, else from the other edge.
     std::vector<double> mt(n, kNaN), mb(n, kNaN);
     for (size_t i = 0; i < n; ++i) {
@@ -648,6 +653,12 @@ bool completeEdges(PageEdges& e, const std::vector<char>& seenT, const std::vect
             std::abs(topOverBottom) > 1e-6)
             mb[i] = cy + (mt[i] - cy) / topOverBottom;
     }
+    // The page's height where both edges are seen: a fill must stay near it.
+    std::vector<double> h;
+    for (size_t i = 0; i < n; ++i)
+        if (seenT[i] && seenB[i])
+            h.push_back(e.bottom[i] - e.top[i]);
+    const double hs = h.empty() ? 0 : median(h);
     bool complete = true;
     auto fill = [&](std::vector<float>& edge, const std::vector<char>& seen, const std::vector<double>& model) {
         size_t i = 0;
@@ -676,8 +687,13 @@ bool completeEdges(PageEdges& e, const std::vector<char>& seenT, const std::vect
                 }
                 return edge[k] - model[k == i - 1 ? i : j - 1];
             };
-            const double d0 = i > 0 ? offsetAt(i - 1) : kNaN;
-            const double d1 = j < n ? offsetAt(j) : kNaN;
+            // An end whose seen edge is far off the model (a corner, the cover) is not met.
+            double d0 = i > 0 ? offsetAt(i - 1) : kNaN;
+            double d1 = j < n ? offsetAt(j) : kNaN;
+            if (std::abs(d0) > 0.03 * hs)
+                d0 = kNaN;
+            if (std::abs(d1) > 0.03 * hs)
+                d1 = kNaN;
             for (size_t k = i; k < j; ++k) {
                 const double t = (static_cast<double>(k) - i + 1) / (static_cast<double>(j) - i + 1);
                 double d = 0;
@@ -695,11 +711,6 @@ bool completeEdges(PageEdges& e, const std::vector<char>& seenT, const std::vect
     fill(e.top, seenT, mt);
     fill(e.bottom, seenB, mb);
     // A fill that makes the page much taller or lower than where it was seen followed nothing real.
-    std::vector<double> h;
-    for (size_t i = 0; i < n; ++i)
-        if (seenT[i] && seenB[i])
-            h.push_back(e.bottom[i] - e.top[i]);
-    const double hs = h.empty() ? 0 : median(h);
     for (size_t i = 0; i < n && complete; ++i)
         if (!seenT[i] || !seenB[i]) {
             const double hi = e.bottom[i] - e.top[i];
