@@ -15,8 +15,9 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The camera's height over the book as a multiple of the open book's width, when nothing tells.
-constexpr double kCameraOverWidth = 1.45;
+// The camera's height over the book as a multiple of the open book's width: a page flattened for
+// it comes out as far too wide from a camera at 1.1 as too narrow from one at 1.8.
+constexpr double kCameraOverWidth = 1.36;
 // The range the text may choose from, in the same measure.
 constexpr double kCameraOverWidthMin = 0.7, kCameraOverWidthMax = 3.2;
 

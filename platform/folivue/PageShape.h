@@ -33,9 +33,10 @@ std::vector<double> textLineScale(const cv::Mat& grey, const BookModel& frame, c
 // straight line through it, over the lines, in parts of the page's height (0 without lines).
 double lineBow(const cv::Mat& page);
 
-// The camera's focal length in pixels for a model: the camera about 1.45 times the open book's
-// flat width above it (the pages' outline alone cannot tell a deep bulge seen from high above
-// from a shallow one seen from close by).
+// The camera's focal length in pixels for a model: the camera about 1.36 times the open book's
+// flat width above it, which keeps the worst error over cameras from 1.1 to 1.8 times the
+// smallest (the pages' outline alone cannot tell a deep bulge seen from high above from a
+// shallow one seen from close by).
 double focalPrior(const BookModel& model);
 
 }  // namespace fs::folivue
