@@ -495,7 +495,8 @@ int main(int argc, char** argv) {
             cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
             const QString left = QDir(dir).filePath("speed_left.jpg"), right = QDir(dir).filePath("speed_right.jpg");
             double flat[2][2] = {};
-            for (int one = 1; one >= 0; --one) {
+            // All cores first: threads started while the process is bound to one CPU stay bound.
+            for (int one = 0; one <= 1; ++one) {
                 useOneCpu(one != 0);
                 // Decoding the spread and encoding its halves, as a yardstick.
                 std::vector<double> ref;
@@ -536,6 +537,7 @@ int main(int argc, char** argv) {
             }
             std::printf("| %s | speed-up %d cores over 1 | | %.2fx | | | | %.2fx | |\n", qPrintable(speedCases[si].name), all,
                         flat[1][0] / flat[0][0], flat[1][1] / flat[0][1]);
+            useOneCpu(false);
         }
         useOneCpu(false);
         std::printf("\n");
