@@ -464,6 +464,14 @@ long SimulatedCameras::framesDelivered(int id) {
     return s ? s->frames.load() : 0;
 }
 
+bool SimulatedCameras::streaming(int id) {
+    auto s = find(id);
+    if (!s)
+        return false;
+    std::lock_guard<std::mutex> lock(s->streamMutex);
+    return s->stream.joinable();
+}
+
 int SimulatedCameras::stillsRequested(int id) {
     auto s = find(id);
     if (!s)

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace fs::zq;
@@ -277,6 +278,44 @@ TEST_F(ZqCamera, StillButtonReachesNoCallbackAfterStopOrRelease) {
     SimulatedCameras::pressStillButton(sim);
     EXPECT_EQ(g.buttons, 1) << "released";
     EXPECT_EQ(f.buttons, 1);
+}
+
+// Two handles on one camera: stopping or releasing the one that did not start the preview leaves
+// the other's frames running; releasing the one that did ends the camera's stream, even while
+// the other handle is still open.
+TEST_F(ZqCamera, StopAndReleaseEndOnlyTheirOwnStream) {
+    const int sim = SimulatedCameras::plug(smallCamera(0x0103));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int a = zqCreateDevice(1, 0);
+    const int b = zqCreateDevice(1, 0);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    Frames f;
+    ASSERT_EQ(zqStartPreview(a, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return f.count > 1; }));
+
+    for (const char* step : {"stop", "release"}) {
+        if (std::string(step) == "stop")
+            EXPECT_EQ(zqStopPreview(b), 0);
+        else
+            EXPECT_EQ(zqReleaseDevice(b), 1);
+        const int before = f.count;
+        EXPECT_TRUE(waitFor([&] { return f.count > before + 3; }, 60000)) << step;
+    }
+
+    const int c = zqCreateDevice(1, 0);  // open while a goes
+    ASSERT_NE(c, 0);
+    ASSERT_EQ(zqStartPreview(a, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(SimulatedCameras::streaming(sim));
+    EXPECT_EQ(zqReleaseDevice(a), 1);
+    EXPECT_FALSE(SimulatedCameras::streaming(sim));
+    // The camera still serves the handle left.
+    Frames g;
+    ASSERT_EQ(zqStartPreview(c, &Frames::frame, &g, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return g.count > 1; }));
+    EXPECT_EQ(zqStopPreview(c), 0);
+    EXPECT_FALSE(SimulatedCameras::streaming(sim));
+    zqReleaseDevice(c);
 }
 
 TEST_F(ZqCamera, ControlsAndPropertyDialog) {
