@@ -181,8 +181,12 @@ TEST_F(ZqCamera, EmptySystemAndBadArguments) {
     EXPECT_EQ(zqStopPreview(0), -1);
     EXPECT_EQ(zqGetCameraControl(0, ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO), -1);
     EXPECT_EQ(zqGetFrameRate(0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ev.size(), 0u);
+    // Events go out in order: the first one to come is the arrival of a camera plugged now.
+    SimulatedCameras::plug(smallCamera(0x0a01));
+    ASSERT_TRUE(waitFor([&] { return ev.size() >= 1; }));
+    EXPECT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev.at(0).index, 0);
+    EXPECT_EQ(ev.at(0).event, ZQ_DEV_ARRIVAL);
 }
 
 TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
@@ -233,11 +237,12 @@ TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
     ASSERT_TRUE(waitFor([&] { return f.count > before + 3; }));
     EXPECT_EQ(f.width, 320);
 
-    // Pause stops the frames; stop succeeds.
+    // Pause stops the frames (one already on its way may still come) while the camera goes on
+    // streaming; stop succeeds.
     ASSERT_EQ(zqPausePreview(dev), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const int paused = f.count;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const long streamed = SimulatedCameras::framesDelivered(sim);
+    ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) > streamed + 3; }));
     EXPECT_LE(f.count, paused + 1);
     EXPECT_EQ(zqStopPreview(dev), 0);
 
@@ -426,9 +431,24 @@ TEST(ZqHid, ReportIdsAndNormalisation) {
     EXPECT_EQ(fs::hid::normaliseReport(raw, 3, false, small, 2), 2);
 }
 
+// Recording runs on the library's clock alone: the camera delivers a frame each time the test
+// moves the clock on by one frame period, so the recorded time does not depend on how fast the
+// machine is.
 TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
     QTemporaryDir dir;
-    SimulatedCameras::plug(smallCamera(0x0101));
+    const auto manual = std::make_shared<ManualClock>();
+    setClock(manual);
+    SimCameraConfig camera = smallCamera(0x0101);
+    camera.fps = 10;
+    const int sim = SimulatedCameras::plug(camera);
+    // Moves the clock on by n frame periods, each time until the camera has delivered its frame.
+    const auto play = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const long delivered = SimulatedCameras::framesDelivered(sim);
+            manual->advance(std::chrono::milliseconds(100));
+            ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) > delivered; }, 120000));
+        }
+    };
     ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
     const int dev = zqCreateDevice(1, 0);
     ASSERT_EQ(zqVideoCapInit(), 0);
@@ -447,6 +467,7 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
 
     Frames f;
     ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, 2, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) == 1; }, 120000));
     for (const char* name : {"three.avi", "three.mp4"}) {
         const QByteArray path = dir.filePath(name).toUtf8();
         ZqVideoCapParam param;
@@ -455,9 +476,8 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
         ASSERT_EQ(zqVideoCapRemoveAllVideoSrc(cap), 0);
         ASSERT_EQ(zqVideoCapAddVideoSrc(cap, dev, 0, 0, 320, 240, 255, 255), 0);
         ASSERT_EQ(zqVideoCapPreCap(cap, &param), 0) << name;
-        const auto start = m_clock->now();
         ASSERT_EQ(zqVideoCapStart(cap), 0);
-        ASSERT_TRUE(waitFor([&] { return m_clock->now() - start >= std::chrono::seconds(3); }));
+        play(30);
         ASSERT_EQ(zqVideoCapStop(cap), 0) << name;
 
         cv::VideoCapture video(path.toStdString());
@@ -478,8 +498,7 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
     std::strncpy(folder.path, d.constData(), sizeof(folder.path) - 1);
     ASSERT_EQ(zqVideoCapPreCap(cap, &folder), 0);
     ASSERT_EQ(zqVideoCapStart(cap), 0);
-    const auto t0 = m_clock->now();
-    ASSERT_TRUE(waitFor([&] { return m_clock->now() - t0 >= std::chrono::milliseconds(500); }));
+    play(5);
     ASSERT_EQ(zqVideoCapStop(cap), 0);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.avi")}).size(), 2);
 
