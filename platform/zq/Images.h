@@ -18,10 +18,13 @@ struct ImageData {
     cv::Mat mat;
     double dpiX = 96;
     double dpiY = 96;
+    // Keeps a buffer that mat's pixels lie in from being filled again (a camera's still buffer).
+    std::shared_ptr<const void> owner;
 };
 
-// Registers an image and returns its handle (0 for an empty Mat).
-int addImage(cv::Mat mat, double dpiX = 96, double dpiY = 96);
+// Registers an image and returns its handle (0 for an empty Mat). owner, when given, is kept
+// until the image is released.
+int addImage(cv::Mat mat, double dpiX = 96, double dpiY = 96, std::shared_ptr<const void> owner = {});
 // The image of a handle, or null.
 std::shared_ptr<ImageData> findImage(int handle);
 bool releaseImage(int handle);

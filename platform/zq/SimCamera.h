@@ -21,6 +21,8 @@ struct SimCameraConfig {
     std::vector<FrameSize> stillSizes{{5900, 4400}, {4000, 3000}, {2592, 1944}, {1920, 1080}};
     int fps = 30;
     bool deliversStills = true;
+    // Stills come as JPEG files, as from cameras that send MJPEG stills; otherwise as pixels.
+    bool jpegStills = true;
     // What the camera looks at; null gives a default open book. Animated scenes advance one
     // scene frame every framesPerSceneFrame camera frames and stay on their last frame.
     std::shared_ptr<const scene::Scene> scene;
@@ -46,6 +48,9 @@ public:
     static void setScene(int id, std::shared_ptr<const scene::Scene> scene, int framesPerSceneFrame = 4);
     // The next n stills fail.
     static void failStills(int id, int n);
+    // While held, a still asked for waits (until let go, or until the camera is unplugged, when
+    // it fails).
+    static void holdStills(int id, bool hold);
     static void pressStillButton(int id);
     // An extension-unit key: the next read of the key control returns value, later reads 255.
     static void pressExtensionKey(int id, int value);

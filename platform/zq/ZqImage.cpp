@@ -72,12 +72,13 @@ cv::Mat normalised(cv::Mat m) {
 
 }  // namespace
 
-int addImage(cv::Mat mat, double dpiX, double dpiY) {
+int addImage(cv::Mat mat, double dpiX, double dpiY, std::shared_ptr<const void> owner) {
     mat = normalised(std::move(mat));
     if (mat.empty())
         return 0;
     auto data = std::make_shared<ImageData>();
     data->mat = std::move(mat);
+    data->owner = std::move(owner);
     data->dpiX = dpiX > 0 ? dpiX : 96;
     data->dpiY = dpiY > 0 ? dpiY : 96;
     Registry& r = registry();
