@@ -353,8 +353,12 @@ int zqInitDevs(ZqDevCallback callback, void* user) {
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         if (m.initialised) {
+            // A new listener hears of the cameras present now, as the first one did.
             m.callback = callback;
             m.user = user;
+            for (size_t i = 0; i < m.list.size(); ++i)
+                m.queue.emplace_back(static_cast<int>(i), ZQ_DEV_ARRIVAL);
+            m.wake.notify_all();
             return 0;
         }
     }

@@ -148,13 +148,23 @@ TEST_F(ZqCamera, ArrivalsComeAfterInitAndIndicesShiftOnRemoval) {
     EXPECT_EQ(ev.at(2).index, 2);
     EXPECT_EQ(ev.at(2).event, ZQ_DEV_ARRIVAL);
 
+    // A second listener hears of the cameras present now; the first hears nothing more.
+    Events second;
+    ASSERT_EQ(zqInitDevs(&Events::callback, &second), 0);
+    ASSERT_TRUE(waitFor([&] { return second.size() == 3; }));
+    EXPECT_EQ(second.at(2).index, 2);
+    EXPECT_EQ(second.at(2).event, ZQ_DEV_ARRIVAL);
+    ASSERT_EQ(zqInitDevs(&Events::callback, &ev), 0);
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 6; }));
+
     const int devB = zqCreateDevice(1, 1);
     ASSERT_NE(devB, 0);
     EXPECT_EQ(pidOf(devB), "0b02");
     ASSERT_TRUE(SimulatedCameras::unplug(b));
-    ASSERT_TRUE(waitFor([&] { return ev.size() == 4; }));
-    EXPECT_EQ(ev.at(3).index, 1);
-    EXPECT_EQ(ev.at(3).event, ZQ_DEV_REMOVAL);
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 7; }));
+    EXPECT_EQ(ev.at(6).index, 1);
+    EXPECT_EQ(ev.at(6).event, ZQ_DEV_REMOVAL);
+    EXPECT_EQ(second.size(), 3u);
     EXPECT_EQ(zqGetDevCount(1), 2);
     // The camera after the removed one moved down to index 1.
     const int devC = zqCreateDevice(1, 1);
