@@ -31,6 +31,14 @@ bool releaseImage(int handle);
 // Number of live image handles (leak checks in tests).
 int imageCount();
 
+// Rotates by degrees, positive turning counter-clockwise on screen. Multiples of 90 are exact and
+// swap width and height (*quarters gets the quarter turns, 0 to 3, or -1 for another angle). Other
+// angles: with expand the canvas grows to hold the whole picture, uncovered corners get the
+// colour fill (0x00BBGGRR). out must not share src's pixels. False for an angle that is not a
+// number.
+bool rotatePicture(const cv::Mat& src, double degrees, bool expand, int fill, cv::Mat& out,
+                   int* quarters = nullptr);
+
 // Reads an image file with its resolution (96 dpi when it has none). Grey stays one channel,
 // colour becomes BGR, transparency BGRA.
 bool readImageFile(const QString& path, cv::Mat* mat, double* dpiX, double* dpiY);

@@ -16,7 +16,9 @@ struct SimCameraConfig {
     uint16_t vid = 0x2d3e;
     uint16_t pid = 0x0101;
     QString name = QStringLiteral("Folioscribe Simulated Camera");
-    std::vector<FrameSize> mjpegSizes{{1920, 1080}, {1280, 720}, {1024, 768}, {640, 480}};
+    // As a document camera offers them: its model's preview index (5) is the 1080p entry.
+    std::vector<FrameSize> mjpegSizes{{3264, 2448}, {2592, 1944}, {2048, 1536}, {1600, 1200}, {1280, 960},
+                                      {1920, 1080}, {1280, 720},  {1024, 768},  {640, 480}};
     std::vector<FrameSize> yuyvSizes{{1280, 720}, {640, 480}};
     std::vector<FrameSize> stillSizes{{5900, 4400}, {4000, 3000}, {2592, 1944}, {1920, 1080}};
     int fps = 30;

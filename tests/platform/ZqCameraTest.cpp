@@ -112,8 +112,6 @@ protected:
         SimulatedCameras::unplugAll();
         fs::hid::unplugAllSimulatedPanels();
         setClock(nullptr);
-        setAutoPlugSimulated(true);
-        setCameraMode(CameraMode::Auto);
     }
     std::shared_ptr<SkipClock> m_clock;
 };

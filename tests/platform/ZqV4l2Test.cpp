@@ -363,7 +363,7 @@ TEST(ZqV4l2, EnumeratesAnEmptySystem) {
     EXPECT_EQ(zqCreateDevice(ZQ_DEVKIND_CAMERA, 0), 0);
     EXPECT_TRUE(makeV4l2Backend()->scan().empty());
     zqUninitDevs();
-    setCameraMode(CameraMode::Auto);
+    setCameraMode(CameraMode::Simulated);
 }
 
 TEST(ZqV4l2, ParsesUvcDescriptors) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Fonts.h"
+#include "platform/zq/Devices.h"
 #include "tests/support/TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +17,9 @@ int main(int argc, char** argv) {
     if (const int code = fs::test::runChildIfAsked(QApplication::arguments()); code >= 0)
         return code;
     fs::installFontFallbacks();
+    // Tests meet no camera of the machine and no stand-in: a test that needs a camera plugs a
+    // simulated one.
+    fs::zq::setCameraMode(fs::zq::CameraMode::Simulated);
+    fs::zq::setAutoPlugSimulated(false);
     return RUN_ALL_TESTS();
 }
