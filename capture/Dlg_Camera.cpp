@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstring>
@@ -148,10 +149,13 @@ qintptr CDlg_Camera::OnMessage(const fs::Message& m) {
         const int mode = main->m_nViewMode;
         if (mode == ViewMode_VideoRecord || mode == ViewMode_AutoScan)
             return 0;
-        m_fnSleep(std::chrono::milliseconds(190));
-        zqWriteInfo(ZQ_LOG_DEBUG, "%s  pMain->PostMessage(WM_TakePictureFromDevice, NULL, NULL)",
-                    "CDlg_Camera::stillImageCallback");
-        fs::PostMessage(main, fs::WM_TakePictureFromDevice);
+        // The key is passed on after a short pause, without holding up the GUI meanwhile.
+        QTimer::singleShot(190, this, [] {
+            zqWriteInfo(ZQ_LOG_DEBUG, "%s  pMain->PostMessage(WM_TakePictureFromDevice, NULL, NULL)",
+                        "CDlg_Camera::stillImageCallback");
+            if (CVorlenDlg* m = fs::mainWnd())
+                fs::PostMessage(m, fs::WM_TakePictureFromDevice);
+        });
         return 0;
     }
     default: return 0;
@@ -249,6 +253,7 @@ void CDlg_Camera::SetDevType() {
     m_strPid = pid.toLower();
     m_strVid = vid.toLower();
     m_nDevType = fs::camera::deviceTypeFor(m_strVid, m_strPid);
+    m_nFrameDevType = m_nDevType;
 }
 
 const fs::camera::CameraModel* CDlg_Camera::Model() const {
@@ -409,7 +414,7 @@ int setAutoFocusOf(int dev, bool bAuto) {
 int CDlg_Camera::SetAutoFocus(bool bAuto) { return setAutoFocusOf(GetDevHandle(), bAuto); }
 
 void CDlg_Camera::FocusEvent(int dev, int event) {
-    switch (m_nDevType) {
+    switch (m_nFrameDevType) {
     case 1:
     case 5:
         if (event == 30) {

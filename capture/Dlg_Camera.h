@@ -184,14 +184,15 @@ public:
     // The capture tool bar's scan command, run when a rectangle has been drawn in selection-frame
     // mode; set by the tool bar.
     std::function<void()> m_fnScanCommand;
-    // The waits between still retries and before a device key is passed on.
+    // The wait between still retries.
     std::function<void(std::chrono::milliseconds)> m_fnSleep;
 
     // What the preview has done, for the benchmarks and the status of the view.
     struct FrameStats {
         long delivered = 0;    // frames the library handed over while shown
         long shown = 0;        // frames painted
-        double guiMs = 0;      // GUI-thread time spent on frames
+        double guiMs = 0;      // GUI thread's processor time spent painting frames
+        double frameMs = 0;    // the frame thread's processor time in the view, per frame summed
         double latencyMs = 0;  // summed: from the library's call to the end of the paint
         double maxLatencyMs = 0;
         long outlines = 0;     // frames searched for the live outline
@@ -284,11 +285,15 @@ private:
     void FocusEvent(int dev, int event);
     void PublishView();
     void AdoptFrame(ShownFrame frame);
+    // The calling thread's processor time (the statistics' measure: wall time would count the
+    // time the thread waited for a processor).
+    static double ThreadCpuMs();
 
     // Captures.
     CropPlan PlanCrop(bool previewFrame);
-    static cv::Mat CutPicture(const cv::Mat& picture, const CropPlan& plan);
-    static CaptureResult RunStill(const StillJob& job, const std::function<void(std::chrono::milliseconds)>& sleep);
+    static bool CutPicture(const cv::Mat& picture, const CropPlan& plan, cv::Mat& out);
+    static CaptureResult RunStill(const StillJob& job, const std::function<void(std::chrono::milliseconds)>& sleep,
+                                  fs::zq::Recycler<cv::Mat>& buffers);
     void OnCaptureDone(const CaptureResult& r);
     bool PostCapture(int addMode, const fs::CapturedImage& image);
     void EndCapture(bool tellUser);
@@ -307,12 +312,15 @@ private:
     fs::camera::FrameSlot<ShownFrame> m_slot;
     ShownFrame m_shown;
     fs::zq::Recycler<cv::Mat> m_viewBuffers{3};
+    // Captured pictures, turned and cut: filled again once their receivers have let go.
+    fs::zq::Recycler<cv::Mat> m_captureBuffers{2};
     mutable std::mutex m_viewMutex;
     FrameView m_frameView;  // under m_viewMutex
     std::mutex m_cropMutex;
     CropPlan m_previewCrop;  // under m_cropMutex
     fs::camera::LiveOutline m_outline;
     std::atomic<int> m_nLiveDeskew{0};
+    std::atomic<int> m_nFrameDevType{0};  // m_nDevType for the frame thread
     std::atomic<std::uint8_t> m_bFirstFrameAfterRestart{0};
     // Scratch pictures of the frame thread, filled frame after frame.
     cv::Mat m_rotated;

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <time.h>
+
 // ---- frames ----
 
 void CDlg_Camera::viewCallback(int dev, int image, int event, void* user) {
@@ -33,8 +35,15 @@ void CDlg_Camera::stillImageCallback(int dev, int, int, void* user) {
         fs::PostMessage(static_cast<CDlg_Camera*>(user), kMsgDeviceKey, static_cast<quintptr>(dev));
 }
 
+double CDlg_Camera::ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
     const auto delivered = std::chrono::steady_clock::now();
+    const double cpu = ThreadCpuMs();
     if (m_bFirstFrameAfterRestart.exchange(0))
         fs::PostMessage(this, kMsgFirstFrame);
     if (m_bSkipFrame)
@@ -82,6 +91,8 @@ void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
         ++m_stats.outlines;
     }
     ScanCallBack(*picture);
+    std::lock_guard<std::mutex> lock(m_statsMutex);
+    m_stats.frameMs += ThreadCpuMs() - cpu;
 }
 
 // Scales the part of the picture the view shows into a buffer of the view's size and hands it to
@@ -193,19 +204,24 @@ CDlg_Camera::CropPlan CDlg_Camera::PlanCrop(bool previewFrame) {
     return plan;
 }
 
-// The part of the picture the plan's rectangle covers, in a picture of its own size; what lies
-// outside the picture is the view's grey.
-cv::Mat CDlg_Camera::CutPicture(const cv::Mat& picture, const CropPlan& plan) {
-    if (!plan.crop)
-        return picture;
+// The part of the picture the plan's rectangle covers (all of it without a rectangle), into out;
+// what lies outside the picture is the view's grey. False for a rectangle without area.
+bool CDlg_Camera::CutPicture(const cv::Mat& picture, const CropPlan& plan, cv::Mat& out) {
+    if (!plan.crop) {
+        picture.copyTo(out);
+        return !out.empty();
+    }
     const fs::WinRect r = fs::camera::viewRectInPicture(plan.rect, plan.show, picture.cols, picture.rows);
     if (r.Width() <= 0 || r.Height() <= 0)
-        return {};
-    cv::Mat out(r.Height(), r.Width(), picture.type(), picture.channels() == 1 ? cv::Scalar(70) : cv::Scalar(70, 70, 70));
-    const cv::Rect inside = cv::Rect(r.left, r.top, r.Width(), r.Height()) & cv::Rect(0, 0, picture.cols, picture.rows);
+        return false;
+    out.create(r.Height(), r.Width(), picture.type());
+    const cv::Rect whole(r.left, r.top, r.Width(), r.Height());
+    const cv::Rect inside = whole & cv::Rect(0, 0, picture.cols, picture.rows);
+    if (inside != whole)
+        out.setTo(picture.channels() == 1 ? cv::Scalar(70) : cv::Scalar(70, 70, 70));
     if (inside.area() > 0)
         picture(inside).copyTo(out(cv::Rect(inside.x - r.left, inside.y - r.top, inside.width, inside.height)));
-    return out;
+    return true;
 }
 
 void CDlg_Camera::RequestPreviewCapture(int nAddMode) {
@@ -236,9 +252,10 @@ void CDlg_Camera::ScanCallBack(const cv::Mat& picture) {
     if (plan.fail) {
         r.end = CaptureEnd::Failed;
     } else {
-        cv::Mat cut = CutPicture(picture, plan);
         // The frame buffers are filled again: the capture keeps a copy of its own.
-        r.image = fs::CapturedImage::fromPixels(cut.data == picture.data ? picture.clone() : cut);
+        const std::shared_ptr<cv::Mat> buffer = m_captureBuffers.take();
+        if (CutPicture(picture, plan, *buffer))
+            r.image = fs::CapturedImage::fromPixels(*buffer, 0, 0, buffer);
         if (r.image.isNull())
             zqWriteInfo(ZQ_LOG_INFO, "error m_pBitmap == null");
         r.end = CaptureEnd::Posted;
@@ -291,8 +308,8 @@ void CDlg_Camera::TakePicture() {
     }
     JoinCaptureThread();
     m_nCapturePath = 1;
-    m_captureThread = std::thread([this, job] {
-        CaptureResult r = RunStill(job, m_fnSleep);
+    m_captureThread = std::thread([this, job, sleep = m_fnSleep] {
+        CaptureResult r = RunStill(job, sleep, m_captureBuffers);
         {
             std::lock_guard<std::mutex> lock(m_resultMutex);
             m_results.push_back(std::move(r));
@@ -304,7 +321,8 @@ void CDlg_Camera::TakePicture() {
 // The still, off the GUI thread: up to three tries, the turn, the model's size, the cut and the
 // resolution. A still that needs none of these keeps the camera's JPEG file as it came.
 CDlg_Camera::CaptureResult CDlg_Camera::RunStill(const StillJob& job,
-                                                 const std::function<void(std::chrono::milliseconds)>& sleep) {
+                                                 const std::function<void(std::chrono::milliseconds)>& sleep,
+                                                 fs::zq::Recycler<cv::Mat>& buffers) {
     CaptureResult r;
     r.still = true;
     r.addMode = job.addMode;
@@ -315,8 +333,6 @@ CDlg_Camera::CaptureResult CDlg_Camera::RunStill(const StillJob& job,
         if (still)
             break;
         zqWriteInfo(ZQ_LOG_DEBUG, "GetImageFromDev failed %d", attempt);
-        if (attempt == 0)
-            continue;
         if (attempt == 1 && !gone)
             sleep(std::chrono::milliseconds(100));
     }
@@ -324,38 +340,41 @@ CDlg_Camera::CaptureResult CDlg_Camera::RunStill(const StillJob& job,
         r.end = gone ? CaptureEnd::CameraGone : CaptureEnd::Failed;
         return r;
     }
-    const bool keepsFile = !still->jpeg.empty() && job.rotate % 360 == 0 && !job.to5900 && !job.crop.crop;
-    if (keepsFile) {
-        if (fs::zq::stampJpegDensity(still->jpeg, job.dpiX, job.dpiY)) {
-            const std::shared_ptr<const std::vector<uint8_t>> bytes(still, &still->jpeg);
-            r.image = fs::CapturedImage::fromJpeg(bytes, QSize(still->size.width, still->size.height), job.dpiX, job.dpiY);
-            r.end = r.image.isNull() ? CaptureEnd::Failed : CaptureEnd::Posted;
+    r.end = CaptureEnd::Failed;
+    const bool turned = job.rotate % 360 != 0;
+    if (!still->jpeg.empty() && !turned && !job.to5900 && !job.crop.crop) {
+        if (!fs::zq::stampJpegDensity(still->jpeg, job.dpiX, job.dpiY))
             return r;
-        }
-    }
-    if (!still->decode()) {
-        r.end = CaptureEnd::Failed;
+        const std::shared_ptr<const std::vector<uint8_t>> bytes(still, &still->jpeg);
+        r.image = fs::CapturedImage::fromJpeg(bytes, QSize(still->size.width, still->size.height), job.dpiX, job.dpiY);
+        r.end = r.image.isNull() ? CaptureEnd::Failed : CaptureEnd::Posted;
         return r;
     }
+    if (!still->decode())
+        return r;
+    // Each step writes into a buffer of its own kind that is used again; the picture holds the
+    // buffer it lies in.
     cv::Mat picture = still->pixels;
-    cv::Mat turned;
-    if (job.rotate % 360 != 0 && fs::zq::rotatePicture(picture, job.rotate, true, 0, turned))
-        picture = turned;
-    if (job.to5900 && picture.size() != cv::Size(5900, 4400)) {
-        cv::Mat resized;
-        cv::resize(picture, resized, cv::Size(5900, 4400), 0, 0, cv::INTER_LINEAR);
-        picture = resized;
-    }
-    const cv::Mat cut = CutPicture(picture, job.crop);
-    if (cut.empty()) {
-        r.end = CaptureEnd::Failed;
+    std::shared_ptr<const void> owner = still;
+    const auto step = [&](auto&& make) {
+        const std::shared_ptr<cv::Mat> buffer = buffers.take();
+        if (!make(*buffer))
+            return false;
+        picture = *buffer;
+        owner = buffer;
+        return true;
+    };
+    if (turned && !step([&](cv::Mat& out) { return fs::zq::rotatePicture(picture, job.rotate, true, 0, out); }))
         return r;
-    }
-    // Pixels still in the camera's buffer keep that buffer from being filled again.
-    const bool inStillBuffer = cut.datastart == still->pixels.datastart;
-    r.image = fs::CapturedImage::fromPixels(cut, job.dpiX, job.dpiY,
-                                            inStillBuffer ? std::shared_ptr<const void>(still) : nullptr);
-    r.end = CaptureEnd::Posted;
+    if (job.to5900 && picture.size() != cv::Size(5900, 4400) && !step([&](cv::Mat& out) {
+            cv::resize(picture, out, cv::Size(5900, 4400), 0, 0, cv::INTER_LINEAR);
+            return true;
+        }))
+        return r;
+    if (job.crop.crop && !step([&](cv::Mat& out) { return CutPicture(picture, job.crop, out); }))
+        return r;
+    r.image = fs::CapturedImage::fromPixels(picture, job.dpiX, job.dpiY, owner);
+    r.end = r.image.isNull() ? CaptureEnd::Failed : CaptureEnd::Posted;
     return r;
 }
 

@@ -36,14 +36,14 @@ fs::WinRect shrunk(const fs::WinRect& r, int by) {
 }  // namespace
 
 void CDlg_Camera::paintEvent(QPaintEvent*) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuMs();
     bool newFrame = false;
     if (std::optional<ShownFrame> f = m_slot.Take()) {
         AdoptFrame(std::move(*f));
         newFrame = true;
     }
     QPainter p(this);
-    if (!m_bDevPresent || !IsDevOpened()) {
+    if (!m_bDevPresent) {
         PaintNoDevice(p);
         return;
     }
@@ -54,7 +54,7 @@ void CDlg_Camera::paintEvent(QPaintEvent*) {
         p.end();
         std::lock_guard<std::mutex> lock(m_statsMutex);
         ++m_stats.shown;
-        m_stats.guiMs += msSince(start);
+        m_stats.guiMs += ThreadCpuMs() - start;
         const double latency = msSince(m_shown.delivered);
         m_stats.latencyMs += latency;
         m_stats.maxLatencyMs = std::max(m_stats.maxLatencyMs, latency);

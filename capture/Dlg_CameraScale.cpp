@@ -10,6 +10,13 @@ CDlg_CameraScale::CDlg_CameraScale() : ChildPanel(IDD, QSize(600, 36), QColor(70
     m_slider.setRange(0, fs::camera::ViewGeometry::kSliderMax);
     m_slider.setValue(0);
     m_slider.setFocusPolicy(Qt::NoFocus);
+    // Drawn in the colours of the strip it lies on.
+    m_slider.setStyleSheet(QStringLiteral(
+        "QSlider::groove:horizontal { height: 4px; background: rgb(45,45,45); border-radius: 2px; }"
+        "QSlider::sub-page:horizontal { background: rgb(46,164,79); border-radius: 2px; }"
+        "QSlider::handle:horizontal { width: 14px; height: 14px; margin: -5px 0; border-radius: 7px;"
+        " background: rgb(225,225,225); }"
+        "QSlider::handle:horizontal:hover { background: white; }"));
     QObject::connect(&m_slider, &QSlider::valueChanged, &m_slider, [this](int v) { OnSliderMoved(v); });
 }
 
