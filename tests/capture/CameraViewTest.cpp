@@ -10,6 +10,7 @@
 #include "capture/Dlg_Camera.h"
 #include "config/SettingValues.h"
 #include "platform/Paths.h"
+#include "platform/ShellOpen.h"
 #include "platform/zq/Camera.h"
 #include "platform/zq/Devices.h"
 #include "platform/zq/SimCamera.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -458,6 +460,109 @@ TEST_F(CameraViewTest, CameraControlsThroughTheView) {
     EXPECT_EQ(combo.currentIndex(), 1);
     view->FillResolutionCombo(1, &combo);
     EXPECT_EQ(combo.count(), 6);
+}
+
+TEST_F(CameraViewTest, TheLiveColourModeIsWhatAPreviewFrameCaptureTakes) {
+    SimulatedCameras::plug(testCamera());
+    open();
+    ASSERT_TRUE(waitForFrames());
+    struct Case {
+        const char* format;
+        int channels;
+        bool twoLevels;
+    } cases[] = {{"2", 3, false}, {"1", 1, false}, {"0", 1, true}};
+    for (const Case& c : cases) {
+        receiver.got.clear();
+        CameraViewTestAccess::settings(*view).m_strOutputImageFormat = c.format;
+        view->ResumeShow();  // the frame thread follows the setting from here
+        ASSERT_TRUE(waitForFrames(2));
+        m_bPhotographing = true;
+        view->RequestPreviewCapture(3);
+        ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong)) << c.format;
+        const cv::Mat px = receiver.got[0].image.pixels();
+        EXPECT_EQ(px.channels(), c.channels) << c.format;
+        if (c.channels == 1) {
+            cv::Mat other;
+            cv::compare(px, 0, other, cv::CMP_NE);
+            cv::Mat notWhite;
+            cv::compare(px, 255, notWhite, cv::CMP_NE);
+            const int between = cv::countNonZero(other & notWhite);
+            if (c.twoLevels)
+                EXPECT_EQ(between, 0) << "black and white only";
+            else
+                EXPECT_GT(between, px.total() / 2) << "grey levels";
+        }
+        received();
+    }
+}
+
+TEST_F(CameraViewTest, FocusEventsAndThePageTurnCopy) {
+    const int sim = SimulatedCameras::plug(testCamera(0x0103));  // type 3: focus by events 10 and 50
+    open();
+    ASSERT_TRUE(waitForFrames());
+    EXPECT_EQ(view->m_nDevType, 3);
+    SimulatedCameras::sendFrameEvent(sim, 50);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !view->IsAutoFocus(); }, kLong));
+    SimulatedCameras::sendFrameEvent(sim, 10);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsAutoFocus(); }, kLong));
+
+    // While the page-turn detector runs, and no capture does, it gets every frame.
+    {
+        std::lock_guard<std::mutex> lock(view->m_csFrame);
+        view->m_pFrameImage.release();
+    }
+    g_bAutoPageOn = 1;
+    ASSERT_TRUE(waitForFrames(2));
+    {
+        std::lock_guard<std::mutex> lock(view->m_csFrame);
+        const QSize shown = Access::shownFrame(*view);
+        EXPECT_EQ(view->m_pFrameImage.size(), cv::Size(shown.width(), shown.height()));
+        view->m_pFrameImage.release();
+    }
+    view->m_bCapturing = 1;
+    ASSERT_TRUE(waitForFrames(2));
+    {
+        std::lock_guard<std::mutex> lock(view->m_csFrame);
+        EXPECT_TRUE(view->m_pFrameImage.empty());
+    }
+    view->m_bCapturing = 0;
+    g_bAutoPageOn = 0;
+}
+
+TEST_F(CameraViewTest, RecordsAndTellsWhereTheVideoIs) {
+    QTemporaryDir dir;
+    std::vector<QString> opened;
+    const fs::FileOpener previous = fs::setFileOpener([&](const QString& path) {
+        opened.push_back(path);
+        return true;
+    });
+    SimulatedCameras::plug(testCamera());
+    open();
+    ASSERT_TRUE(waitForFrames());
+    ASSERT_NE(view->GetVideoCapHandle(), 0);
+    CSettingValues& s = CameraViewTestAccess::settings(*view);
+    s.m_strVideoRecord_SavePath = dir.path();
+    s.m_strVideoRecord_Format = "avi";
+    s.m_strVideoRecord_Size = "480P";
+    s.m_strVideoRecord_FrameRate = "10";
+    s.m_strVideoRecord_CompressionRatio = "4";
+    ASSERT_TRUE(view->StartRecordVideo());
+    EXPECT_TRUE(view->m_strVideoFile.startsWith(dir.path()));
+    ASSERT_TRUE(waitForFrames(6));
+    view->StopRecordVideo();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(QFileInfo(view->m_strVideoFile).size() > 0);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], view->m_strVideoFile);
+    // A second stop has nothing to stop: the failure is told.
+    view->StopRecordVideo();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(opened.size(), 1u);
+    // A format the recorder does not write: the start fails with a message.
+    s.m_strVideoRecord_Format = "mkv";
+    EXPECT_FALSE(view->StartRecordVideo());
+    EXPECT_EQ(asked.size(), 3u);
+    fs::setFileOpener(previous);
 }
 
 TEST_F(CameraViewTest, TheLiveOutlineFollowsTheDocumentsOnTheGlass) {
