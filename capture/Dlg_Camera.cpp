@@ -346,47 +346,28 @@ void CDlg_Camera::ResumeShow() {
 
 // ---- camera controls ----
 
-bool CDlg_Camera::GetExposureRange(int& nMin, int& nMax) const {
+bool CDlg_Camera::ControlRange(int property, int& nMin, int& nMax) const {
     if (!IsDevOpened())
         return false;
-    nMin = zqGetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, ZQ_GET_MIN);
-    nMax = zqGetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, ZQ_GET_MAX);
+    nMin = zqGetCameraControl(GetDevHandle(), property, ZQ_GET_MIN);
+    nMax = zqGetCameraControl(GetDevHandle(), property, ZQ_GET_MAX);
     return true;
 }
 
-bool CDlg_Camera::GetFocusRange(int& nMin, int& nMax) const {
-    if (!IsDevOpened())
-        return false;
-    nMin = zqGetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, ZQ_GET_MIN);
-    nMax = zqGetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, ZQ_GET_MAX);
-    return true;
+int CDlg_Camera::ReadControl(int property, int what) const {
+    return IsDevOpened() ? zqGetCameraControl(GetDevHandle(), property, what) : -1;
 }
 
-int CDlg_Camera::GetExposure() const {
-    return IsDevOpened() ? zqGetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, ZQ_GET_CURRENT) : -1;
-}
+bool CDlg_Camera::GetExposureRange(int& nMin, int& nMax) const { return ControlRange(ZQ_CTRL_EXPOSURE, nMin, nMax); }
+bool CDlg_Camera::GetFocusRange(int& nMin, int& nMax) const { return ControlRange(ZQ_CTRL_FOCUS, nMin, nMax); }
+int CDlg_Camera::GetExposure() const { return ReadControl(ZQ_CTRL_EXPOSURE, ZQ_GET_CURRENT); }
+int CDlg_Camera::GetFocus() const { return ReadControl(ZQ_CTRL_FOCUS, ZQ_GET_CURRENT); }
+// A missing device reads -1: automatic.
+bool CDlg_Camera::IsAutoExposure() const { return ReadControl(ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO) != 0; }
+bool CDlg_Camera::IsAutoFocus() const { return ReadControl(ZQ_CTRL_FOCUS, ZQ_GET_AUTO) != 0; }
 
-int CDlg_Camera::GetFocus() const {
-    return IsDevOpened() ? zqGetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, ZQ_GET_CURRENT) : -1;
-}
-
-bool CDlg_Camera::IsAutoExposure() const {
-    return (IsDevOpened() ? zqGetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO) : -1) != 0;
-}
-
-bool CDlg_Camera::IsAutoFocus() const {
-    return (IsDevOpened() ? zqGetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, ZQ_GET_AUTO) : -1) != 0;
-}
-
-void CDlg_Camera::SetExposure(int value) {
-    if (IsDevOpened())
-        zqSetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, value, 0);
-}
-
-void CDlg_Camera::SetFocus(int value) {
-    if (IsDevOpened())
-        zqSetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, value, 0);
-}
+void CDlg_Camera::SetExposure(int value) { zqSetCameraControl(GetDevHandle(), ZQ_CTRL_EXPOSURE, value, 0); }
+void CDlg_Camera::SetFocus(int value) { zqSetCameraControl(GetDevHandle(), ZQ_CTRL_FOCUS, value, 0); }
 
 int CDlg_Camera::SetAutoExposure(bool bAuto) {
     const int dev = GetDevHandle();

@@ -274,6 +274,8 @@ private:
         bool deviceStills = false;
     };
     StartParams ComputeStart();
+    bool ControlRange(int property, int& nMin, int& nMax) const;
+    int ReadControl(int property, int what) const;
     int StartPreviewWith(const StartParams& p);
     CSettingValues& Settings();
     const CLanguageTexts& Texts();

@@ -3,6 +3,7 @@
 #include "platform/zq/SimCamera.h"
 
 #include "platform/zq/Clock.h"
+#include "platform/zq/Threads.h"
 
 #include <algorithm>
 #include <atomic>
@@ -145,12 +146,7 @@ public:
             t = std::move(m_s->stream);
         }
         clock()->wakeSleepers();
-        if (t.joinable()) {
-            if (t.get_id() == std::this_thread::get_id())
-                t.detach();  // stopped from its own frame callback: it ends by itself
-            else
-                t.join();
-        }
+        endThread(t);  // stopped from its own frame callback, it ends by itself
     }
 
     bool captureStill(FrameSize size, Still* out) override {

@@ -1,6 +1,7 @@
 // Cameras over V4L2: udev discovery and hot-plug, mmap streaming, emulated stills, controls, the
 // UVC extension unit and the still button (the input device uvcvideo makes for it).
 
+#include "platform/zq/Threads.h"
 #include "platform/zq/Uvc.h"
 #include "platform/zq/zq.h"
 
@@ -218,17 +219,6 @@ struct ButtonWatch {
     std::atomic<bool> stop{false};
     std::thread thread;
 };
-
-// Ends a thread that holds its own share of its state: joined from another thread, left to end
-// by itself when it stops itself (from a callback it runs).
-void endThread(std::thread& t) {
-    if (!t.joinable())
-        return;
-    if (t.get_id() == std::this_thread::get_id())
-        t.detach();
-    else
-        t.join();
-}
 
 class V4l2Camera : public CameraDevice {
 public:

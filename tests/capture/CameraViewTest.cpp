@@ -572,25 +572,21 @@ TEST_F(CameraViewTest, TheLiveOutlineFollowsTheDocumentsOnTheGlass) {
     view->SetLiveDeskew(2);
     ASSERT_TRUE(fs::test::waitUntil([&] { return view->Stats().outlines >= 2; }, kLong));
     ASSERT_TRUE(waitForFrames(2));
+    const auto redPixels = [&] {
+        const QImage shot = view->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
     // The red outline lies on the picture where the documents are.
-    const QImage shot = view->grab().toImage();
-    int red = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QColor c = shot.pixelColor(x, y);
-            red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-        }
-    EXPECT_GT(red, 400) << "outline pixels";
+    EXPECT_GT(redPixels(), 400) << "outline pixels";
     view->SetLiveDeskew(0);
     view->repaint();
-    const QImage off = view->grab().toImage();
-    int left = 0;
-    for (int y = 0; y < off.height(); ++y)
-        for (int x = 0; x < off.width(); ++x) {
-            const QColor c = off.pixelColor(x, y);
-            left += c.red() > 200 && c.green() < 60 && c.blue() < 60;
-        }
-    EXPECT_LT(left, 20);
+    EXPECT_LT(redPixels(), 20);
 }
 
 TEST_F(CameraViewTest, TheStampOverlayMovesButDoesNotResizeByHandles) {
