@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
+
 #include "platform/Fonts.h"
 #include "platform/zq/Devices.h"
 #include "tests/support/TestSupport.h"
@@ -21,5 +23,10 @@ int main(int argc, char** argv) {
     // simulated one.
     fs::zq::setCameraMode(fs::zq::CameraMode::Simulated);
     fs::zq::setAutoPlugSimulated(false);
+#if defined(__SANITIZE_THREAD__)
+    // OpenCV's parallel loops run on TBB's threads, which the thread sanitizer cannot follow:
+    // under it they run on the calling thread.
+    cv::setNumThreads(0);
+#endif
     return RUN_ALL_TESTS();
 }
