@@ -5,7 +5,9 @@
 #include "app/VorlenDlg.h"
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
+#include "platform/folivue/FolivueViews.h"
 
+#include <QApplication>
 #include <QTimer>
 
 int CVorlenApp::Run() {
@@ -19,6 +21,8 @@ bool CVorlenApp::InitInstance() {
         return false;
     }
     fs::installFontFallbacks();
+    // The image-view library sees every event before the windows do.
+    qApp->installEventFilter(fs::folivue::messageFilter());
 
     CDlg_Splash splash(m_fnSplashTicks ? m_fnSplashTicks() : nullptr);
     splash.DoModal();

@@ -7,6 +7,8 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "output/ExportServices.h"
+#include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
@@ -44,6 +46,9 @@ CVorlenDlg::~CVorlenDlg() {
     services.Texts = {};
     services.Settings = {};
     services.SaveAll = {};
+    services.Export = {};
+    services.ExportNodes = {};
+    services.ExportPartDialog = {};
     services.Log = {};
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -156,33 +161,84 @@ void CVorlenDlg::ConnectCommands() {
         {&m_btnFAQ, IDC_FAQ},
         {&m_btnHelp, IDC_HELP},
     };
-    for (const auto& [button, id] : commands)
+    for (const auto& [button, id] : commands) {
         QObject::connect(button, &QAbstractButton::clicked, this, [this, id = id] { OnCommand(id); });
+        // A feature that is not there yet is shown disabled rather than doing nothing.
+        if (!HasCommand(id)) {
+            if (auto* skinned = qobject_cast<FButtonBase*>(button))
+                skinned->SetDisabled(true);
+            else
+                button->setEnabled(false);
+        }
+    }
+}
+
+namespace {
+
+// Controls whose click carries no command: labels, pictures and the hidden buttons.
+bool isInertControl(int id) {
+    switch (id) {
+    case fs::IDOK:
+    case fs::IDCANCEL:
+    case CVorlenDlg::IDC_TITLE:
+    case CVorlenDlg::IDC_LOGO:
+    case CVorlenDlg::IDC_REDO:
+    case CVorlenDlg::IDC_UNDO:
+    case CVorlenDlg::IDC_SHOWRIGHT:
+    case CVorlenDlg::IDC_SHOWLEFT:
+    case CVorlenDlg::IDC_CORRECTMODE:
+    case CVorlenDlg::IDC_STIMAGEPROCESS:
+    case CVorlenDlg::IDC_STATUS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHandlers() {
+    static const std::vector<std::pair<int, void (CVorlenDlg::*)()>> handlers = {
+        {IDC_MIN, &CVorlenDlg::OnBnClickedMin},
+        {IDC_MAXRESTORE, &CVorlenDlg::OnBnClickedMaxRestore},
+        {IDC_CLOSE, &CVorlenDlg::OnBnClickedClose},
+        {IDC_STARTSCAN, &CVorlenDlg::OnBnClickedStartScan},
+        {IDC_STSTARTSCAN, &CVorlenDlg::OnBnClickedStartScan},
+        {IDC_SWITCHBROWNANDCAMERA, &CVorlenDlg::OnBnClickedSwitchBrownAndCamera},
+        {IDC_ASSIST, &CVorlenDlg::OnBnClickedAssist},
+        {IDC_MAINHOME, &CVorlenDlg::OnBnClickedMainHome},
+        {IDC_TREESWITCH, &CVorlenDlg::OnBnClickedButton22},
+        {IDC_PREVIMAGE, &CVorlenDlg::OnBnClickedPrevImage},
+        {IDC_NEXTIMAGE, &CVorlenDlg::OnBnClickedNextImage},
+        {IDC_SOURCEIMAGE, &CVorlenDlg::OnBnClickedSourceImage},
+        {IDC_FITFRAME, &CVorlenDlg::OnBnClickedFitFrame},
+        {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
+        {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
+        {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+    };
+    return handlers;
+}
+
+bool CVorlenDlg::HasCommand(int id) {
+    if (isInertControl(id))
+        return true;
+    for (const auto& [handled, handler] : CommandHandlers())
+        if (handled == id)
+            return true;
+    return false;
 }
 
 bool CVorlenDlg::OnCommand(int id) {
-    switch (id) {
     // Enter, Escape and the controls without a command do nothing.
-    case fs::IDOK:
-    case fs::IDCANCEL:
-    case IDC_TITLE:
-    case IDC_LOGO:
-    case IDC_REDO:
-    case IDC_UNDO:
-    case IDC_SHOWRIGHT:
-    case IDC_SHOWLEFT:
+    if (isInertControl(id))
         return true;
-    case IDC_MIN: OnBnClickedMin(); return true;
-    case IDC_MAXRESTORE: OnBnClickedMaxRestore(); return true;
-    case IDC_CLOSE: OnBnClickedClose(); return true;
-    case IDC_STARTSCAN:
-    case IDC_STSTARTSCAN: OnBnClickedStartScan(); return true;
-    case IDC_SWITCHBROWNANDCAMERA: OnBnClickedSwitchBrownAndCamera(); return true;
-    case IDC_ASSIST: OnBnClickedAssist(); return true;
-    case IDC_MAINHOME: OnBnClickedMainHome(); return true;
-    case IDC_TREESWITCH: OnBnClickedButton22(); return true;
-    default: return false;
+    for (const auto& [handled, handler] : CommandHandlers()) {
+        if (handled == id) {
+            (this->*handler)();
+            return true;
+        }
     }
+    return false;
 }
 
 int CVorlenDlg::DoModal() {
@@ -280,7 +336,10 @@ void CVorlenDlg::LoadConfig() {
     });
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
+    fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });
     services.Log = [this](const QString& line) { m_log.Log(line); };
+    services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
+    services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
 }
 
 void CVorlenDlg::StopWorkers() {

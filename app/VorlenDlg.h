@@ -21,6 +21,7 @@
 #include "imaging/PagePanels.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_tree.h"
+#include "output/SdkOcrHolder.h"
 #include "platform/Messages.h"
 #include "platform/WinCompat.h"
 #include "ui/FButton.h"
@@ -105,6 +106,9 @@ public:
     void LoadConfig();
     // Runs the command of a control; false for a command this window does not handle.
     bool OnCommand(int id);
+    // True when a click on the control runs a command or is meant to do nothing; a button
+    // without a command is disabled.
+    static bool HasCommand(int id);
     void OnClose();
     // Stops and waits for every registered worker; once.
     void StopWorkers();
@@ -159,6 +163,19 @@ public:
     void Restore();
     void UpdateResizeCursor(int x, int y);
     void OnMove();
+
+    // The page view's commands: previous and next page, back to the file, fit, 1:1, zoom, and
+    // saving a view's edits into the page (VorlenDlgPageView.cpp).
+    void OnBnClickedPrevImage();
+    void OnBnClickedNextImage();
+    void OnBnClickedSourceImage();
+    // Fit, 1:1 and zoom on the selected view, when it shows an existing file.
+    void OnBnClickedFitFrame();
+    void OnBnClickedSourceImageSize();
+    void OnBnClickedZoomIn();
+    void OnBnClickedZoomOut();
+    bool SaveEditedImage();
+    bool CheckCurImageFile() const;
 
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;
@@ -250,7 +267,8 @@ public:
     QBrush m_hBkBrushLight;
     QBrush m_hWhiteBrush;
     CLogFile m_log;
-    // The holder of the imaging library's OCR module comes here; it goes before the log.
+    // The imaging library's OCR; it goes before the log.
+    CSdkOcrHolder m_sdkOcr{m_log};
     std::uint8_t m_bSinglePageView = 0;
     FStatic_ColorMode m_stClrMode[5];
     std::atomic<int> m_nViewMode{ViewMode_Browse};
@@ -271,11 +289,6 @@ public:
     fs::WorkerSet m_workers;
     // The screen's work area (the system's by default; tests set their own).
     std::function<QRect()> m_fnWorkArea;
-    // The library-folder question and the new category and book wizard, run modally; IDOK or
-    // IDCANCEL. Until the wizard is set no book can be created from here: a command that needs
-    // a book says so and stops.
-    std::function<int()> m_fnRunSetOutputDir;
-    std::function<int()> m_fnRunCreateBookNode;
 
     // The caption buttons' template width (23 dialog units).
     static int CaptionButtonWidth();
@@ -298,6 +311,7 @@ protected:
 
 private:
     void ConnectCommands();
+    static const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CommandHandlers();
     void ShowCameraPanels();
     void ShowCameraViewWithoutLoading(int mode);
     void ShowCaptureBar(int fromStep);

@@ -6,6 +6,8 @@
 
 #include "config/BookNode.h"
 #include "config/SettingValues.h"
+#include "library/Dlg_CreateBookNode.h"
+#include "library/Dlg_SetOutputDir.h"
 #include "ui/MessageBox.h"
 #include "ui/SkinImage.h"
 
@@ -131,16 +133,13 @@ bool CVorlenDlg::EnsureBookSelected() {
     const bool missing =
         m_dlgTree.GetItemCount() <= 0 || !node || node->m_nType != NodeType_Book;
     if (missing) {
-        if (!m_fnRunCreateBookNode) {
-            // No wizard to create a book with: say that a book comes first, and go no further.
-            const CLanguageTexts& t = m_config.m_texts;
-            fs::askUser(t.m_strWizard_Caption, t.m_strWizard_WizardTooltip_Welcome, false, 0, this);
-            return false;
-        }
         // The folder question's answer does not matter: cancelling it still leads to the book.
-        if (m_bAskOutputDir == 1 && m_fnRunSetOutputDir)
-            m_fnRunSetOutputDir();
-        if (m_fnRunCreateBookNode() == fs::IDCANCEL)
+        if (m_bAskOutputDir == 1) {
+            CDlg_SetOutputDir folder;
+            folder.DoModal();
+        }
+        CDlg_CreateBookNode wizard;
+        if (wizard.DoModal() == fs::IDCANCEL)
             return false;
     }
     m_btnStartScan.hide();

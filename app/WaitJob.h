@@ -126,7 +126,7 @@ public:
     // The user pointer the progress callbacks expect.
     void* CallbackUser() { return this; }
 
-    // --- our additions ---
+    // --- outcome, snapshots and injectable services of the job ---
     JobOutcome m_outcome{};       // written by the job thread, read after it has returned
     // Copies of the language texts and the settings, taken on the GUI thread before the job
     // starts (TakeSnapshots) and fixed while it runs.

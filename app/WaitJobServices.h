@@ -44,6 +44,7 @@ struct BookSnapshot {
     quintptr book = 0;          // identity of the book node; only compared, never dereferenced off the GUI thread
     QString strName;
     QString strSourceDir;       // the book's Source folder
+    QString strProcessedDir;    // the book's Processed folder
     std::vector<PageSnapshot> pages;
 };
 

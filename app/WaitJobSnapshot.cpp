@@ -11,10 +11,7 @@ namespace fs {
 void WireConfigServices(WaitJobServices& s, CAppConfig& config) {
     s.Texts = [&config] { return config.m_texts; };
     s.Settings = [&config] { return config.m_settings; };
-    s.SaveAll = [&config] {
-        config.SaveAll();
-        return true;
-    };
+    s.SaveAll = [&config] { return config.SaveAll(); };
 }
 
 std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& rootDir) {
@@ -25,6 +22,7 @@ std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& r
     b.strName = node->m_strName;
     const QString folder = CBookTree::GetNodePath(node, rootDir);
     b.strSourceDir = folder.isEmpty() ? QString() : folder + QStringLiteral("Source/");
+    b.strProcessedDir = folder.isEmpty() ? QString() : folder + QStringLiteral("Processed/");
     b.pages.reserve(node->m_arrItems.size());
     for (const auto& item : node->m_arrItems) {
         PageSnapshot p;

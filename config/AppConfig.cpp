@@ -2,6 +2,7 @@
 
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -33,6 +34,8 @@ CAppConfig::CAppConfig() {
 }
 
 CAppConfig::~CAppConfig() {
+    // The owner is going away: no window may be opened now.
+    SetNotifier({});
     SaveAll();
     SetNodesChangedHandler({});
 }
@@ -42,10 +45,6 @@ void CAppConfig::SetDocumentsFolderSource(std::function<QString()> source) {
 }
 
 void CAppConfig::SetClock(std::function<QDateTime()> clock) { m_fnClock = std::move(clock); }
-
-void CAppConfig::SetNotifier(std::function<void(const QString&)> notifier) {
-    m_fnNotify = std::move(notifier);
-}
 
 void CAppConfig::SetFileMover(std::function<bool(const QString&, const QString&)> mover) {
     m_fnMove = std::move(mover);
@@ -94,8 +93,7 @@ int CAppConfig::CreateDefaultConfig(const QString& path) {
     doc.IntoElem();
     fs::writeDefaultSettings(doc, DefaultOutputDir(documents, now()), documents);
     doc.OutOfElem();
-    fs::saveDocAtomically(doc, path);
-    return 1;
+    return fs::saveDocAtomically(doc, path) ? 1 : -1;
 }
 
 QString CAppConfig::keepUnreadableAside(const QString& path) const {
@@ -124,7 +122,8 @@ bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
 
 void CAppConfig::Load(const QString& path) {
     m_strConfigFile = path;
-    CreateDefaultConfig(path);
+    m_bSaveFailureTold = false;
+    const int created = CreateDefaultConfig(path);
     m_settings.m_strConfigFile.clear();
     // One read serves the settings and the tree.
     CXmlDoc doc;
@@ -135,13 +134,19 @@ void CAppConfig::Load(const QString& path) {
     if (!read && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
         const QString aside = keepUnreadableAside(path);
         QString message;
-        if (!aside.isEmpty()) {
-            CreateDefaultConfig(path);
+        if (!aside.isEmpty() && CreateDefaultConfig(path) == 1) {
             read = readConfig(doc, path);
             message = QStringLiteral(
                           "The configuration file %1 could not be read. It has been kept as %2, "
                           "and a new configuration file with the default settings has been "
                           "started.")
+                          .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
+        } else if (!aside.isEmpty()) {
+            message = QStringLiteral(
+                          "The configuration file %1 could not be read. It has been kept as %2, "
+                          "and a new configuration file could not be written. The program runs "
+                          "with the default settings; changes are saved once the file can be "
+                          "written.")
                           .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(aside));
         } else {
             message = QStringLiteral(
@@ -150,10 +155,14 @@ void CAppConfig::Load(const QString& path) {
                           "will not be saved.")
                           .arg(QDir::toNativeSeparators(path));
         }
-        if (m_fnNotify)
-            m_fnNotify(message);
-        else
-            std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
+        m_bSaveFailureTold = true;
+        tell(message);
+    } else if (created < 0) {
+        m_bSaveFailureTold = true;
+        tell(QStringLiteral("The configuration file %1 could not be written. The program runs "
+                            "with the default settings; changes are saved once the file can be "
+                            "written.")
+                 .arg(QDir::toNativeSeparators(path)));
     }
 
     if (read)
@@ -161,22 +170,45 @@ void CAppConfig::Load(const QString& path) {
     LoadLanguage(m_settings.m_strLanguageMode);
 }
 
-void CAppConfig::SaveAll() {
+bool CAppConfig::SaveAll() {
+    const bool saved = saveAll();
+    if (saved) {
+        m_bSaveFailureTold = false;
+    } else if (!m_strConfigFile.isEmpty() && !m_bSaveFailureTold) {
+        m_bSaveFailureTold = true;
+        tell(QStringLiteral("The configuration file %1 could not be saved: the library and "
+                            "settings changes since the last save are not on disk. They are "
+                            "kept while the program runs, and the next save writes them.")
+                 .arg(QDir::toNativeSeparators(m_strConfigFile)));
+    }
+    return saved;
+}
+
+bool CAppConfig::saveAll() {
+    // A file that could not be written at start-up is begun now, when its folder allows it.
+    const QFileInfo file(m_strConfigFile);
+    if (!m_strConfigFile.isEmpty() && m_settings.m_strConfigFile.isEmpty() &&
+        !file.exists() && !file.isSymLink()) {
+        if (CreateDefaultConfig(m_strConfigFile) != 1)
+            return false;
+        m_settings.m_strConfigFile = m_strConfigFile;
+        m_strTreeFile = m_strConfigFile;
+    }
     // The tree and the settings share one file: it is read, changed and replaced once (this runs
     // after every captured page). Separate files, or one not read, go their own ways.
     if (m_strTreeFile.isEmpty() || m_strTreeFile != m_settings.m_strConfigFile) {
-        SaveTree();
-        m_settings.Save();
-        return;
+        const bool tree = !m_pRoot || SaveTree();
+        const bool settings = m_settings.Save();
+        return tree && settings;
     }
     CXmlDoc doc;
     const fs::RootOpen open = fs::loadAtRoot(doc, m_strTreeFile);
     if (!open.read)
-        return;
+        return false;
     if (open.entered && m_pRoot)
         writeTreeTo(doc);
     m_settings.WriteTo(doc);
-    fs::saveDocAtomically(doc, m_strTreeFile);
+    return fs::saveDocAtomically(doc, m_strTreeFile);
 }
 
 void CAppConfig::LoadLanguage(const QString& language) {
@@ -214,6 +246,31 @@ void CAppConfig::SetRemoveFinger(bool on) {
     m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-void CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {
-    RemoveNode(node, parent, GetOutputDir(), 1);
+bool CAppConfig::StartNewLibrary(const QString& outputDir) {
+    if (m_pRoot) {
+        // The old catalogue is on disk whole before anything is taken out of it.
+        if (!SaveAll())
+            return false;
+        QFile file(m_strConfigFile);
+        const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        const QString base = m_strConfigFile + QLatin1String(".library-") +
+                             now().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString kept = base;
+        for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+            kept = base + QLatin1Char('-') + QString::number(n);
+        if (old.isEmpty() || !fs::WriteFileAtomically(kept, old) || !ClearTreeInFile()) {
+            tell(QStringLiteral("The library could not be moved to %1: the current catalogue "
+                                "could not be kept beside %2. Nothing was changed.")
+                     .arg(QDir::toNativeSeparators(outputDir),
+                          QDir::toNativeSeparators(m_strConfigFile)));
+            return false;
+        }
+        DeleteRoot();
+    }
+    m_settings.m_strOutputDir = outputDir;
+    return SaveAll();
+}
+
+bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {
+    return RemoveNode(node, parent, GetOutputDir(), 1);
 }

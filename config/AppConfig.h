@@ -5,6 +5,10 @@
 // Every change of a node through the tree (create, rename, remove) saves Config.xml at once;
 // page changes are saved by their callers with SaveAll; a change of settings alone with
 // m_settings.Save(). Config.xml is always replaced as a whole, never half-written.
+//
+// A save that fails leaves the file as it was and everything in memory: the user is told once
+// (through the tree's notifier, which also tells of refused nodes) and the next save writes all of it. The user is told again only after
+// a save has succeeded in between.
 
 #include "config/BookTree.h"
 #include "config/LanguageTexts.h"
@@ -18,7 +22,7 @@
 class CAppConfig : public CBookTree {
 public:
     CAppConfig();
-    // Saves the tree and the settings.
+    // Saves the tree and the settings; a failure is written to stderr, nobody is asked.
     ~CAppConfig();
 
     CSettingValues m_settings;
@@ -30,12 +34,14 @@ public:
     // the texts of the language the settings name.
     void Load(const QString& path);
     // Creates the KVOutput folder beside the file; then, when no file exists, writes a new one
-    // with every setting and returns 1 (also when writing failed); else 0.
+    // with every setting and returns 1, or -1 when it could not be written; 0 when a file exists.
     int CreateDefaultConfig(const QString& path);
     // Creates the folder KVOutput beside Config.xml (m_strConfigFile).
     void CreateOutputRoot() const;
-    // The tree, then the settings: the file is read and replaced once.
-    void SaveAll();
+    // The tree, then the settings: the file is read and replaced once. A Config.xml that could
+    // not be created at start-up is created first. True when the file now holds both; a failure
+    // is told to the user (once, see above).
+    bool SaveAll();
 
     QString GetOutputDir() const { return m_settings.m_strOutputDir; }
     QString GetLanguageMode() const { return m_settings.m_strLanguageMode; }
@@ -51,8 +57,14 @@ public:
     void SetAutoFlat(bool on);
     bool IsRemoveFinger() const;
     void SetRemoveFinger(bool on);
-    // RemoveNode under the library root, with the node's folder.
-    void RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
+    // A new, empty library in outputDir: Config.xml as it is (with the old tree) is kept beside
+    // it as Config.xml.library-<YYYYmmddHHMMSS>, the tree leaves the file and memory, OutputDir
+    // becomes outputDir and everything is saved. The old folders stay untouched. False, with
+    // nothing changed, when the old catalogue could not be kept (the user is told).
+    bool StartNewLibrary(const QString& outputDir);
+    // RemoveNode under the library root, with the node's folder; false when the folder could
+    // not be deleted (the user has been told which folder is left).
+    bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
 
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.
@@ -61,8 +73,6 @@ public:
     // What the object asks of its surroundings; tests replace them.
     void SetDocumentsFolderSource(std::function<QString()> source);
     void SetClock(std::function<QDateTime()> clock);
-    // Tells the user once that Config.xml could not be read (the message box lives elsewhere).
-    void SetNotifier(std::function<void(const QString& message)> notifier);
     // Renames a file to a name that does not exist yet; true when it was moved (std::rename by
     // default).
     void SetFileMover(std::function<bool(const QString& from, const QString& to)> mover);
@@ -76,11 +86,12 @@ private:
     // Loads the file into doc, enters its root element and reads the settings; false when the
     // file cannot be read whole.
     bool readConfig(CXmlDoc& doc, const QString& path);
+    bool saveAll();
 
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;
-    std::function<void(const QString&)> m_fnNotify;
     std::function<bool(const QString&, const QString&)> m_fnMove;
+    bool m_bSaveFailureTold = false;  // until the next save that succeeds
 };
 
 // True when the path names an existing folder (one trailing '/' allowed).

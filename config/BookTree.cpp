@@ -4,7 +4,11 @@
 #include "config/NodeName.h"
 #include "platform/Paths.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cstdio>
 
 CBookTree::CBookTree() = default;
 CBookTree::~CBookTree() = default;
@@ -12,6 +16,21 @@ CBookTree::~CBookTree() = default;
 void CBookTree::nodesChanged() const {
     if (m_fnNodesChanged)
         m_fnNodesChanged();
+}
+
+void CBookTree::tell(const QString& message) const {
+    if (m_fnNotify)
+        m_fnNotify(message);
+    else
+        std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
+}
+
+bool CBookTree::nameAccepted(const QString& name, const CBookNode* parent) const {
+    const fs::NodeNameError e = fs::CheckNodeName(name, parent);
+    if (e == fs::NodeNameError::None)
+        return true;
+    tell(QStringLiteral("\"%1\" cannot be used as a name. %2").arg(name, fs::NodeNameErrorText(e)));
+    return false;
 }
 
 CBookNode* CBookTree::NewNode(const QString& name, int type, CBookNode* parent,
@@ -30,7 +49,7 @@ CBookNode* CBookTree::NewNode(const QString& name, int type, CBookNode* parent,
 
 CBookNode* CBookTree::AddNode(const QString& name, int type, CBookNode* parent,
                               const QString& createTime) {
-    if (fs::CheckNodeName(name, parent) != fs::NodeNameError::None)
+    if (!nameAccepted(name, parent))
         return nullptr;
     CBookNode* node = NewNode(name, type, parent, createTime);
     if (node)
@@ -40,11 +59,17 @@ CBookNode* CBookTree::AddNode(const QString& name, int type, CBookNode* parent,
 
 CBookNode* CBookTree::CreateNode(const QString& name, int type, CBookNode* parent,
                                  const QString& createTime) {
-    if (fs::CheckNodeName(name, parent) != fs::NodeNameError::None)
+    if (!nameAccepted(name, parent))
         return nullptr;
     if (!parent && m_pRoot)
         return nullptr;
-    CreateNodeDir(name, parent, type);
+    if (parent) {
+        const fs::FolderResult made = CreateNodeDir(name, parent, type);
+        if (made != fs::FolderResult::Done) {
+            tell(fs::FolderRefusalText(made, GetNodePath(parent, GetRootDir()) + name));
+            return nullptr;
+        }
+    }
     CBookNode* node = NewNode(name, type, parent, createTime);
     if (node)
         nodesChanged();
@@ -61,17 +86,28 @@ bool CBookTree::RenameNode(CBookNode* node, const QString& newName) {
     return true;
 }
 
-void CBookTree::RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
+bool CBookTree::RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
                            std::uint8_t deleteFolder) {
     if (!node)
-        return;
+        return true;
     const QString folder = GetNodePath(node, rootDir);
+    // A folder that is not there (any more) is no failure.
+    const auto deleted = [&](bool removeFolder) {
+        if (fs::DeleteDirectoryInside(rootDir, folder, removeFolder))
+            return true;
+        const QFileInfo left(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+        if (!left.exists() && !left.isSymLink())
+            return true;
+        tell(QStringLiteral("The folder %1 could not be deleted completely. What is left of it "
+                            "stays on disk.")
+                 .arg(QDir::toNativeSeparators(folder)));
+        return false;
+    };
     if (node == m_pRoot.get()) {
-        if (deleteFolder && !folder.isEmpty())
-            (void)fs::DeleteDirectoryInside(rootDir, folder, false);
+        const bool gone = !deleteFolder || folder.isEmpty() || deleted(false);
         m_pRoot.reset();
         nodesChanged();
-        return;
+        return gone;
     }
     // Twins of one name (left by older files) share one folder: it stays for the other one.
     const bool folderShared =
@@ -79,17 +115,17 @@ void CBookTree::RemoveNode(CBookNode* node, CBookNode* parent, const QString& ro
                               [node](const auto& c) {
                                   return c.get() != node && c->m_strName == node->m_strName;
                               });
-    if (deleteFolder && !folder.isEmpty() && !folderShared)
-        (void)fs::DeleteDirectoryInside(rootDir, folder, true);
     if (!parent)
-        return;
+        return true;
     auto& children = parent->m_arrChildren;
     const auto it = std::find_if(children.begin(), children.end(),
                                  [node](const auto& c) { return c.get() == node; });
     if (it == children.end())
-        return;
+        return true;
+    const bool gone = !deleteFolder || folder.isEmpty() || folderShared || deleted(true);
     children.erase(it);
     nodesChanged();
+    return gone;
 }
 
 void CBookTree::DeleteRoot() { m_pRoot.reset(); }
@@ -182,9 +218,15 @@ std::unique_ptr<CPageItem> fs::newPageRecord(const QString& path) {
         return nullptr;
     auto page = std::make_unique<CPageItem>();
     page->m_strFileName = fileName;
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    page->m_strName = dot < 0 ? QString() : fileName.left(dot);
+    page->m_strName = splitPageFileName(fileName).name;
     return page;
+}
+
+fs::PageFileName fs::splitPageFileName(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {fileName, {}};
+    return {fileName.left(dot), fileName.mid(dot)};
 }
 
 std::unique_ptr<CPageItem> CBookTree::RemoveItemAt(int index, CPtrArray_ex<CPageItem>& items) {

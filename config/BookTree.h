@@ -5,9 +5,12 @@
 // Folders: the folder of a node is the library root, then the names of the nodes from the root
 // node down to the node, each followed by '/'. A book folder holds Source and Processed, each
 // with a KVThumbnail folder. A page's file lies in its book's Source folder under the page's bare
-// file name.
+// file name. Folders are made and deleted by one rule: strictly inside the library root, never
+// through a symbolic link. A node whose name or folder is refused is not made, and the user is
+// told why through the notifier.
 
 #include "config/BookNode.h"
+#include "config/LibraryFs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +34,11 @@ public:
     void SetNodesChangedHandler(std::function<void()> handler) {
         m_fnNodesChanged = std::move(handler);
     }
+    // Tells the user why a node was refused or which folder was left behind (the message box
+    // lives elsewhere; without a notifier the message goes to stderr).
+    void SetNotifier(std::function<void(const QString& message)> notifier) {
+        m_fnNotify = std::move(notifier);
+    }
 
     CBookNode* GetRoot() const { return m_pRoot.get(); }
 
@@ -38,11 +46,13 @@ public:
     // otherwise it is appended to the parent's children. No name check, no folder.
     CBookNode* NewNode(const QString& name, int type, CBookNode* parent,
                        const QString& createTime);
-    // NewNode after the name check; no folder is made. Null when the name is refused.
+    // NewNode after the name check; no folder is made. Null when the name is refused (the user
+    // is told why).
     CBookNode* AddNode(const QString& name, int type, CBookNode* parent,
                        const QString& createTime);
-    // The node's folder (a book's with its four folders), then NewNode. Null when the name is
-    // refused.
+    // The node's folder (a book's with its four folders), then NewNode. The folder must not
+    // exist yet; its parents are made as needed. Null, with the user told why, when the name or
+    // the folder is refused; nothing is left on disk then.
     CBookNode* CreateNode(const QString& name, int type, CBookNode* parent,
                           const QString& createTime);
     // The node's name becomes newName when it passes the name check; the folder keeps its name
@@ -51,8 +61,9 @@ public:
     // Removes exactly `node` (by identity) with everything below it from `parent`; with
     // deleteFolder its folder goes too (for the root node only the files below its folder),
     // unless a sibling of the same name shares it. Folder deletion acts strictly inside rootDir
-    // and never follows a symbolic link.
-    void RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
+    // and never follows a symbolic link. The node leaves the model even when its folder could
+    // not be deleted; the user is then told which folder is left, and the result is false.
+    bool RemoveNode(CBookNode* node, CBookNode* parent, const QString& rootDir,
                     std::uint8_t deleteFolder);
     // Destroys the whole tree in memory; file and folders are untouched.
     void DeleteRoot();
@@ -97,9 +108,9 @@ public:
     // empty rootDir gives an empty path (never one from the file-system root).
     static QString GetNodePath(const CBookNode* node, const QString& rootDir);
     QString GetRootDir() const;
-    // Creates the folder of a node about to be added under parent (nothing without parent);
-    // for a book also its four folders.
-    void CreateNodeDir(const QString& name, const CBookNode* parent, int type) const;
+    // Creates the folder of a node about to be added under parent (nothing without parent),
+    // which must not exist yet; for a book also its four folders.
+    fs::FolderResult CreateNodeDir(const QString& name, const CBookNode* parent, int type) const;
     static void CreateBookDirs(const QString& bookDir);
     // The book's Source folder and the file name of imagePath; empty when the book has no folder.
     QString GetSourceFilePath(const QString& imagePath, const CBookNode* book) const;
@@ -124,18 +135,42 @@ protected:
     std::unique_ptr<CBookNode> m_pRoot;
     QString m_strTreeFile;
 
+    void tell(const QString& message) const;
+
 private:
     void nodesChanged() const;
+    // The name check with the user told why a name was refused.
+    bool nameAccepted(const QString& name, const CBookNode* parent) const;
 
     std::function<QString()> m_fnRootDir;
     std::function<void()> m_fnNodesChanged;
+    std::function<void(const QString&)> m_fnNotify;
 };
 
 namespace fs {
 
+// The folders of a book, parents first.
+inline const QStringList& bookFolders() {
+    static const QStringList folders = {QStringLiteral("Source"), QStringLiteral("Source/KVThumbnail"),
+                                        QStringLiteral("Processed"),
+                                        QStringLiteral("Processed/KVThumbnail")};
+    return folders;
+}
+
+// What the user is told when a node's folder could not be made.
+QString FolderRefusalText(FolderResult result, const QString& folder);
+
+// A page's bare file name split into the name all its files share and the extension: "a.b.jpg"
+// gives "a.b" and ".jpg"; a file name without a dot (or with its only dot in front) is all name
+// and no extension, so that no page file is ever named by an empty name.
+struct PageFileName {
+    QString name;
+    QString extension;  // with its dot, or empty
+};
+PageFileName splitPageFileName(const QString& fileName);
+
 // A page record for the file at path: its bare file name (after the last '/' or '\') and its
-// name, the file name up to the last dot (empty without a dot). Null when path ends in no name
-// or in "." or "..".
+// name (splitPageFileName). Null when path ends in no name or in "." or "..".
 std::unique_ptr<CPageItem> newPageRecord(const QString& path);
 
 }  // namespace fs

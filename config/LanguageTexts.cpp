@@ -35,8 +35,8 @@ const QHash<QString, KeyMembers>& sectionIndex() {
 }
 
 // The file at path, or, when nothing is there, the entry that differs from it only in the case
-// of its names (language names and folders are matched without case, as on the original
-// platform). Empty when neither exists.
+// of its names (language names and folders are matched without case, so files copied
+// from a case-insensitive file system are found). Empty when neither exists.
 QString existingEntry(const QString& path) {
     if (path.isEmpty())
         return {};

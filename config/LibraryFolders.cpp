@@ -1,9 +1,9 @@
 // CBookTree: the library's folders, page paths, thumbnails and folder deletion.
 
-#include "config/AtomicFile.h"
 #include "config/BookTree.h"
 #include "config/LibraryFs.h"
 #include "config/NodeName.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -41,26 +41,45 @@ QString CBookTree::GetNodePath(const CBookNode* node, const QString& rootDir) {
 
 QString CBookTree::GetRootDir() const { return m_fnRootDir ? m_fnRootDir() : QString(); }
 
-void CBookTree::CreateNodeDir(const QString& name, const CBookNode* parent, int type) const {
+fs::FolderResult CBookTree::CreateNodeDir(const QString& name, const CBookNode* parent,
+                                          int type) const {
     if (!parent)
-        return;
+        return fs::FolderResult::Done;
     const QString root = GetRootDir();
     if (root.isEmpty() || fs::CheckNodeNameForPath(name, parent) != fs::NodeNameError::None)
-        return;
-    const QString path = withSlash(root) + namesDownTo(parent) + name;
-    QDir().mkpath(path);
-    if (type == NodeType_Book)
-        CreateBookDirs(path);
+        return fs::FolderResult::Outside;
+    return fs::CreateDirectoryInside(root, withSlash(root) + namesDownTo(parent) + name, true,
+                                     type == NodeType_Book ? fs::bookFolders() : QStringList());
 }
 
 void CBookTree::CreateBookDirs(const QString& bookDir) {
     if (bookDir.isEmpty())
         return;
-    QDir dir;
-    dir.mkpath(bookDir + QLatin1String("/Source"));
-    dir.mkpath(bookDir + QLatin1String("/Source/KVThumbnail"));
-    dir.mkpath(bookDir + QLatin1String("/Processed"));
-    dir.mkpath(bookDir + QLatin1String("/Processed/KVThumbnail"));
+    for (const QString& sub : fs::bookFolders())
+        QDir().mkpath(bookDir + QLatin1Char('/') + sub);
+}
+
+QString fs::FolderRefusalText(FolderResult result, const QString& folder) {
+    const QString f = QDir::toNativeSeparators(folder);
+    switch (result) {
+    case FolderResult::Done:
+        return {};
+    case FolderResult::Outside:
+        return QStringLiteral("The folder %1 is not inside the library folder: nothing was "
+                              "created. Check the library folder in the settings.")
+            .arg(f);
+    case FolderResult::ThroughLink:
+        return QStringLiteral("The folder %1 would be reached through a symbolic link: nothing "
+                              "was created.")
+            .arg(f);
+    case FolderResult::Exists:
+        return QStringLiteral("The folder %1 exists already. Choose another name, or move that "
+                              "folder away first.")
+            .arg(f);
+    case FolderResult::Failed:
+        return QStringLiteral("The folder %1 could not be created: nothing was created.").arg(f);
+    }
+    return {};
 }
 
 QString CBookTree::GetSourceFilePath(const QString& imagePath, const CBookNode* book) const {

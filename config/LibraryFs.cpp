@@ -190,4 +190,61 @@ bool MoveDirectoryInside(const QString& root, const QString& from, const QString
                       dstName.constData()) == 0;
 }
 
+FolderResult CreateDirectoryInside(const QString& root, const QString& folder, bool mustBeNew,
+                                   const QStringList& subFolders) {
+    const QStringList names = componentsBelow(root, folder);
+    if (names.isEmpty())
+        return FolderResult::Outside;
+    const QString top = cleanAbsolute(root);
+    if (!QFileInfo(top).isDir() && !QDir().mkpath(top))
+        return FolderResult::Failed;
+    Fd parent;
+    Fd dir(::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return FolderResult::Failed;
+    bool madeLast = false;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QByteArray name = QFile::encodeName(names[i]);
+        const bool last = i + 1 == names.size();
+        const bool made = ::mkdirat(dir.get(), name.constData(), 0777) == 0;
+        if (!made && errno != EEXIST)
+            return FolderResult::Failed;
+        struct stat st {};
+        if (!made && ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode))
+            return FolderResult::ThroughLink;
+        if (!made && last && mustBeNew)
+            return FolderResult::Exists;
+        Fd next(::openat(dir.get(), name.constData(), kDirFlags));
+        if (!next.valid())
+            return errno == ENOTDIR ? FolderResult::Exists : FolderResult::Failed;
+        parent = std::move(dir);
+        dir = std::move(next);
+        madeLast = made;
+    }
+    for (const QString& sub : subFolders) {
+        // Each sub-folder is reached from the new folder without following a link either.
+        const QStringList parts = sub.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        Fd at(::dup(dir.get()));
+        bool ok = at.valid() && !parts.isEmpty();
+        for (qsizetype i = 0; ok && i < parts.size(); ++i) {
+            const QByteArray part = QFile::encodeName(parts[i]);
+            if (::mkdirat(at.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+                ok = false;
+            else
+                at = Fd(::openat(at.get(), part.constData(), kDirFlags));
+            ok = ok && at.valid();
+        }
+        if (ok)
+            continue;
+        // Nothing half-made stays behind.
+        if (madeLast && deleteContents(dir.get(), true)) {
+            dir.reset();
+            ::unlinkat(parent.get(), QFile::encodeName(names.last()).constData(), AT_REMOVEDIR);
+        }
+        return FolderResult::Failed;
+    }
+    return FolderResult::Done;
+}
+
 }  // namespace fs

@@ -4,6 +4,7 @@
 // it points to is never touched.
 
 #include <QString>
+#include <QStringList>
 
 namespace fs {
 
@@ -20,5 +21,21 @@ bool DeleteDirectoryInside(const QString& root, const QString& folder, bool remo
 // Renames the folder `from` to `to`, both strictly inside root and reached without symbolic
 // links. Refused when `to` exists.
 bool MoveDirectoryInside(const QString& root, const QString& from, const QString& to);
+
+enum class FolderResult {
+    Done,
+    Outside,      // not strictly inside the root (or no root at all)
+    ThroughLink,  // a symbolic link lies on the way or in the folder's place
+    Exists,       // the folder (or a file of its name) is there already
+    Failed,       // the system refused
+};
+
+// Creates `folder` strictly inside root with the folders missing between them, never through a
+// symbolic link; the root itself is made when it is missing (it may be a link: it is the
+// user's library folder). With mustBeNew a folder that exists already is refused and left as
+// it is. `subFolders` (relative, parents first) are made in the new folder; when one cannot be
+// made, the folder is removed again with what was made in it.
+FolderResult CreateDirectoryInside(const QString& root, const QString& folder, bool mustBeNew,
+                                   const QStringList& subFolders = {});
 
 }  // namespace fs

@@ -226,13 +226,13 @@ void CSettingValues::ReadFrom(CXmlDoc& doc, const QString& strPath) {
     fs::walkSettings(doc, *this, false);
 }
 
-void CSettingValues::Save() {
+bool CSettingValues::Save() {
     CXmlDoc doc;
     if (!fs::loadAtRoot(doc, m_strConfigFile).read)
-        return;
+        return false;
     WriteTo(doc);
     // Replaced as a whole: a failed write leaves the old file.
-    fs::saveDocAtomically(doc, m_strConfigFile);
+    return fs::saveDocAtomically(doc, m_strConfigFile);
 }
 
 void CSettingValues::WriteTo(CXmlDoc& doc) {

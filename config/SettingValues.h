@@ -39,7 +39,8 @@ public:
     // Rewrites, in m_strConfigFile, the value of every setting element and attribute the file
     // holds (attributes a group element lacks are added) and replaces the file as a whole;
     // every other byte stays. Writes nothing when the file cannot be read or is not well-formed.
-    void Save();
+    // True when the file was replaced.
+    bool Save();
     // Load and Save on a document the caller loaded (from strPath) and entered at its root
     // element, so that one read and one write serve the settings and the tree together. ReadFrom
     // sets m_strConfigFile; WriteTo leaves the saving to the caller.

@@ -13,8 +13,8 @@
 // Members: m_str<Key>, m_str<Group>_<Key>, and for the flag the byte m_b<Group>_<Child>_<Attr>.
 // newFile is a fixed text, or OutputDirRule (the library root computed by the configuration
 // object) or DocumentsFolder (the user's Documents folder). Rows of one group share newOrder.
-// Places 37 to 41 hold the settings that were missing from the original default file: every
-// setting the program changes has an element to be saved into.
+// Places 37 to 41 hold settings that older default files lack: every setting the program
+// changes has an element to be saved into.
 //
 // Rows are in the order in which the members are declared.
 

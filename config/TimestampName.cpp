@@ -73,4 +73,11 @@ QString CreateTimestampFile(const QString& bookDir, const QString& extension, QD
     return {};
 }
 
+QString NodeCreateKey(const QDateTime& moment, int extraMs) {
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d_%03d", d.year(), d.month(), d.day(),
+                             t.hour(), t.minute(), t.second(), t.msec() + extraMs);
+}
+
 }  // namespace fs

@@ -1,5 +1,5 @@
 #pragma once
-// Time-stamp names of page files, created exclusively.
+// Time-stamp names of page files, created exclusively, and the creation keys of library nodes.
 
 #include <QDateTime>
 #include <QString>
@@ -17,5 +17,10 @@ QString TimestampFileName(const QDateTime& moment, const QString& extension);
 // picture over it, and removes it when that fails), or an empty text when the Source folder
 // cannot take a new file.
 QString CreateTimestampFile(const QString& bookDir, const QString& extension, QDateTime moment);
+
+// The creation key of a node made at `moment`: "%04d-%02d-%02d %02d:%02d:%02d_%03d", the
+// milliseconds raised by `extraMs` without carrying (a book made with its category at .999 gets
+// "_1000").
+QString NodeCreateKey(const QDateTime& moment, int extraMs = 0);
 
 }  // namespace fs

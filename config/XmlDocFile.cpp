@@ -1,7 +1,7 @@
 #include "config/XmlDocFile.h"
 
-#include "config/AtomicFile.h"
 #include "config/XmlDoc.h"
+#include "platform/FileReplace.h"
 
 namespace fs {
 

@@ -1,5 +1,9 @@
 #include "platform/ShellOpen.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -37,6 +41,28 @@ FileOpener setFileOpener(FileOpener opener) {
     FileOpener previous = std::move(currentOpener());
     currentOpener() = std::move(opener);
     return previous;
+}
+
+void showFolderInFileManager(const QString& folder) {
+    showFolderInFileManager(folder, QDBusConnection::sessionBus());
+}
+
+void showFolderInFileManager(const QString& folder, const QDBusConnection& bus) {
+    if (!bus.isConnected()) {
+        openWithDesktop(folder);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
+    call << QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [folder](QDBusPendingCallWatcher* w) {
+                         if (w->isError())
+                             openWithDesktop(folder);
+                         w->deleteLater();
+                     });
 }
 
 }  // namespace fs

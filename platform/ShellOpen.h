@@ -1,11 +1,14 @@
 #pragma once
 // Opens a file with the program the desktop associates with it (in place of the shell's "open"
-// verb). Never a command line: the path goes to QDesktopServices as a file URL. Tests replace the
-// opener so that nothing is started.
+// verb), and shows a folder in the desktop's file manager. Never a command line: paths travel as
+// file URLs, to QDesktopServices or over D-Bus. Tests replace the opener so that nothing is
+// started.
 
 #include <QString>
 
 #include <functional>
+
+class QDBusConnection;
 
 namespace fs {
 
@@ -16,5 +19,14 @@ bool openWithDesktop(const QString& path);
 
 // Replaces the opener (an empty function restores the desktop's); returns the previous one.
 FileOpener setFileOpener(FileOpener opener);
+
+// Shows the folder in the desktop's file manager through the standard D-Bus interface
+// (org.freedesktop.FileManager1 ShowFolders) on the session bus; where no file manager answers
+// there, the folder is opened through the desktop (openWithDesktop). The call does not wait for
+// the file manager: the fallback, when needed, runs later on this thread's event loop. GUI
+// thread.
+void showFolderInFileManager(const QString& folder);
+// The same on a given connection (tests use a private one).
+void showFolderInFileManager(const QString& folder, const QDBusConnection& bus);
 
 }  // namespace fs

@@ -13,6 +13,7 @@ constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
 using COLORREF = std::uint32_t;

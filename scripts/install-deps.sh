@@ -14,11 +14,11 @@ PACKAGES=(
   # OCR
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
   # barcodes, PDF, spreadsheets
-  libzxing-dev libhpdf-dev libxlsxwriter-dev
+  libzxing-dev libhpdf-dev libxlsxwriter-dev zlib1g-dev
   # cameras and control panels
   libudev-dev libv4l-dev libhidapi-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev
+  # tests and benchmarks (poppler-utils reads exported PDFs back)
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )

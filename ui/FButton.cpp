@@ -151,13 +151,17 @@ const QImage& FButton::StateImage() const {
 void FButton::DrawControl(QPainter& dc, const QRect& rc) {
     const QImage& img = StateImage();
     const QRect r = fs::buttonPictureRect(rc, img.size(), m_nDrawMode);
+    // A button whose disabled picture is its normal one would look clickable: it is dimmed.
+    const bool dim = m_bDisabled && &img == &m_pImgDisabled && m_pImgDisabled == m_pImgNormal;
+    dc.save();
+    if (dim)
+        dc.setOpacity(0.4);
     if (!img.isNull() && r.width() > 0 && r.height() > 0) {
-        dc.save();
         dc.setRenderHint(QPainter::SmoothPixmapTransform, r.size() != img.size());
         dc.drawImage(r, img);
-        dc.restore();
     }
     DrawCaption(dc, r, false);
+    dc.restore();
 }
 
 const QImage& FButton_WithCheckState::StateImage() const {

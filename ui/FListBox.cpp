@@ -1,5 +1,7 @@
 #include "ui/FListBox.h"
 
+#include "config/BookTree.h"
+
 #include "ui/FScrollBar.h"
 #include "ui/SkinGeometry.h"
 #include "ui/SkinImage.h"
@@ -666,12 +668,16 @@ QString FListBox::PagePath(const CPageItem* page, const QString& folder,
     // No book folder gives no path, never one from the file-system root.
     if (!page || m_strBookFolder.isEmpty())
         return {};
+    const fs::PageFileName file = fs::splitPageFileName(page->m_strFileName);
+    // A record without a name takes it from its file name: an empty one would make the page's
+    // files the book's folders.
+    const QString name = page->m_strName.isEmpty() ? file.name : page->m_strName;
+    if (name.isEmpty())
+        return {};
     QString path = m_strBookFolder;
     if (!path.endsWith(QLatin1Char('/')) && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('/');
-    const int dot = page->m_strFileName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? page->m_strFileName.mid(dot) : QString();
-    return path + folder + page->m_strName + suffix + extension;
+    return path + folder + name + suffix + file.extension;
 }
 
 QString FListBox::GetThumbPath(const CPageItem* page, bool source, bool left) const {

@@ -5,11 +5,6 @@
 #include "ui/SkinImage.h"
 #include "ui/SkinText.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-
 #include <mutex>
 
 namespace fs {
@@ -78,8 +73,7 @@ int askUser(const QString& title, const QString& text, bool showCancel, int icon
 }  // namespace fs
 
 CDlg_MessageBox::CDlg_MessageBox(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setModal(true);
+    : CSkinnedDialog(parent, true, Qt::WindowStaysOnTopHint) {
     setFixedSize(fs::dluX(262), fs::dluY(130));
     setStyleSheet(fs::plainButtonStyle());
     m_btnClose.setGeometry(fs::dluRect(232, 0, 27, 17));
@@ -163,28 +157,3 @@ void CDlg_MessageBox::LayoutControls() {
         m_btnOK.move((client.width() - m_btnOK.width()) / 2, m_btnOK.y());
     }
 }
-
-void CDlg_MessageBox::reject() {
-    // Escape and the window manager's close do not end the box: only its three buttons do.
-}
-
-void CDlg_MessageBox::paintEvent(QPaintEvent*) {
-    QPainter dc(this);
-    m_memDC.BlitTo(dc);
-}
-
-void CDlg_MessageBox::keyPressEvent(QKeyEvent* e) {
-    if (fs::isDialogKey(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
-void CDlg_MessageBox::closeEvent(QCloseEvent* e) { e->ignore(); }
-
-void CDlg_MessageBox::mousePressEvent(QMouseEvent* e) { m_drag.press(this, e); }
-
-void CDlg_MessageBox::mouseMoveEvent(QMouseEvent* e) { m_drag.move(e); }
-
-void CDlg_MessageBox::mouseReleaseEvent(QMouseEvent*) { m_drag.release(); }

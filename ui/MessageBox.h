@@ -10,6 +10,7 @@
 #include "ui/FCommonAPI.h"
 #include "ui/FStatic.h"
 #include "ui/Skin.h"
+#include "ui/SkinnedDialog.h"
 
 #include <QDialog>
 #include <QPushButton>
@@ -49,7 +50,7 @@ int askUser(const QString& title, const QString& text, bool showCancel = true, i
 
 }  // namespace fs
 
-class CDlg_MessageBox : public QDialog {
+class CDlg_MessageBox : public fs::CSkinnedDialog {
     Q_OBJECT
 public:
     explicit CDlg_MessageBox(QWidget* parent = nullptr);
@@ -59,7 +60,6 @@ public:
     // The opening steps of DoModal (background, controls, layout) without the modal loop.
     void OnInitDialog();
 
-    FMemDC m_memDC;
     QString m_strText;
     QString m_strTitle;
     bool m_bShowCancel = true;
@@ -77,20 +77,7 @@ public:
     static constexpr int kOkId = 1006;
     static constexpr int kCancelId = 1007;
 
-public slots:
-    void reject() override;
-
 protected:
     void InitControls();
     void LayoutControls();
-
-    void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    fs::WindowDrag m_drag;
 };

@@ -39,6 +39,9 @@ int imageCount();
 bool rotatePicture(const cv::Mat& src, double degrees, bool expand, int fill, cv::Mat& out,
                    int* quarters = nullptr);
 
+// Pages of large cameras exceed Qt's default decoding limit: raised once for every reader.
+void raiseReaderLimit();
+
 // Reads an image file with its resolution (96 dpi when it has none). Grey stays one channel,
 // colour becomes BGR, transparency BGRA.
 bool readImageFile(const QString& path, cv::Mat* mat, double* dpiX, double* dpiY);

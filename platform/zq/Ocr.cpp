@@ -1,9 +1,11 @@
-// Recognition with Tesseract: one API per run, progress and cancel through its monitor.
+// Recognition with Tesseract: one engine per worker thread, pages read in parallel and handed to
+// the searchable PDF in page order; progress and cancel through each engine's monitor.
 
 #include "platform/FileReplace.h"
 #include "platform/ImageConvert.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
+#include "platform/zq/OcrPdfText.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +21,12 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace fs::ocr {
 
@@ -59,17 +66,33 @@ QStringList installedLanguages() {
 }
 
 QString tessLanguage(const QString& name) {
+    // Engine language names (lower case, as in the OCR dialog's lists) and their tessdata names.
+    // Names without recognition data for Tesseract are missing and come back empty.
     static const QHash<QString, QString> names{
-        {"english", "eng"},        {"chineseprc", "chi_sim"}, {"chinesesimplified", "chi_sim"},
+        {"english", "eng"}, {"chineseprc", "chi_sim"}, {"chinesesimplified", "chi_sim"},
         {"chinesetaiwan", "chi_tra"}, {"chinesetraditional", "chi_tra"},
-        {"chinesehongkong", "chi_tra"}, {"german", "deu"},   {"french", "fra"},
-        {"spanish", "spa"},        {"italian", "ita"},        {"portuguese", "por"},
-        {"russian", "rus"},        {"japanese", "jpn"},       {"korean", "kor"},
-        {"dutch", "nld"},          {"swedish", "swe"},        {"danish", "dan"},
-        {"finnish", "fin"},        {"norwegian", "nor"},      {"polish", "pol"},
-        {"czech", "ces"},          {"greek", "ell"},          {"turkish", "tur"},
-        {"arabic", "ara"},         {"hebrew", "heb"},         {"thai", "tha"},
-        {"vietnamese", "vie"},     {"hungarian", "hun"},      {"ukrainian", "ukr"},
+        {"chinesehongkong", "chi_tra"}, {"thai", "tha"}, {"german", "deu"},
+        {"germannewspelling", "deu"}, {"germanluxembourg", "deu"}, {"russian", "rus"},
+        {"greek", "ell"}, {"korean", "kor"}, {"spanish", "spa"}, {"portuguese", "por"},
+        {"portuguesestandard", "por"}, {"portuguesebrazilian", "por"}, {"italian", "ita"},
+        {"swedish", "swe"}, {"french", "fra"}, {"indonesian", "ind"}, {"polish", "pol"},
+        {"hungarian", "hun"}, {"croatian", "hrv"}, {"romanian", "ron"},
+        {"romanianmoldavia", "ron"}, {"japanese", "jpn"}, {"dutch", "nld"},
+        {"dutchbelgian", "nld"}, {"danish", "dan"}, {"finnish", "fin"}, {"norwegian", "nor"},
+        {"czech", "ces"}, {"turkish", "tur"}, {"arabic", "ara"}, {"hebrew", "heb"},
+        {"vietnamese", "vie"}, {"ukrainian", "ukr"}, {"afrikaans", "afr"}, {"albanian", "sqi"},
+        {"azericyrillic", "aze_cyrl"}, {"bangla", "ben"}, {"basque", "eus"}, {"breton", "bre"},
+        {"burmese", "mya"}, {"belarusian", "bel"}, {"corsican", "cos"}, {"faeroese", "fao"},
+        {"frisian", "fry"}, {"gaelicscottish", "gla"}, {"galician", "glg"}, {"georgian", "kat"},
+        {"icelandic", "isl"}, {"irish", "gle"}, {"kazakh", "kaz"}, {"kirgiz", "kir"},
+        {"kurdish", "kmr"}, {"latviangothic", "lav"}, {"macedonian", "mkd"}, {"malay", "msa"},
+        {"maltese", "mlt"}, {"maori", "mri"}, {"mongol", "mon"}, {"provencal", "oci"},
+        {"quechua", "que"}, {"serbiancyrillic", "srp"}, {"serbianlatin", "srp_latn"},
+        {"sunda", "sun"}, {"swahili", "swa"}, {"tagalog", "tgl"}, {"tajik", "tgk"},
+        {"tongan", "ton"}, {"uzbekcyrillic", "uzb_cyrl"}, {"uzbeklatin", "uzb"},
+        {"visayan", "ceb"}, {"welsh", "cym"}, {"yiddish", "yid"}, {"bulgarian", "bul"},
+        {"slovak", "slk"}, {"slovenian", "slv"}, {"lithuanian", "lit"}, {"latvian", "lav"},
+        {"estonian", "est"}, {"catalan", "cat"},
     };
     const QString key = name.trimmed().toLower().remove(QLatin1Char(' '));
     if (key.isEmpty())
@@ -150,25 +173,67 @@ QString fromTess(char* text) {
     return s;
 }
 
+// What the workers of one run share: the overall progress, the cancel test and the order in
+// which pages go into the searchable PDF.
+struct Run {
+    const Progress* progress = nullptr;
+    const Cancelled* cancel = nullptr;
+    std::mutex mutex;
+    std::condition_variable turn;
+    std::vector<int> percent;  // per page
+    int lastReported = -1;
+    int nextToWrite = 0;       // the next page the PDF takes
+    bool failed = false;
+    bool cancelled = false;
+    QString error;
+
+    bool stopping() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return failed || cancelled;
+    }
+    bool cancelRequested() const { return cancel && *cancel && (*cancel)(); }
+    void setPercent(int page, int pct) {
+        std::lock_guard<std::mutex> lock(mutex);
+        int& p = percent[static_cast<size_t>(page)];
+        p = std::max(p, std::clamp(pct, 0, 100));
+        long sum = 0;
+        for (int v : percent)
+            sum += v;
+        const int total = static_cast<int>(sum / static_cast<long>(percent.size()));
+        if (total > lastReported && progress && *progress) {
+            lastReported = total;
+            (*progress)(std::min(total, 99));
+        }
+    }
+    void fail(const QString& e) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failed)
+            error = e;
+        failed = true;
+        turn.notify_all();
+    }
+    void cancelNow() {
+        std::lock_guard<std::mutex> lock(mutex);
+        cancelled = true;
+        turn.notify_all();
+    }
+};
+
+// Tesseract's monitor for the page an engine is reading.
 struct Monitor {
     tesseract::ETEXT_DESC desc;
-    const Cancelled* cancel = nullptr;
-    const Progress* progress = nullptr;
-    int page = 0, pages = 1, last = -1;
+    Run* run = nullptr;
+    int page = 0;
 };
 
 bool cancelFunc(void* self, int) {
     auto* m = static_cast<Monitor*>(self);
-    return m->cancel && *m->cancel && (*m->cancel)();
+    return m->run->cancelRequested() || m->run->stopping();
 }
 
 bool progressFunc(tesseract::ETEXT_DESC* desc, int, int, int, int) {
     auto* m = static_cast<Monitor*>(desc->cancel_this);
-    const int pct = (m->page * 100 + std::clamp<int>(desc->progress, 0, 100)) / m->pages;
-    if (pct != m->last && m->progress && *m->progress) {
-        m->last = pct;
-        (*m->progress)(std::min(pct, 99));
-    }
+    m->run->setPercent(m->page, desc->progress);
     return true;
 }
 
@@ -200,7 +265,125 @@ Pix* loadPix(const QString& path, int* dpi) {
     return pix;
 }
 
+// The lines and words of the page the engine has just read.
+void collectLines(tesseract::TessBaseAPI& api, Page* page) {
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return;
+    do {
+        if (it->Empty(tesseract::RIL_TEXTLINE))
+            continue;
+        Line line;
+        line.text = tidy(fromTess(it->GetUTF8Text(tesseract::RIL_TEXTLINE)));
+        int l, t, r, b;
+        if (it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
+            line.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+        do {
+            Word w;
+            w.text = fromTess(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
+            w.confidence = it->Confidence(tesseract::RIL_WORD);
+            if (it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
+                w.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+            if (!w.text.isEmpty())
+                line.words.push_back(w);
+        } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
+                 it->Next(tesseract::RIL_WORD));
+        if (!line.text.isEmpty())
+            page->lines.push_back(std::move(line));
+    } while (it->Next(tesseract::RIL_TEXTLINE));
+}
+
+// One worker: its own engine, pages taken in order from a shared counter. A page read goes into
+// the PDF when every page before it is there, so the document keeps the page order.
+void readPages(const QString& dataDir, const QStringList& images, const Options& options,
+               std::atomic<int>& next, Run& run, tesseract::TessPDFRenderer* pdf,
+               std::vector<std::optional<Page>>& results) {
+    tesseract::TessBaseAPI api;
+    if (api.Init(QFile::encodeName(dataDir).constData(), options.languages.toUtf8().constData(),
+                 tesseract::OEM_LSTM_ONLY) != 0) {
+        run.fail(QStringLiteral("Tesseract could not load \"%1\"").arg(options.languages));
+        return;
+    }
+    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(
+        std::clamp(options.pageSegMode, 0, static_cast<int>(tesseract::PSM_COUNT) - 1)));
+    Monitor mon;
+    mon.desc.cancel = &cancelFunc;
+    mon.desc.cancel_this = &mon;
+    mon.desc.progress_callback2 = &progressFunc;
+    mon.run = &run;
+
+    for (;;) {
+        if (run.stopping())
+            break;
+        const int i = next.fetch_add(1);
+        if (i >= images.size())
+            break;
+        if (run.cancelRequested()) {
+            run.cancelNow();
+            break;
+        }
+        mon.page = i;
+        int dpi = 0;
+        Pix* pix = loadPix(images[i], &dpi);
+        if (!pix) {
+            run.fail(QStringLiteral("Cannot read %1").arg(images[i]));
+            break;
+        }
+        api.SetImage(pix);
+        api.SetSourceResolution(dpi);
+        api.SetInputName(QFile::encodeName(images[i]).constData());
+        const int rc = api.Recognize(&mon.desc);
+        if (run.cancelRequested()) {
+            pixDestroy(&pix);
+            run.cancelNow();
+            break;
+        }
+        if (rc != 0) {
+            pixDestroy(&pix);
+            if (!run.stopping())
+                run.fail(QStringLiteral("Recognition failed on %1").arg(images[i]));
+            break;
+        }
+        Page page;
+        page.imagePath = images[i];
+        page.size = QSize(pixGetWidth(pix), pixGetHeight(pix));
+        page.dpi = dpi;
+        collectLines(api, &page);
+        bool added = true;
+        if (pdf) {
+            std::unique_lock<std::mutex> lock(run.mutex);
+            run.turn.wait(lock, [&] { return run.nextToWrite == i || run.failed || run.cancelled; });
+            if (run.nextToWrite == i) {
+                added = pdf->AddImage(&api);
+                if (added) {
+                    ++run.nextToWrite;
+                    run.turn.notify_all();
+                }
+            } else {
+                added = false;  // the run stopped before this page's turn
+                pixDestroy(&pix);
+                break;
+            }
+        }
+        pixDestroy(&pix);
+        if (!added) {
+            run.fail(QStringLiteral("Cannot add %1 to the PDF").arg(images[i]));
+            break;
+        }
+        results[static_cast<size_t>(i)] = std::move(page);
+        run.setPercent(i, 100);
+    }
+    api.End();
+}
+
 }  // namespace
+
+int workerCount(const Options& options, int pages) {
+    int n = options.threads;
+    if (n <= 0)
+        n = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::clamp(n, 1, std::max(1, pages));
+}
 
 bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
                const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
@@ -213,15 +396,6 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
             *error = QStringLiteral("No Tesseract data installed");
         return false;
     }
-    tesseract::TessBaseAPI api;
-    if (api.Init(QFile::encodeName(dataDir).constData(), options.languages.toUtf8().constData(),
-                 tesseract::OEM_LSTM_ONLY) != 0) {
-        if (error)
-            *error = QStringLiteral("Tesseract could not load \"%1\"").arg(options.languages);
-        return false;
-    }
-    api.SetPageSegMode(static_cast<tesseract::PageSegMode>(
-        std::clamp(options.pageSegMode, 0, static_cast<int>(tesseract::PSM_COUNT) - 1)));
 
     // The searchable PDF is written beside the target and moved into place when complete.
     std::unique_ptr<tesseract::TessPDFRenderer> pdf;
@@ -237,96 +411,48 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         }
     }
 
-    Monitor mon;
-    mon.desc.cancel = &cancelFunc;
-    mon.desc.cancel_this = &mon;
-    mon.desc.progress_callback2 = &progressFunc;
-    mon.cancel = &cancel;
-    mon.progress = &progress;
-    mon.pages = std::max<int>(1, static_cast<int>(images.size()));
-    if (progress)
+    Run run;
+    run.progress = &progress;
+    run.cancel = &cancel;
+    run.percent.assign(static_cast<size_t>(std::max<qsizetype>(1, images.size())), 0);
+    if (progress) {
         progress(0);
+        run.lastReported = 0;
+    }
 
-    bool ok = true;
+    std::vector<std::optional<Page>> results(static_cast<size_t>(images.size()));
+    std::atomic<int> next{0};
+    const int workers = workerCount(options, static_cast<int>(images.size()));
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back([&] { readPages(dataDir, images, options, next, run, pdf.get(), results); });
+    readPages(dataDir, images, options, next, run, pdf.get(), results);
+    for (std::thread& t : threads)
+        t.join();
+
+    const bool ok = !run.failed;
+    if (error && !ok)
+        *error = run.error;
+    if (cancelled)
+        *cancelled = run.cancelled;
+    // The pages read, in order, up to the first one that was not.
     int read = 0;
-    for (int i = 0; i < images.size(); ++i) {
-        if (cancel && cancel()) {
-            if (cancelled)
-                *cancelled = true;
+    for (std::optional<Page>& p : results) {
+        if (!p)
             break;
-        }
-        mon.page = i;
-        int dpi = 0;
-        Pix* pix = loadPix(images[i], &dpi);
-        if (!pix) {
-            if (error)
-                *error = QStringLiteral("Cannot read %1").arg(images[i]);
-            ok = false;
-            break;
-        }
-        api.SetImage(pix);
-        api.SetSourceResolution(dpi);
-        api.SetInputName(QFile::encodeName(images[i]).constData());
-        const int rc = api.Recognize(&mon.desc);
-        if (rc != 0 || (cancel && cancel())) {
-            pixDestroy(&pix);
-            if (cancel && cancel()) {
-                if (cancelled)
-                    *cancelled = true;
-                break;
-            }
-            if (error)
-                *error = QStringLiteral("Recognition failed on %1").arg(images[i]);
-            ok = false;
-            break;
-        }
-        Page page;
-        page.imagePath = images[i];
-        page.size = QSize(pixGetWidth(pix), pixGetHeight(pix));
-        page.dpi = dpi;
-        std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-        if (it) {
-            do {
-                if (it->Empty(tesseract::RIL_TEXTLINE))
-                    continue;
-                Line line;
-                line.text = tidy(fromTess(it->GetUTF8Text(tesseract::RIL_TEXTLINE)));
-                int l, t, r, b;
-                if (it->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
-                    line.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-                do {
-                    Word w;
-                    w.text = fromTess(it->GetUTF8Text(tesseract::RIL_WORD)).trimmed();
-                    w.confidence = it->Confidence(tesseract::RIL_WORD);
-                    if (it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
-                        w.box = QRect(QPoint(l, t), QPoint(r - 1, b - 1));
-                    if (!w.text.isEmpty())
-                        line.words.push_back(w);
-                } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) &&
-                         it->Next(tesseract::RIL_WORD));
-                if (!line.text.isEmpty())
-                    page.lines.push_back(std::move(line));
-            } while (it->Next(tesseract::RIL_TEXTLINE));
-        }
-        if (pdf && !pdf->AddImage(&api)) {
-            if (error)
-                *error = QStringLiteral("Cannot add %1 to the PDF").arg(images[i]);
-            ok = false;
-        }
-        pixDestroy(&pix);
         ++read;
         if (pages)
-            pages->push_back(std::move(page));
-        if (!ok)
-            break;
+            pages->push_back(std::move(*p));
     }
-    api.End();
 
     if (pdf) {
         const bool ended = pdf->EndDocument();
         pdf.reset();
         const QString written = pdfBase + QStringLiteral(".pdf");
-        if (ok && ended && read > 0) {
+        // A stopped run leaves nothing at the path: its PDF would miss pages.
+        if (ok && ended && read > 0 && !run.cancelled) {
+            // Still a valid document when the text cannot be narrowed, only less exact.
+            fitTextToWords(written);
             if (!fs::replaceWithFinished(written, pdfPath)) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
@@ -337,11 +463,11 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
             if (ok && !ended) {
                 if (error)
                     *error = QStringLiteral("Cannot write %1").arg(pdfPath);
-                ok = false;
+                return false;
             }
         }
     }
-    if (ok && progress && !(cancelled && *cancelled))
+    if (ok && progress && !run.cancelled)
         progress(100);
     return ok;
 }

@@ -48,16 +48,23 @@ DocFormat formatForPath(const QString& path);
 struct Options {
     QString languages = QStringLiteral("eng");  // tessdata form, "eng+chi_sim"
     int pageSegMode = 3;                          // automatic page segmentation
+    int threads = 1;                              // engines reading in parallel; 0: one per core
 };
 
-// Called with the overall percentage (0..100) as recognition advances.
+// How many engines a run of that many pages starts.
+int workerCount(const Options& options, int pages);
+
+// Called with the overall percentage (0..100) as recognition advances, never going back; calls
+// come from the reading threads one at a time.
 using Progress = std::function<void(int percent)>;
-// Polled during recognition; true stops it.
+// Polled during recognition, from every reading thread at once; true stops it.
 using Cancelled = std::function<bool()>;
 
-// Recognises the images in order into pages. With pdfPath set, a searchable PDF of the pages is
-// written there as they are read (complete or not at all). Returns false on an error (message in
-// *error); a cancelled run returns true with the pages read so far and *cancelled set.
+// Recognises the images into pages in their order, with options.threads engines reading pages
+// side by side. With pdfPath set, a searchable PDF of the pages is written there in page order as
+// they are read (complete or not at all). Returns false on an error (message in
+// *error); a cancelled run returns true with the pages read so far and *cancelled set, and
+// writes no PDF.
 bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
                const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
                bool* cancelled, QString* error);

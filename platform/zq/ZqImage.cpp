@@ -34,12 +34,6 @@ Registry& registry() {
     return *r;
 }
 
-// Pages of large cameras exceed Qt's default decoding limit.
-void raiseReaderLimit() {
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(2048); });
-}
-
 QByteArray formatForSuffix(const QString& path) {
     const QString s = QFileInfo(path).suffix().toLower();
     if (s == "jpg" || s == "jpeg" || s == "jpe" || s == "jfif")
@@ -71,6 +65,11 @@ cv::Mat normalised(cv::Mat m) {
 }
 
 }  // namespace
+
+void raiseReaderLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(2048); });
+}
 
 int addImage(cv::Mat mat, double dpiX, double dpiY, std::shared_ptr<const void> owner) {
     mat = normalised(std::move(mat));

@@ -26,6 +26,8 @@
 #include <thread>
 
 #include "config/SingleInstance.h"
+#include "library/Dlg_CreateBookNode.h"
+#include "library/Dlg_SetOutputDir.h"
 #include "platform/OnGui.h"
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
@@ -306,6 +308,55 @@ TEST_F(MainWindowTest, TheSplashTakesThePictureSizeAndEndsOnItsFourthTick) {
     EXPECT_FALSE(clock->IsActive());
 }
 
+// ---- buttons of features not built yet ----
+
+TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
+    start();
+    struct Button {
+        const char* name;
+        QAbstractButton* button;
+        int id;
+        bool built;
+    };
+    const std::vector<Button> buttons = {
+        {"minimise", &dlg->m_btnMin, CVorlenDlg::IDC_MIN, true},
+        {"close", &dlg->m_btnClose, CVorlenDlg::IDC_CLOSE, true},
+        {"scan", &dlg->m_btnStartScan, CVorlenDlg::IDC_STARTSCAN, true},
+        {"main page", &dlg->m_btnMainHome, CVorlenDlg::IDC_MAINHOME, true},
+        {"tree switch", &dlg->m_btnTreeSwitch, CVorlenDlg::IDC_TREESWITCH, true},
+        {"assist", &dlg->m_btnAssist, CVorlenDlg::IDC_ASSIST, true},
+        {"previous page", &dlg->m_btnPrevImage, CVorlenDlg::IDC_PREVIMAGE, true},
+        {"next page", &dlg->m_btnNextImage, CVorlenDlg::IDC_NEXTIMAGE, true},
+        {"fit", &dlg->m_btnFitFrame, CVorlenDlg::IDC_FITFRAME, true},
+        {"1:1", &dlg->m_btnSourceImageSize, CVorlenDlg::IDC_SOURCEIMAGESIZE, true},
+        {"zoom in", &dlg->m_btnZoomIn, CVorlenDlg::IDC_ZOOMIN, true},
+        {"zoom out", &dlg->m_btnZoomOut, CVorlenDlg::IDC_ZOOMOUT, true},
+        {"source image", &dlg->m_btnSourceImage, CVorlenDlg::IDC_SOURCEIMAGE, true},
+        {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, false},
+        {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, false},
+        {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, false},
+        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
+        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, false},
+        {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, false},
+        {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, false},
+        {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
+        {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, false},
+    };
+    for (const Button& b : buttons) {
+        EXPECT_EQ(CVorlenDlg::HasCommand(b.id), b.built) << b.name;
+        EXPECT_EQ(b.button->isEnabled(), b.built) << b.name;
+        if (b.built)
+            continue;
+        int clicks = 0;
+        QObject::connect(b.button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        b.button->setVisible(true);
+        QTest::mouseClick(b.button, Qt::LeftButton);
+        EXPECT_EQ(clicks, 0) << b.name;
+        EXPECT_FALSE(dlg->OnCommand(b.id)) << b.name << " has no command";
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
 // ---- the close button in every view ----
 
 struct CloseCase {
@@ -445,60 +496,62 @@ TEST_F(MainWindowTest, EnterAndEscapeDoNothing) {
 
 // ---- the scan command's book check ----
 
+// How a wizard is ended: by its first button (Confirm, Create), its Cancel button or its close
+// button.
+enum class End { First, Cancel, Close };
+
 struct BookCase {
     const char* name;
-    bool wizard;        // the new-book wizard exists
     int askOutputDir;   // m_bAskOutputDir
-    int folderAnswer;
-    int wizardAnswer;
-    int foldersAsked;
-    int wizardsRun;
+    End folderEnd;
+    End wizardEnd;
+    bool folderAsked;
     bool goesOn;        // the scan moves to the camera panels
 };
 
 const BookCase kBookCases[] = {
-    {"no_wizard_says_a_book_comes_first", false, 1, fs::IDOK, fs::IDOK, 0, 0, false},
-    {"folder_then_wizard_cancelled", true, 1, fs::IDOK, fs::IDCANCEL, 1, 1, false},
-    {"folder_cancelled_still_shows_wizard", true, 1, fs::IDCANCEL, fs::IDCANCEL, 1, 1, false},
-    {"folder_set_asks_only_the_wizard", true, 0, fs::IDOK, fs::IDCANCEL, 0, 1, false},
-    {"book_created", true, 0, fs::IDOK, fs::IDOK, 0, 1, true},
+    {"folder_then_wizard_cancelled", 1, End::First, End::Cancel, true, false},
+    {"folder_closed_still_shows_wizard", 1, End::Close, End::Close, true, false},
+    {"folder_set_asks_only_the_wizard", 0, End::First, End::Cancel, false, false},
+    {"book_created", 0, End::First, End::First, false, true},
 };
 
 void PrintTo(const BookCase& c, std::ostream* os) { *os << c.name; }
 
 class ScanBookTest : public MainWindowTest, public ::testing::WithParamInterface<BookCase> {};
 
+// The wizards as the user ends them, by clicking their buttons.
+std::unique_ptr<fs::test::WhenModal> endFolderWizard(End end) {
+    return fs::test::WhenModal::on<CDlg_SetOutputDir>([end](CDlg_SetOutputDir& w) {
+        (end == End::First ? static_cast<QAbstractButton&>(w.m_btnConfirm) : w.m_btnClose).click();
+    });
+}
+std::unique_ptr<fs::test::WhenModal> endBookWizard(End end) {
+    return fs::test::WhenModal::on<CDlg_CreateBookNode>([end](CDlg_CreateBookNode& w) {
+        QAbstractButton& b = end == End::First    ? static_cast<QAbstractButton&>(w.m_btnCreate)
+                             : end == End::Cancel ? static_cast<QAbstractButton&>(w.m_btnCancel)
+                                                  : w.m_btnClose;
+        b.click();
+    });
+}
+
 TEST_P(ScanBookTest, AsksForTheBookFirst) {
     const BookCase& c = GetParam();
     start();
     toBrowse(*dlg);
-    int folders = 0;
-    int wizards = 0;
     dlg->m_bAskOutputDir = static_cast<std::uint8_t>(c.askOutputDir);
-    dlg->m_fnRunSetOutputDir = [&] {
-        ++folders;
-        return c.folderAnswer;
-    };
-    if (c.wizard)
-        dlg->m_fnRunCreateBookNode = [&] {
-            ++wizards;
-            return c.wizardAnswer;
-        };
+    const auto folder = endFolderWizard(c.folderEnd);
+    const auto wizard = endBookWizard(c.wizardEnd);
     asked.clear();
 
     dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
 
-    EXPECT_EQ(folders, c.foldersAsked);
-    EXPECT_EQ(wizards, c.wizardsRun);
+    EXPECT_EQ(folder->acted(), c.folderAsked);
+    EXPECT_TRUE(wizard->acted());
     EXPECT_EQ(dlg->m_bAskOutputDir, c.askOutputDir) << "only the options dialog clears it";
-    if (!c.wizard) {
-        ASSERT_EQ(asked.size(), 1u);
-        EXPECT_EQ(asked[0].text, dlg->m_config.m_texts.m_strWizard_WizardTooltip_Welcome);
-        EXPECT_FALSE(asked[0].text.isEmpty());
-        EXPECT_FALSE(asked[0].showCancel);
-    }
     if (!c.goesOn) {
         EXPECT_EQ(dlg->m_nViewMode, ViewMode_Browse);
+        EXPECT_EQ(dlg->m_dlgTree.GetItemCount(), 0) << "nothing was created";
         expectShown(*dlg, kBrowseViewEmptyBook, c.name);
         return;
     }
@@ -508,6 +561,9 @@ TEST_P(ScanBookTest, AsksForTheBookFirst) {
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
     EXPECT_EQ(dlg->m_bBrowseMode, 0);
     expectShown(*dlg, kCameraViewAfterBrowse, c.name);
+    const CBookNode* book = dlg->m_dlgTree.GetSelectedNode();
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->m_nType, NodeType_Book);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ScanBookTest, ::testing::ValuesIn(kBookCases),
@@ -516,10 +572,12 @@ INSTANTIATE_TEST_SUITE_P(Books, ScanBookTest, ::testing::ValuesIn(kBookCases),
 TEST_F(MainWindowTest, ScanWithAnOpenCameraMovesToTheCameraViewWithoutAWarning) {
     start();
     toBrowse(*dlg);
-    dlg->m_fnRunCreateBookNode = [] { return fs::IDOK; };
+    dlg->m_bAskOutputDir = 0;
+    const auto wizard = endBookWizard(End::First);
     dlg->m_dlgCamera.m_vecDev = {1};
     asked.clear();
     dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
+    EXPECT_TRUE(wizard->acted());
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
     EXPECT_EQ(dlg->m_bBrowseMode, 0);

@@ -37,6 +37,7 @@ TEST(SnapshotBook, CopiesThePagesWithTheirPaths) {
     EXPECT_EQ(snap->strName, QStringLiteral("1921"));
     const QString source = fs::SnapshotBook(book, QStringLiteral("/data/lib/"))->strSourceDir;
     EXPECT_TRUE(source.endsWith(QLatin1String("Letters/1921/Source/"))) << source.toStdString();
+    EXPECT_EQ(snap->strProcessedDir, source.chopped(7) + QStringLiteral("Processed/"));
     ASSERT_EQ(snap->pages.size(), 2u);
     const fs::PageSnapshot& a = snap->pages[0];
     EXPECT_EQ(a.nID, 4);
@@ -54,6 +55,7 @@ TEST(SnapshotBook, CopiesThePagesWithTheirPaths) {
     const auto noRoot = fs::SnapshotBook(book, QString());
     ASSERT_TRUE(noRoot.has_value());
     EXPECT_TRUE(noRoot->strSourceDir.isEmpty());
+    EXPECT_TRUE(noRoot->strProcessedDir.isEmpty());
     EXPECT_TRUE(noRoot->pages[0].strSourcePath.isEmpty());
 }
 
@@ -90,6 +92,32 @@ TEST(WireConfigServices, JobsGetTheConfigurationsTextsAndSettings) {
     // The copies stay as they were when the job started.
     config.m_settings.m_strRemoveFinger = QStringLiteral("0");
     EXPECT_EQ(job.m_settings.m_strRemoveFinger, QStringLiteral("1"));
+}
+
+}  // namespace
+
+namespace {
+
+// The jobs hear whether Config.xml was written: a failed save is no success.
+TEST(WireConfigServices, TheJobsSaveReportsWhatTheConfigurationSaved) {
+    QTemporaryDir home;
+    fs::CPaths::setInstance(fs::CPaths(home.path(), fs::test::resourceDir()));
+    CAppConfig config;
+    QStringList told;
+    config.SetNotifier([&told](const QString& m) { told << m; });
+    config.Load(home.path() + QStringLiteral("/Config.xml"));
+    fs::WaitJobServices services;
+    fs::WireConfigServices(services, config);
+    ASSERT_TRUE(services.SaveAll);
+    EXPECT_TRUE(services.SaveAll());
+    {
+        fs::test::ReadOnlyFolder readOnly(home.path());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        EXPECT_FALSE(services.SaveAll());
+    }
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(services.SaveAll());
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -219,12 +222,134 @@ TEST_F(Config, AnInterruptedSaveLeavesThePreviousFileWhole) {
         c->AddImage(QString("page%1.jpg").arg(i), book, "Volume 2", 1, 0, 0, 0, 0);
     {
         fs::test::FileSizeLimit limit(static_cast<rlim_t>(before.size()) + 4096);
-        c->SaveAll();
+        EXPECT_FALSE(c->SaveAll());
     }
     EXPECT_EQ(readAll(file), before);
     EXPECT_EQ(filesBeside(), QStringList{"Config.xml"}) << "no temporary file is left";
-    c->SaveAll();  // with room again the save goes through
+    EXPECT_TRUE(c->SaveAll());  // with room again the save goes through
     EXPECT_GT(readAll(file).size(), before.size() + 100000);
+}
+
+// The nodes of the tree in a Config.xml, depth first.
+QStringList nodesInFile(const QString& path) {
+    CBookTree t;
+    t.LoadTree(path);
+    QStringList all;
+    std::function<void(const CBookNode*)> walk = [&](const CBookNode* n) {
+        all << n->m_strName;
+        for (const auto& ch : n->m_arrChildren)
+            walk(ch.get());
+    };
+    if (t.GetRoot())
+        walk(t.GetRoot());
+    return all;
+}
+
+TEST_F(Config, SavesThatFailInAReadOnlyFolderAreToldOnceAndALaterSaveWritesEverything) {
+    install("Config-twins.xml");
+    auto c = load();
+    CBookNode* category = c->GetRoot()->m_arrChildren.GetAt(0);
+    ASSERT_TRUE(category);
+    const QByteArray before = readAll(file);
+    {
+        fs::test::ReadOnlyFolder readOnly(home);
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        // A node change saves at once: the save fails, the user hears of it once.
+        ASSERT_TRUE(c->AddNode("First", NodeType_Book, category, "f"));
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(QDir::toNativeSeparators(file))) << told[0].toStdString();
+        ASSERT_TRUE(c->AddNode("Second", NodeType_Book, category, "s"));
+        c->m_settings.m_strLanguageMode = "Deutsch";
+        EXPECT_FALSE(c->SaveAll());
+        EXPECT_FALSE(c->m_settings.Save());
+        EXPECT_EQ(told.size(), 1) << "once, not at every save";
+        EXPECT_EQ(readAll(file), before);
+    }
+    // Everything kept in memory reaches the file with the next save.
+    EXPECT_TRUE(c->SaveAll());
+    EXPECT_EQ(nodesInFile(file), (QStringList{"Library", "Category", "Twin", "Twin", "First", "Second"}));
+    EXPECT_TRUE(readAll(file).contains("<LanguageMode>Deutsch</LanguageMode>"));
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
+
+    // After a save that worked, a new failure is told again.
+    {
+        fs::test::ReadOnlyFolder readOnly(home);
+        ASSERT_TRUE(readOnly.ok());
+        EXPECT_FALSE(c->SaveAll());
+        EXPECT_EQ(told.size(), 2);
+    }
+}
+
+TEST_F(Config, AFileThatCouldNotBeCreatedIsCreatedByALaterSave) {
+    std::unique_ptr<CAppConfig> c;
+    {
+        fs::test::ReadOnlyFolder readOnly(home);
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        EXPECT_EQ(make()->CreateDefaultConfig(file), -1) << "a file not written is no success";
+        told.clear();
+        c = load();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains("could not be written")) << told[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file));
+        EXPECT_EQ(c->GetOutputDir(), CSettingValues().m_strOutputDir) << "nothing was read";
+
+        c->m_settings.m_strOutputDir = lib;
+        ASSERT_TRUE(QDir().mkpath(lib));
+        CBookNode* root = c->CreateNode("Library", NodeType_Root, nullptr, "r");
+        ASSERT_TRUE(c->CreateNode("Category", NodeType_Category, root, "c"));
+        EXPECT_FALSE(c->SaveAll());
+        EXPECT_EQ(told.size(), 1) << "the user knows already";
+    }
+    EXPECT_TRUE(c->SaveAll());
+    EXPECT_EQ(nodesInFile(file), (QStringList{"Library", "Category"}));
+    EXPECT_TRUE(readAll(file).contains("<OutputDir>" + lib.toUtf8() + "</OutputDir>"));
+    EXPECT_EQ(told.size(), 1);
+}
+
+// Loads Config.xml (args: program folder, documents folder), adds pages, saves on a full disk,
+// then with room; prints what each save returned and how often the user was told.
+FS_TEST_CHILD(fullDiskSave) {
+    fs::CPaths::setInstance(fs::CPaths(args.value(0), fs::test::resourceDir()));
+    QStringList told;
+    CAppConfig c;
+    c.SetDocumentsFolderSource([&args] { return args.value(1); });
+    c.SetNotifier([&told](const QString& m) { told << m; });
+    c.Load(args.value(0) + "/Config.xml");
+    CBookNode* book = c.GetRoot() ? c.GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(1) : nullptr;
+    if (!book)
+        return 2;
+    const qint64 size = QFileInfo(args.value(0) + "/Config.xml").size();
+    for (int i = 0; i < 2000; ++i)
+        c.AddImage(QString("page%1.jpg").arg(i), book, book->m_strName, 1, 0, 0, 0, 0);
+    bool first = false;
+    bool second = false;
+    {
+        fs::test::FileSizeLimit limit(static_cast<rlim_t>(size) + 4096);
+        first = c.SaveAll();
+        second = c.SaveAll();
+    }
+    const int toldOnFullDisk = static_cast<int>(told.size());
+    const bool third = c.SaveAll();
+    std::printf("full=%d,%d room=%d told=%d\n", first, second, third, toldOnFullDisk);
+    std::fflush(stdout);
+    c.SetNotifier({});
+    return 0;
+}
+
+TEST_F(Config, SavesOnAFullDiskFailAreToldOnceAndSucceedWithRoomAgain) {
+    install("Config-library.xml");
+    const QByteArray before = readAll(file);
+    QProcess child;
+    child.start(fs::test::childProgram(), fs::test::childArguments("fullDiskSave", {home, docs}));
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.readAllStandardOutput().trimmed(), "full=0,0 room=1 told=1");
+    const QByteArray after = readAll(file);
+    EXPECT_GT(after.size(), before.size() + 100000);
+    EXPECT_TRUE(after.contains("name=\"page1999.jpg\""));
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
 }
 
 TEST_F(Config, RemovingOneOfTwoSameNamedSiblingsRemovesThatOne) {
@@ -257,19 +382,7 @@ TEST_F(Config, NodeChangesAreSavedAtOnce) {
     CBookNode* book = c->CreateNode("Book", NodeType_Book, cat, "b");
     ASSERT_TRUE(root && cat && book);
     EXPECT_TRUE(QFileInfo(lib + "/Library/Category/Book/Processed/KVThumbnail").isDir());
-    auto onDisk = [this] {
-        CBookTree t;
-        t.LoadTree(file);
-        QStringList all;
-        std::function<void(const CBookNode*)> walk = [&](const CBookNode* n) {
-            all << n->m_strName;
-            for (const auto& ch : n->m_arrChildren)
-                walk(ch.get());
-        };
-        if (t.GetRoot())
-            walk(t.GetRoot());
-        return all;
-    };
+    auto onDisk = [this] { return nodesInFile(file); };
     EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Book"}));
     EXPECT_TRUE(c->RenameNode(book, "Renamed"));
     EXPECT_EQ(onDisk(), (QStringList{"Library", "Category", "Renamed"}));

@@ -87,7 +87,7 @@ TEST_F(Tree, PagesKeepTheBareFileNameAndGetFreshIds) {
 
     CPageItem* c = tree.AppendItem("c", book, "Book", 1, 0, 0, 0, 0, 7);
     ASSERT_TRUE(c);
-    EXPECT_EQ(c->m_strName, "") << "no dot: no name";
+    EXPECT_EQ(c->m_strName, "c") << "no dot: the whole file name is the name";
     EXPECT_EQ(c->m_nItemType, 7);
     EXPECT_EQ(c->m_nShenFenZhengType, 1);
     EXPECT_EQ(book->m_arrItems.GetAt(2), c);
@@ -104,6 +104,27 @@ TEST_F(Tree, PagesKeepTheBareFileNameAndGetFreshIds) {
         EXPECT_EQ(tree.InsertItem(name, book, 0, "Book", 1, 0, 0, 0, 0, 0, 0), nullptr) << name;
     EXPECT_EQ(tree.AddImage("x.jpg", nullptr, "Book", 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(book->m_arrItems.GetSize(), 5);
+}
+
+TEST(PageFileNames, NameAndExtensionComeFromOneSplit) {
+    struct Case {
+        const char* file;
+        const char* name;
+        const char* extension;
+    } cases[] = {
+        {"20240101_101010_001.jpg", "20240101_101010_001", ".jpg"},
+        {"scan.v2.png", "scan.v2", ".png"},
+        {"page1", "page1", ""},
+        {".jpg", ".jpg", ""},
+        {"a.", "a", "."},
+        {"", "", ""},
+    };
+    for (const Case& k : cases) {
+        const fs::PageFileName split = fs::splitPageFileName(k.file);
+        EXPECT_EQ(split.name, k.name) << k.file;
+        EXPECT_EQ(split.extension, k.extension) << k.file;
+        EXPECT_EQ(split.name + split.extension, k.file);
+    }
 }
 
 TEST(PageIds, NextNumberIsOneAboveTheLargest) {

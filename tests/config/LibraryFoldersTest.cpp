@@ -33,11 +33,13 @@ struct Library : ::testing::Test {
     CBookNode* root = nullptr;
     CBookNode* cat = nullptr;
     CBookNode* book = nullptr;
+    QStringList told;  // what the user was told
 
     void SetUp() override {
         ASSERT_TRUE(tmp.isValid());
         lib = tmp.path() + "/Lib";
         tree.SetRootDirSource([this] { return lib; });
+        tree.SetNotifier([this](const QString& m) { told << m; });
         root = tree.CreateNode("R", NodeType_Root, nullptr, "k0");
         cat = tree.CreateNode("C", NodeType_Category, root, "k1");
         book = tree.CreateNode("B", NodeType_Book, cat, "k2");
@@ -205,9 +207,112 @@ TEST_F(Library, FailedDeletionStopsButTheModelFollows) {
     if (!guard.ok())
         GTEST_SKIP() << "no way to make a file undeletable here";
     EXPECT_FALSE(tree.DeleteDirectory(b, true));
-    tree.RemoveNode(book, cat, lib, 1);
+    EXPECT_FALSE(tree.RemoveNode(book, cat, lib, 1));
     EXPECT_EQ(cat->m_arrChildren.GetSize(), 0) << "the model follows all the same";
     EXPECT_TRUE(exists(b + "/Source/a.jpg"));
+    // The user hears which folder is left.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(b)) << told[0].toStdString();
+}
+
+TEST_F(Library, ANodeWhoseFolderIsMissingGoesWithoutAWord) {
+    ASSERT_TRUE(QDir(lib + "/R/C/B").removeRecursively());
+    EXPECT_TRUE(tree.RemoveNode(book, cat, lib, 1));
+    EXPECT_EQ(cat->m_arrChildren.GetSize(), 0);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+// Creating follows the rule deleting follows: strictly inside the library, never through a
+// symbolic link, and never into a folder that is there already. A refused node is not made and
+// leaves nothing on disk; the user is told why.
+TEST_F(Library, CreatingANodeIsRefusedWhereItsFolderCannotBeItsOwn) {
+    const QString outside = tmp.path() + "/Outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QDir().mkpath(lib + "/R/C/Taken/Source"));
+    ASSERT_TRUE(writeAll(lib + "/R/C/Taken/Source/old.jpg", "old"));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(lib + "/R/Linked").constData()), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(outside).constData(),
+                        QFile::encodeName(lib + "/R/C/LinkBook").constData()), 0);
+    CBookNode* linked = tree.NewNode("Linked", NodeType_Category, root, "l");  // as a file has it
+    struct Case {
+        const char* what;
+        QString name;
+        CBookNode* parent;
+        int type;
+        const char* told;  // part of what the user is told
+    } cases[] = {
+        {"a folder of that name exists", "Taken", cat, NodeType_Book, "exists already"},
+        {"in another case", "taken", cat, NodeType_Book, "exists already"},
+        {"a link in the folder's place", "LinkBook", cat, NodeType_Book, "symbolic link"},
+        {"a link on the way", "Inner", linked, NodeType_Book, "symbolic link"},
+        {"a name the check refuses", "a/b", cat, NodeType_Book, "cannot be used"},
+    };
+    const bool caseless = QFileInfo::exists(lib + "/R/C/taken");  // a file system without case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (QString(c.what) == "in another case" && !caseless)
+            continue;
+        told.clear();
+        const int before = c.parent->m_arrChildren.GetSize();
+        EXPECT_EQ(tree.CreateNode(c.name, c.type, c.parent, "x"), nullptr);
+        EXPECT_EQ(c.parent->m_arrChildren.GetSize(), before);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains(c.told)) << told[0].toStdString();
+    }
+    EXPECT_EQ(readAll(lib + "/R/C/Taken/Source/old.jpg"), "old");
+    EXPECT_TRUE(QDir(outside).isEmpty()) << "nothing was made through a link";
+    EXPECT_FALSE(exists(lib + "/R/C/Taken/Processed")) << "an existing folder is left as it is";
+
+    // No library folder: no folder at all, never one from the file-system root.
+    CBookTree noRoot;
+    QStringList noRootTold;
+    noRoot.SetNotifier([&](const QString& m) { noRootTold << m; });
+    CBookNode* r = noRoot.CreateNode("R", NodeType_Root, nullptr, "r");
+    ASSERT_TRUE(r) << "the root node has no folder of its own";
+    EXPECT_EQ(noRoot.CreateNode("C", NodeType_Category, r, "c"), nullptr);
+    EXPECT_EQ(noRootTold.size(), 1);
+}
+
+TEST_F(Library, ANodeIsNotMadeWhenItsFolderCannotBe) {
+    {
+        fs::test::ReadOnlyFolder readOnly(lib + "/R/C");
+        if (!readOnly.ok())
+            GTEST_SKIP() << "no way to make a folder read-only here";
+        EXPECT_EQ(tree.CreateNode("New", NodeType_Book, cat, "n"), nullptr);
+    }
+    EXPECT_EQ(cat->m_arrChildren.GetSize(), 1);
+    EXPECT_FALSE(exists(lib + "/R/C/New"));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("could not be created")) << told[0].toStdString();
+    // With the folder writable again the same node is made, with its four folders.
+    ASSERT_TRUE(tree.CreateNode("New", NodeType_Book, cat, "n"));
+    EXPECT_TRUE(isDir(lib + "/R/C/New/Processed/KVThumbnail"));
+}
+
+// A symbolic link is never inside the library, wherever it lies on the path and whatever it
+// points to.
+TEST_F(Library, APathEndingInALinkIsNotInside) {
+    const QString outside = tmp.path() + "/Outside";
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(writeAll(outside + "/f.jpg", "f"));
+    const QString b = lib + "/R/C/B";
+    const std::pair<const char*, QString> links[] = {
+        {"LinkDir", outside},
+        {"LinkInside", lib + "/R/C"},
+        {"LinkFile", outside + "/f.jpg"},
+        {"Dangling", tmp.path() + "/nothing"},
+    };
+    for (const auto& [name, to] : links) {
+        SCOPED_TRACE(name);
+        const QString link = b + "/Source/" + name;
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link));
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link + "/"));
+        EXPECT_FALSE(fs::IsStrictlyInside(lib, link + "/below"));
+    }
+    EXPECT_TRUE(fs::IsStrictlyInside(lib, b + "/Source"));
+    EXPECT_TRUE(fs::IsStrictlyInside(lib, b + "/Source/not-yet-there"));
 }
 
 TEST_F(Library, MovesStayInsideTheLibrary) {

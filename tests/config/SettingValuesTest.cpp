@@ -17,7 +17,7 @@ namespace {
 // Markers for values of a new file that are not fixed texts.
 const char* const kOutputDir = "<output dir>";
 const char* const kDocuments = "<documents>";
-const char* const kConstructed = "<as constructed>";  // no element in the original default file
+const char* const kConstructed = "<as constructed>";  // no element in an older default file
 const char* const kNotStored = "<not stored>";
 
 struct Expected {
@@ -237,7 +237,7 @@ TEST_F(Settings, NewFileHoldsEverySettingInOrderAndForm) {
         "<OrderAdjust>0</OrderAdjust>\r\n"
         "<WaterMark Type=\"0\" FontSize=\"60\" FontColor=\"255\" ShowText=\"vadiv\" Angle=\"0\" "
         "Alpha=\"0\" x=\"0\" y=\"0\"/>\r\n"
-        // Settings the program changes and saves, missing from the original default file.
+        // Settings the program changes and saves, missing from older default files.
         "<SaveLeftPage>1</SaveLeftPage>\r\n"
         "<SaveRightPage>1</SaveRightPage>\r\n"
         "<GongWenOCR>0</GongWenOCR>\r\n"

@@ -1,12 +1,21 @@
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 
+#include <QFile>
+
+#include <csignal>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace fs::test {
 
@@ -28,6 +37,21 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
     }
     return true;
 }
+
+WhenModal::WhenModal(std::function<bool(QWidget*)> act)
+    : m_act(std::move(act)), m_timer(std::make_unique<QTimer>()) {
+    m_timer->setInterval(1);
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || !m_act(modal))
+            return;
+        m_acted = true;
+        m_timer->stop();
+    });
+    m_timer->start();
+}
+
+WhenModal::~WhenModal() = default;
 
 namespace {
 
@@ -53,6 +77,75 @@ int runChildIfAsked(const QStringList& arguments) {
     if (it == children().end())
         return 127;
     return it->second(arguments.mid(3));
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit lower = m_old;
+    lower.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lower);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
+}
+
+namespace {
+
+// The capability sets of the calling thread (capget and capset act on one thread).
+bool threadCaps(__user_cap_data_struct (&data)[2], bool set) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+// True when a new file can be made in the folder (the probe is removed again).
+bool canCreateIn(const QString& folder) {
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.fs-write-probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
+}
+
+constexpr unsigned kOverrideRights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) |
+                                     (1u << CAP_FOWNER);
+
+}  // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : m_folder(folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return;
+    m_oldMode = static_cast<int>(st.st_mode & 07777);
+    ::chmod(path.constData(), static_cast<mode_t>(m_oldMode) & ~0222u);
+    if (canCreateIn(folder)) {
+        __user_cap_data_struct caps[2] = {};
+        if (threadCaps(caps, false)) {
+            m_oldEffective[0] = caps[0].effective;
+            m_oldEffective[1] = caps[1].effective;
+            caps[0].effective &= ~kOverrideRights;
+            m_rightsLaidDown = threadCaps(caps, true);
+        }
+    }
+    m_ok = !canCreateIn(folder);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (m_rightsLaidDown) {
+        __user_cap_data_struct caps[2] = {};
+        if (threadCaps(caps, false)) {
+            caps[0].effective = m_oldEffective[0];
+            caps[1].effective = m_oldEffective[1];
+            threadCaps(caps, true);
+        }
+    }
+    if (m_oldMode >= 0)
+        ::chmod(QFile::encodeName(m_folder).constData(), static_cast<mode_t>(m_oldMode));
 }
 
 }  // namespace fs::test

@@ -5,8 +5,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QTimer>
+#include <QWidget>
+
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <sys/resource.h>
 
 namespace fs::test {
 
@@ -21,6 +26,35 @@ QString fixture(const QString& relative);
 bool waitUntil(const std::function<bool()>& pred,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// Acts once on the first modal dialog that `act` accepts (returns true for), from inside that
+// dialog's modal loop: the active modal widget is looked at each time this thread's event loop
+// runs. Stops looking when it goes out of scope.
+class WhenModal {
+public:
+    explicit WhenModal(std::function<bool(QWidget*)> act);
+    ~WhenModal();
+    WhenModal(const WhenModal&) = delete;
+    WhenModal& operator=(const WhenModal&) = delete;
+    // Whether it has acted.
+    bool acted() const { return m_acted; }
+
+    // On the first modal dialog of class T.
+    template <class T>
+    static std::unique_ptr<WhenModal> on(std::function<void(T&)> act) {
+        return std::make_unique<WhenModal>([act = std::move(act)](QWidget* w) {
+            T* t = dynamic_cast<T*>(w);
+            if (t)
+                act(*t);
+            return t != nullptr;
+        });
+    }
+
+private:
+    std::function<bool(QWidget*)> m_act;
+    std::unique_ptr<QTimer> m_timer;
+    bool m_acted = false;
+};
+
 // Child processes: a test that needs a second process starts its own executable with
 // childArguments(name, args); main() then runs the entry point registered under that name with
 // FS_TEST_CHILD(name) { ... return exitCode; } (args reach it as `args`) instead of the tests.
@@ -34,6 +68,40 @@ QStringList childArguments(const QString& name, const QStringList& args = {});
 // Called by main(): runs the child named by "--fs-child NAME ARGS..." and returns its exit code,
 // or -1 when the arguments ask for none.
 int runChildIfAsked(const QStringList& arguments);
+
+// While it lives, no file of this process can grow beyond `bytes`: a write past it fails
+// (EFBIG) the way a full disk makes it fail.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// While it lives, nothing can be created, renamed or removed in `folder` by this thread: its
+// write permission is taken away and, where this user's rights pass over permissions (root),
+// the thread lays down those rights too. ok() tells whether the folder really refuses a new
+// file; a test skips when it does not.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    int m_oldMode = -1;
+    bool m_rightsLaidDown = false;
+    unsigned m_oldEffective[2] = {0, 0};
+    bool m_ok = false;
+};
 
 }  // namespace fs::test
 

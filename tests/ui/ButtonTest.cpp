@@ -117,6 +117,24 @@ TEST_F(SkinnedButtons, PushButtonDrawsThePictureOfItsState) {
     }
 }
 
+TEST_F(SkinnedButtons, DisabledButtonWhosePictureIsItsNormalOneIsDimmed) {
+    FButton same;
+    same.resize(30, 30);
+    same.SetImages(normal, hover, down, normal);
+    const QColor enabled = centre(same);
+    EXPECT_EQ(enabled, QColor(Qt::red));
+    same.SetDisabled(true);
+    const QColor dimmed = centre(same);
+    EXPECT_NE(dimmed, enabled) << "a disabled button must not look clickable";
+
+    // Its own disabled picture is drawn as it is.
+    FButton own;
+    own.resize(30, 30);
+    own.SetImages(normal, hover, down, disabled);
+    own.SetDisabled(true);
+    EXPECT_EQ(centre(own), QColor(Qt::yellow));
+}
+
 TEST_F(SkinnedButtons, CheckedToggleButtonShowsDownEvenDisabled) {
     FButton_WithCheckState b;
     b.resize(30, 30);

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
+#include "config/BookTree.h"
 #include "ui/FListBox.h"
 #include "ui/Skin.h"
 #include "ui/FScrollBar.h"
@@ -511,6 +512,40 @@ TEST_F(ListBoxTest, PageFilePaths) {
                              list->GetImagePath(&page, false, true, false),
                              list->GetThumbPath(&page, false, true)})
         EXPECT_TRUE(p.isEmpty()) << qPrintable(p);
+}
+
+// A page named without an extension (accepted from Config.xml as name="page1") has files of
+// that name: no path builder gives one of the book's own folders.
+TEST_F(ListBoxTest, PageFilePathsOfANameWithoutExtension) {
+    const QString F = QStringLiteral("/data/Books/Cat/Book1/");
+    Book none;
+    list->SetItemArray(&none, F);
+    auto page = fs::newPageRecord(QStringLiteral("page1"));
+    ASSERT_TRUE(page);
+    const std::pair<QString, QString> cases[] = {
+        {list->GetThumbPath(page.get(), false, true), "Processed/KVThumbnail/page1_left"},
+        {list->GetThumbPath(page.get(), false, false), "Processed/KVThumbnail/page1_right"},
+        {list->GetThumbPath(page.get(), true, true), "Source/KVThumbnail/page1"},
+        {list->GetProcessedThumbPath(page.get()), "Processed/KVThumbnail/page1"},
+        {list->GetImagePath(page.get(), true, false, false), "Source/page1"},
+        {list->GetImagePath(page.get(), true, false, true), "Source/page1_left"},
+        {list->GetImagePath(page.get(), false, true, true), "Processed/page1_left"},
+        {list->GetImagePath(page.get(), false, false, true), "Processed/page1_right"},
+        {list->GetProcessedPath(page.get()), "Processed/page1"},
+        {list->GetSourcePath(page.get()), "Source/page1"},
+        {list->GetSourceImagePath(page.get()), "Source/page1"},
+        {list->GetSourceSplitPath(page.get(), true), "Source/page1_left"},
+        {list->GetSourceSplitPath(page.get(), false), "Source/page1_right"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(path, F + expected);
+    // A record built by hand without a name takes the name of its file.
+    CPageItem bare;
+    bare.m_strFileName = QStringLiteral("page2");
+    EXPECT_EQ(list->GetSourcePath(&bare), F + "Source/page2");
+    EXPECT_EQ(list->GetThumbPath(&bare, true, true), F + "Source/KVThumbnail/page2");
+    bare.m_strFileName.clear();
+    EXPECT_EQ(list->GetSourcePath(&bare), QString()) << "no name: no path, never the folder";
 }
 
 // ---- painting ---------------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UiTestSupport.h"
 #include "ui/ScrollBarTree.h"
 
@@ -64,12 +65,14 @@ TEST(CScrollBarTree, SkinsLieOverTheVisibleBarsAndLetTheMouseThrough) {
         new QTreeWidgetItem(&tree, {QStringLiteral("A long book title number %1 of the library").arg(i)});
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
-    QTest::qWait(20);
     QScrollBar* v = tree.verticalScrollBar();
-    ASSERT_TRUE(v->isVisible());
+    const auto skinOverBar = [&] {
+        return v->isVisible() && tree.m_sbVert.isVisible() &&
+               tree.m_sbVert.geometry() == QRect(v->mapTo(&tree, QPoint(0, 0)), v->size());
+    };
+    // The tree lays out its bars once its items are counted: wait for that, not for a time.
+    ASSERT_TRUE(fs::test::waitUntil(skinOverBar));
     EXPECT_EQ(tree.m_sbVert.parentWidget(), &tree);
-    EXPECT_TRUE(tree.m_sbVert.isVisible());
-    EXPECT_EQ(tree.m_sbVert.geometry(), QRect(v->mapTo(&tree, QPoint(0, 0)), v->size()));
     EXPECT_TRUE(tree.m_sbVert.testAttribute(Qt::WA_TransparentForMouseEvents));
     // No part of the scroll area lies above the skin.
     const QObjectList kids = tree.children();
@@ -81,8 +84,7 @@ TEST(CScrollBarTree, SkinsLieOverTheVisibleBarsAndLetTheMouseThrough) {
 
     // When the bar goes, its skin goes.
     tree.clear();
-    QTest::qWait(20);
-    EXPECT_FALSE(v->isVisible());
+    EXPECT_TRUE(fs::test::waitUntil([&] { return !v->isVisible(); }));
     EXPECT_FALSE(tree.m_sbVert.isVisible());
     EXPECT_FALSE(CScrollBarEx().Attach(nullptr, fs::SB_VERT));
     CScrollBarEx other;

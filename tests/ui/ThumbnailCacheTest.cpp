@@ -4,18 +4,21 @@
 #include "ui/ThumbnailCache.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
 
-QString picture(const QTemporaryDir& dir, const QString& name, QColor color) {
+QString picture(const QTemporaryDir& dir, const QString& name, QColor color,
+                const char* format = "PNG") {
     QImage img(10, 10, QImage::Format_RGB32);  // 400 bytes of pixels
     img.fill(color);
     const QString path = QDir(dir.path()).filePath(name);
-    EXPECT_TRUE(img.save(path, "PNG"));
+    EXPECT_TRUE(img.save(path, format));
     return path;
 }
 
@@ -46,6 +49,29 @@ TEST(ThumbnailCache, ReadsEachVersionOnce) {
     EXPECT_TRUE(cache.Get(junk.fileName()).isNull());
     EXPECT_TRUE(cache.Get(junk.fileName()).isNull());
     EXPECT_EQ(cache.Reads(), 3);
+}
+
+// An edited page writes a new thumbnail of the same size in bytes: the modification time alone
+// tells the versions apart.
+TEST(ThumbnailCache, ANewVersionOfTheSameSizeIsReadAgain) {
+    QTemporaryDir dir;
+    fs::ThumbnailCache cache;
+    const QString a = picture(dir, "a.bmp", Qt::red, "BMP");  // every version of one size
+    QFile file(a);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QDateTime first = QDateTime::currentDateTimeUtc().addSecs(-60);
+    ASSERT_TRUE(file.setFileTime(first, QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(cache.Get(a).pixel(5, 5), qRgb(255, 0, 0));
+
+    const qint64 size = QFileInfo(a).size();
+    picture(dir, "a.bmp", Qt::blue, "BMP");
+    ASSERT_EQ(QFileInfo(a).size(), size);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(first.addSecs(10), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(cache.Get(a).pixel(5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(cache.Reads(), 2);
 }
 
 TEST(ThumbnailCache, LeastRecentlyUsedGoFirst) {

@@ -1,0 +1,491 @@
+// The page view in the real main window: its layout, showing the pages of a book through the
+// page list's entry, stepping through the book from the view, selecting and switching views,
+// and asking before a view's edits are lost.
+
+#include "app/MainWnd.h"
+#include "app/VorlenDlg.h"
+#include "config/BookNode.h"
+#include "config/BookTree.h"
+#include "imaging/Dlg_ImgPreview.h"
+#include "imaging/PreviewLayout.h"
+#include "platform/OnGui.h"
+#include "platform/Paths.h"
+#include "platform/folivue/FolivueView.h"
+#include "platform/folivue/FolivueViews.h"
+#include "platform/zq/Images.h"
+#include "platform/zq/Log.h"
+#include "tests/support/TestSupport.h"
+#include "ui/MessageBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <thread>
+
+namespace {
+
+using fs::folivue::FolivueView;
+using fs::preview::ShowFlags;
+using fs::test::waitUntil;
+
+TEST(PreviewLayout, ViewRectanglesForEachShowFlags) {
+    struct Case {
+        ShowFlags shown;
+        fs::WinRect whole, left, right;
+    };
+    const fs::WinRect client{0, 0, 1001, 600};
+    const Case cases[] = {
+        // Four tenths for the whole picture, the rest halved (300.5 cut to 300).
+        {{true, true, true}, {0, 0, 400, 600}, {400, 0, 700, 600}, {700, 0, 1001, 600}},
+        {{false, true, true}, client, {0, 0, 500, 600}, {500, 0, 1001, 600}},
+        {{false, true, false}, client, client, client},
+        {{false, false, true}, client, client, client},
+        {{true, false, false}, client, client, client},
+    };
+    for (const Case& c : cases) {
+        const fs::preview::ViewRects r = fs::preview::viewRects(client, c.shown);
+        EXPECT_EQ(r.whole, c.whole);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.right, c.right);
+    }
+}
+
+// A book folder with its pages' files and the records the page list shows.
+class Book {
+public:
+    enum Kind { Spread, Single, Unflattened };
+
+    Book() : m_node(QStringLiteral("Book"), NodeType_Book, nullptr, QStringLiteral("key")) {
+        CBookTree::CreateBookDirs(folder());
+    }
+    QString folder() const { return m_dir.path() + QLatin1Char('/'); }
+    CBookNode& node() { return m_node; }
+
+    CPageItem& add(Kind kind, const QString& name) {
+        auto page = std::make_unique<CPageItem>();
+        page->m_nID = m_node.m_arrItems.GetSize();
+        page->m_strName = name;
+        page->m_strFileName = name + QStringLiteral(".jpg");
+        page->m_nScanPaperType = kind == Single ? 1 : 0;
+        write(QStringLiteral("Source/") + name + QStringLiteral(".jpg"), {2400, 1600});
+        if (kind != Unflattened)
+            write(QStringLiteral("Processed/") + name + QStringLiteral("_left.jpg"), {1200, 1600});
+        if (kind == Spread)
+            write(QStringLiteral("Processed/") + name + QStringLiteral("_right.jpg"), {1200, 1600});
+        m_node.m_arrItems.push_back(std::move(page));
+        return *m_node.m_arrItems.back();
+    }
+    QString source(const QString& name) const {
+        return folder() + QStringLiteral("Source/") + name + QStringLiteral(".jpg");
+    }
+    QString half(const QString& name, bool left) const {
+        return folder() + QStringLiteral("Processed/") + name +
+               (left ? QStringLiteral("_left.jpg") : QStringLiteral("_right.jpg"));
+    }
+    void write(const QString& relative, cv::Size size) {
+        cv::Mat img(size, CV_8UC3, cv::Scalar(230, 235, 240));
+        cv::putText(img, relative.toStdString(), {20, 100}, cv::FONT_HERSHEY_SIMPLEX, 0.6,
+                    cv::Scalar(20, 20, 20), 1);
+        ASSERT_TRUE(fs::zq::writeImageFile(folder() + relative, img, 300, 300));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    CBookNode m_node;
+};
+
+class ImgPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        fs::CPaths::setInstance(fs::CPaths(home.path(), fs::test::resourceDir()));
+        fs::zq::setLogFile(home.filePath(QStringLiteral("zq.log")));
+        fs::setMessageBoxResponder([this](const fs::MessageBoxRequest& r) {
+            asked.push_back(r);
+            return answer;
+        });
+    }
+    void TearDown() override {
+        if (dlg)
+            dlg->m_dlgFileList.m_lbFileList.SetItemArray(nullptr, {});
+        dlg.reset();
+        fs::setMainWnd(nullptr);
+        fs::setMessageBoxResponder({});
+        fs::zq::setLogFile({});
+        fs::CPaths::setInstance(saved);
+    }
+
+    // The main window in the browse view at 1920 x 1040 with the book in its page list and its
+    // first page current.
+    void start() {
+        dlg = std::make_unique<CVorlenDlg>();
+        dlg->m_fnWorkArea = [] { return QRect(0, 0, 1920, 1040); };
+        const QString documents = home.filePath(QStringLiteral("Documents"));
+        dlg->m_config.SetDocumentsFolderSource([documents] { return documents; });
+        fs::setMainWnd(dlg.get());
+        ASSERT_TRUE(dlg->OnInitDialog());
+        dlg->show();
+        FListBox& list = dlg->m_dlgFileList.m_lbFileList;
+        list.SetItemArray(&book.node().m_arrItems, book.folder());
+        list.SetCurSel(0);
+        dlg->OnCommand(CVorlenDlg::IDC_MAINHOME);
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Browse);
+        settle();
+    }
+    CDlg_ImgPreview& preview() { return dlg->m_dlgImgPreview; }
+    FolivueView& view(int index) { return *fs::folivue::viewOf(preview().GetViewHandle(index)); }
+    // Until no view reads any more.
+    void settle() {
+        ASSERT_TRUE(waitUntil(
+            [&] { return !view(0).isLoading() && !view(1).isLoading() && !view(2).isLoading(); }));
+        QCoreApplication::processEvents();
+    }
+    ShowFlags shown() { return {!view(0).isHidden(), !view(1).isHidden(), !view(2).isHidden()}; }
+    QString logText() {
+        QFile f(home.filePath(QStringLiteral("zq.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    // A click on a view, as the user gives it; its message handled.
+    void clickView(int index, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(&view(index), button, {}, QPoint(30, 30));
+        QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir home;
+    fs::CPaths saved = fs::CPaths::instance();
+    Book book;
+    std::unique_ptr<CVorlenDlg> dlg;
+    std::vector<fs::MessageBoxRequest> asked;
+    int answer = fs::IDOK;
+};
+
+TEST_F(ImgPreviewTest, EachKindOfPageShowsInTheViewsItNeeds) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Single, QStringLiteral("p2"));
+    book.add(Book::Unflattened, QStringLiteral("p3"));
+    CPageItem& cut = book.add(Book::Spread, QStringLiteral("p4"));
+    QFile::remove(book.half(QStringLiteral("p4"), false));
+    start();
+    // A spread: its two pages side by side, each fitted into its half of the panel.
+    EXPECT_EQ(shown(), (ShowFlags{false, true, true}));
+    EXPECT_EQ(view(1).imagePath(), book.half(QStringLiteral("p1"), true));
+    EXPECT_EQ(view(2).imagePath(), book.half(QStringLiteral("p1"), false));
+    EXPECT_EQ(preview().m_strImagePath[2], book.source(QStringLiteral("p1")));
+    EXPECT_EQ(view(1).geometry().width(), preview().width() / 2);
+    EXPECT_FALSE(view(1).shownPicture().isNull());
+    EXPECT_TRUE(view(1).zoom().isFitted());
+
+    struct Case {
+        int row;
+        ShowFlags flags;
+        int shownView;  // the view that shows the page
+        QString file;
+        int selected;
+    };
+    const Case cases[] = {
+        // One page alone over the whole panel, selected.
+        {1, {false, true, false}, 1, book.half(QStringLiteral("p2"), true), 1},
+        // Never flattened: the captured picture in the whole view.
+        {2, {true, false, false}, 0, book.source(QStringLiteral("p3")), 0},
+        // Back to a spread: the left page is selected again.
+        {0, {false, true, true}, 1, book.half(QStringLiteral("p1"), true), 1},
+    };
+    preview().m_nSelView = kImgViewRight;
+    preview().DrawSelFrame(false, false, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        dlg->m_dlgFileList.m_lbFileList.SetCurSel(c.row);
+        EXPECT_EQ(dlg->m_dlgFileList.ShowItemInPreview(dlg->m_dlgFileList.GetCurItem()), 1);
+        settle();
+        EXPECT_EQ(shown(), c.flags);
+        EXPECT_EQ(view(c.shownView).imagePath(), c.file);
+        if (c.flags != ShowFlags{false, true, true}) {
+            EXPECT_EQ(view(c.shownView).geometry(), preview().rect());
+        }
+        EXPECT_FALSE(view(c.shownView).shownPicture().isNull());
+        EXPECT_EQ(preview().GetSelView(), c.selected);
+        EXPECT_TRUE(view(c.selected).hasSelFrame());
+    }
+    // A spread whose right page is missing: the view stays empty and the log says why.
+    EXPECT_EQ(dlg->m_dlgFileList.ShowItemInPreview(&cut), 1);
+    settle();
+    EXPECT_EQ(shown(), (ShowFlags{false, true, true}));
+    EXPECT_TRUE(view(2).shownPicture().isNull());
+    EXPECT_TRUE(logText().contains(book.half(QStringLiteral("p4"), false) + ": no such file"));
+    EXPECT_EQ(dlg->m_dlgFileList.ShowItemInPreview(nullptr), 0);
+}
+
+TEST_F(ImgPreviewTest, ATruncatedPageShowsNothingAndNoStalePicture) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Spread, QStringLiteral("p2"));
+    const QString cut = book.half(QStringLiteral("p2"), true);
+    QFile f(cut);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.resize(f.size() / 2);
+    f.close();
+    start();
+    ASSERT_FALSE(view(1).shownPicture().isNull());
+    dlg->OnBnClickedNextImage();
+    settle();
+    EXPECT_EQ(view(1).imagePath(), cut);
+    EXPECT_TRUE(view(1).shownPicture().isNull());
+    EXPECT_FALSE(view(2).shownPicture().isNull());
+    EXPECT_TRUE(logText().contains(cut + ": the JPEG data is cut short"));
+}
+
+TEST_F(ImgPreviewTest, TheViewsStepThroughTheBookWithTheirNextAndPreviousMessages) {
+    for (const char* name : {"p1", "p2", "p3"})
+        book.add(Book::Spread, QString::fromLatin1(name));
+    start();
+    // The forward button on a view: the next page, its neighbours read ahead.
+    clickView(2, Qt::ForwardButton);
+    settle();
+    EXPECT_EQ(dlg->m_dlgFileList.GetCurItem()->m_strName, QStringLiteral("p2"));
+    EXPECT_EQ(view(1).imagePath(), book.half(QStringLiteral("p2"), true));
+    EXPECT_EQ(view(2).imagePath(), book.half(QStringLiteral("p2"), false));
+    const fs::folivue::PictureLoader* loader = fs::folivue::viewLoader();
+    ASSERT_TRUE(waitUntil([&] { return loader->busyCount() == 0; }));
+    for (const char* name : {"p1", "p3"})
+        EXPECT_FALSE(loader->anyCached(fs::folivue::FileStamp::of(book.half(name, true))).isNull())
+            << name;
+    clickView(1, Qt::ForwardButton);
+    settle();
+    EXPECT_EQ(dlg->m_dlgFileList.GetCurItem()->m_strName, QStringLiteral("p3"));
+    EXPECT_TRUE(asked.empty());
+    // At the last page the page stays and the user is told.
+    clickView(1, Qt::ForwardButton);
+    EXPECT_EQ(dlg->m_dlgFileList.GetCurItem()->m_strName, QStringLiteral("p3"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, dlg->m_config.m_texts.m_strMessageBox_LastImageYet);
+    // The main window's buttons step back.
+    dlg->OnCommand(CVorlenDlg::IDC_PREVIMAGE);
+    dlg->OnCommand(CVorlenDlg::IDC_PREVIMAGE);
+    settle();
+    EXPECT_EQ(view(1).imagePath(), book.half(QStringLiteral("p1"), true));
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(ImgPreviewTest, ClicksSelectAndFrameViewsAndSwitchToOnePage) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    clickView(2);
+    EXPECT_EQ(preview().GetSelView(), kImgViewRight);
+    EXPECT_TRUE(view(2).hasSelFrame());
+    EXPECT_FALSE(view(1).hasSelFrame());
+    clickView(1, Qt::RightButton);
+    EXPECT_EQ(preview().GetSelView(), kImgViewLeft);
+    EXPECT_TRUE(view(1).hasSelFrame());
+    EXPECT_FALSE(view(2).hasSelFrame());
+
+    // A double click shows that page alone; another brings both back.
+    QTest::mouseDClick(&view(2), Qt::LeftButton, {}, QPoint(30, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_SinglePage);
+    EXPECT_EQ(dlg->m_bSinglePageView, 1);
+    EXPECT_EQ(shown(), (ShowFlags{false, false, true}));
+    EXPECT_EQ(view(2).geometry(), preview().rect());
+    QTest::mouseDClick(&view(2), Qt::LeftButton, {}, QPoint(30, 30));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Browse);
+    EXPECT_EQ(shown(), (ShowFlags{false, true, true}));
+
+    // With the whole view selected both page flags stay and the whole view goes.
+    preview().SetViewsShown(true, true, true);
+    preview().m_nSelView = kImgViewWhole;
+    preview().SetImage_Whole(book.source(QStringLiteral("p1")));
+    preview().OnSwitchPageView(kImgViewWhole);
+    EXPECT_EQ(shown(), (ShowFlags{false, true, true}));
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_SinglePage);
+
+    // Without a page in the book a click selects nothing.
+    dlg->m_nViewMode = ViewMode_Browse;
+    preview().SetViewsShown(false, true, true);
+    dlg->m_dlgFileList.m_lbFileList.SetItemArray(nullptr, {});
+    preview().m_nSelView = kImgViewLeft;
+    preview().DrawSelFrame(false, true, false);
+    clickView(2);
+    EXPECT_EQ(preview().GetSelView(), kImgViewLeft);
+    EXPECT_FALSE(view(2).hasSelFrame());
+}
+
+TEST_F(ImgPreviewTest, CommandsActOnTheSelectedView) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    clickView(2);
+    dlg->OnCommand(CVorlenDlg::IDC_SOURCEIMAGESIZE);
+    EXPECT_DOUBLE_EQ(view(2).zoom().scale(), 1.0);
+    EXPECT_TRUE(view(1).zoom().isFitted());
+    dlg->OnCommand(CVorlenDlg::IDC_ZOOMIN);
+    EXPECT_DOUBLE_EQ(view(2).zoom().scale(), 1.25);
+    dlg->OnCommand(CVorlenDlg::IDC_ZOOMOUT);
+    dlg->OnCommand(CVorlenDlg::IDC_ZOOMOUT);
+    EXPECT_DOUBLE_EQ(view(2).zoom().scale(), 0.8);
+    dlg->OnCommand(CVorlenDlg::IDC_FITFRAME);
+    EXPECT_TRUE(view(2).zoom().isFitted());
+
+    const QString out = home.filePath(QStringLiteral("right.png"));
+    EXPECT_EQ(preview().SaveAs(out), 1);
+    EXPECT_EQ(QImageReader(out).size(), QSize(1200, 1600));
+    EXPECT_EQ(preview().GetCurBitmap().size(), QSize(1200, 1600));
+    // Without a selected view nothing is written.
+    preview().m_nSelView = kImgViewNone;
+    EXPECT_EQ(preview().SaveAs(home.filePath(QStringLiteral("none.png"))), -1);
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("none.png"))));
+    EXPECT_TRUE(preview().GetCurBitmap().isNull());
+    // A view whose file is gone takes no zoom command.
+    preview().m_nSelView = kImgViewLeft;
+    QFile::remove(book.half(QStringLiteral("p1"), true));
+    dlg->OnCommand(CVorlenDlg::IDC_SOURCEIMAGESIZE);
+    EXPECT_TRUE(view(1).zoom().isFitted());
+}
+
+TEST_F(ImgPreviewTest, AskSaveViewOffersToSaveTheViewItNames) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    const QString leftFile = book.half(QStringLiteral("p1"), true);
+    const QString rightFile = book.half(QStringLiteral("p1"), false);
+    const QString sourceFile = book.source(QStringLiteral("p1"));
+    preview().SetViewsShown(true, true, true);
+    preview().SetImage_Whole(sourceFile);
+    settle();
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    // An edit: the picture painted one colour, at a size of its own.
+    const auto edit = [&](int index, Qt::GlobalColor colour) {
+        QImage img(320, 240, QImage::Format_RGB32);
+        img.fill(colour);
+        view(index).setEditedImage(img);
+        preview().m_bModified[static_cast<size_t>(index)] = 1;
+    };
+    const auto fileSize = [](const QString& path) { return QImageReader(path).size(); };
+
+    struct Case {
+        int view;
+        bool edited;
+        int answer;
+        int result;
+        QString text;  // the question; empty: none asked
+        QString file;  // the view's file
+        bool written;  // the edited picture went into the file
+    };
+    const Case cases[] = {
+        {0, false, fs::IDOK, 1, {}, sourceFile, false},
+        {1, false, fs::IDOK, 1, {}, leftFile, false},
+        {2, false, fs::IDCANCEL, 1, {}, rightFile, false},
+        {0, true, fs::IDCANCEL, 0, t.m_strMessageBox_SourceSave_Tooltip, sourceFile, false},
+        {1, true, fs::IDCANCEL, 0, t.m_strMessageBox_ProcessedSave_Tooltip, leftFile, false},
+        {2, true, fs::IDCANCEL, 0, t.m_strMessageBox_ProcessedSave_Tooltip, rightFile, false},
+        {2, true, fs::IDOK, 1, t.m_strMessageBox_ProcessedSave_Tooltip, rightFile, true},
+        {1, true, fs::IDOK, 1, t.m_strMessageBox_ProcessedSave_Tooltip, leftFile, true},
+        {0, true, fs::IDOK, 1, t.m_strMessageBox_SourceSave_Tooltip, sourceFile, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "view " << c.view << (c.edited ? " edited" : "") << " answer " << c.answer);
+        // Another view is selected and edited too: only the named one is acted on.
+        const int other = c.view == kImgViewLeft ? kImgViewRight : kImgViewLeft;
+        preview().m_nSelView = other;
+        edit(other, Qt::blue);
+        if (c.edited)
+            edit(c.view, Qt::red);
+        const QString otherFile = other == kImgViewLeft ? leftFile : rightFile;
+        const QSize before = fileSize(c.file), otherBefore = fileSize(otherFile);
+        asked.clear();
+        answer = c.answer;
+        EXPECT_EQ(preview().AskSaveView(c.view), c.result);
+        settle();
+        EXPECT_EQ(preview().m_bModified[static_cast<size_t>(c.view)], 0);
+        if (c.text.isEmpty()) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].text, c.text);
+            EXPECT_EQ(asked[0].title, t.m_strMessageBox_Warning);
+            EXPECT_TRUE(asked[0].showCancel);
+        }
+        EXPECT_EQ(fileSize(c.file), c.written ? QSize(320, 240) : before);
+        if (c.written) {
+            EXPECT_GT(QImage(c.file).pixelColor(5, 5).red(), 240);
+            EXPECT_LT(QImage(c.file).pixelColor(5, 5).blue(), 15);
+            EXPECT_TRUE(QFile::exists(QFileInfo(c.file).path() + QStringLiteral("/KVThumbnail/") +
+                                      QFileInfo(c.file).fileName()));
+        }
+        // The view asked about no longer holds the edits: saved and shown again, or dropped.
+        EXPECT_FALSE(view(c.view).hasEdits());
+        // The other view keeps its edits and its flag; the selection is as it was.
+        EXPECT_EQ(preview().GetSelView(), other);
+        EXPECT_TRUE(view(other).hasEdits());
+        EXPECT_EQ(preview().m_bModified[static_cast<size_t>(other)], 1);
+        EXPECT_EQ(fileSize(otherFile), otherBefore);
+        view(other).backToSource();
+        preview().m_bModified[static_cast<size_t>(other)] = 0;
+    }
+}
+
+TEST_F(ImgPreviewTest, AFailedSaveOfEditsIsToldAndKeepsThemUnsaved) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    QImage img(100, 80, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    view(1).setEditedImage(img);
+    preview().m_bModified[1] = 1;
+    // Where the left page's file was, a folder now stands: no file can be put there.
+    const QString left = book.half(QStringLiteral("p1"), true);
+    ASSERT_TRUE(QFile::remove(left));
+    ASSERT_TRUE(QDir().mkdir(left));
+    answer = fs::IDOK;
+    EXPECT_EQ(preview().AskSaveView(kImgViewLeft), 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, dlg->m_config.m_texts.m_strMessageBox_ProcessedSave_Tooltip);
+    EXPECT_EQ(asked[1].text, dlg->m_config.m_texts.m_strMessageBox_FailToSave);
+    // Still unsaved, still in the view: leaving the page asks again.
+    EXPECT_EQ(preview().m_bModified[1], 1);
+    EXPECT_TRUE(view(1).hasEdits());
+    EXPECT_TRUE(QFileInfo(left).isDir());
+}
+
+TEST_F(ImgPreviewTest, AnEditedPageKeepsTheFormatOfItsFile) {
+    // A page imported as PNG: its source picture stays a PNG file when an edit is saved.
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    page.m_strFileName = QStringLiteral("p1.png");
+    const QString source = book.folder() + QStringLiteral("Source/p1.png");
+    book.write(QStringLiteral("Source/p1.png"), {2400, 1600});
+    start();
+    preview().SetViewsShown(true, true, true);
+    preview().SetImage_Whole(source);
+    settle();
+    QImage img(640, 480, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    view(kImgViewWhole).setEditedImage(img);
+    preview().m_bModified[kImgViewWhole] = 1;
+    answer = fs::IDOK;
+    EXPECT_EQ(preview().AskSaveView(kImgViewWhole), 1);
+    QImageReader saved(source);
+    EXPECT_EQ(saved.format(), "png");
+    EXPECT_EQ(saved.size(), QSize(640, 480));
+    EXPECT_NEAR(saved.read().dotsPerMeterX() * 0.0254, 300, 0.5);
+}
+
+TEST_F(ImgPreviewTest, JobsSetTheViewsFilesFromTheirThreads) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Spread, QStringLiteral("p2"));
+    start();
+    int handle = 0;
+    std::thread job([&] {
+        preview().SetImage_Left(book.half(QStringLiteral("p2"), true));
+        preview().SetImage_Right(QString());
+        handle = preview().GetCurViewHandle();
+    });
+    fs::joinPumping(job);
+    settle();
+    EXPECT_EQ(view(1).imagePath(), book.half(QStringLiteral("p2"), true));
+    EXPECT_EQ(preview().m_strImagePath[0], book.half(QStringLiteral("p2"), true));
+    EXPECT_TRUE(view(2).imagePath().isEmpty());
+    EXPECT_EQ(handle, preview().GetViewHandle(preview().GetSelView()));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// The work of the OCR program: reads its argument list, recognises the listed images in the
+// listed languages with one engine per core and writes one document (".doc" as RTF, ".xlsx",
+// ".txt" as UTF-8, ".pdf" searchable), reporting progress lines on the way.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+namespace fs::ocrprogram {
+
+struct Environment {
+    int threads = 0;                                 // engines; 0: one per core
+    std::function<void(const QByteArray&)> out;      // standard output
+    std::function<void(const QString&)> err;         // standard error, one message per call
+    const std::atomic<bool>* stop = nullptr;         // set when the program is asked to end
+};
+
+// Runs the program on its arguments (without the program name); returns its exit code.
+int run(const QStringList& args, const Environment& env);
+
+// The exit code of a run that was asked to stop.
+constexpr int kExitStopped = 128 + 15;
+
+}  // namespace fs::ocrprogram

@@ -1,0 +1,48 @@
+#include "ui/SaveFileDialog.h"
+
+#include "platform/OnGui.h"
+
+#include <QFileDialog>
+
+#include <mutex>
+
+namespace fs {
+
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+SaveFileChooser& chooserRef() {
+    static SaveFileChooser c;
+    return c;
+}
+
+QString systemChooser(const SaveFileRequest& r) {
+    QFileDialog dlg(r.owner, r.title, r.startPath, r.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    dlg.setDefaultSuffix(r.defaultSuffix);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles().value(0);
+}
+
+}  // namespace
+
+void setSaveFileChooser(SaveFileChooser chooser) {
+    std::lock_guard lock(hookMutex());
+    chooserRef() = std::move(chooser);
+}
+
+QString chooseSaveFile(const SaveFileRequest& request) {
+    SaveFileChooser chooser;
+    {
+        std::lock_guard lock(hookMutex());
+        chooser = chooserRef();
+    }
+    return onGui([&]() { return chooser ? chooser(request) : systemChooser(request); });
+}
+
+}  // namespace fs
