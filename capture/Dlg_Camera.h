@@ -328,6 +328,7 @@ private:
     cv::Mat m_rotated;
     cv::Mat m_coloured;
     cv::Mat m_scaled;
+    cv::Mat m_halved[2];
 
     std::thread m_restartThread;
     std::thread m_captureThread;

@@ -129,10 +129,15 @@ void CDlg_Camera::RenderForView(const cv::Mat& picture, std::chrono::steady_cloc
         f.pixels = m_viewBuffers.take();
         cv::Mat& dst = *f.pixels;
         const cv::Mat* scaled = &part;
-        if (part.size() != out) {
-            // Bilinear: a quarter of the time area averaging takes, and every frame keeps up at
-            // 60 frames a second.
-            cv::resize(part, m_scaled, out, 0, 0, cv::INTER_LINEAR);
+        // Halved by averaging while the picture is more than twice the size shown (no text
+        // flickers in a small view), then bilinear: a quarter of the time area averaging takes
+        // at other factors, and every frame keeps up at 60 frames a second.
+        for (int i = 0; scaled->cols >= 2 * out.width && scaled->rows >= 2 * out.height; i ^= 1) {
+            cv::resize(*scaled, m_halved[i], cv::Size(scaled->cols / 2, scaled->rows / 2), 0, 0, cv::INTER_AREA);
+            scaled = &m_halved[i];
+        }
+        if (scaled->size() != out) {
+            cv::resize(*scaled, m_scaled, out, 0, 0, cv::INTER_LINEAR);
             scaled = &m_scaled;
         }
         cv::cvtColor(*scaled, dst, scaled->channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
