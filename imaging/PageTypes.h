@@ -15,3 +15,12 @@ enum PaperType : int {
     PaperType_Single = 1,   // one page
     PaperType_KeepSrc = 2,  // left as captured
 };
+
+// The colour mode of a page, and what colour-mode conversion turns a page into.
+enum ImgColorMode : int {
+    kColorModeColor = 0,
+    kColorModeGray = 1,
+    kColorModeRemoveBG = 2,         // background removed
+    kColorModeBW = 3,               // black and white
+    kColorModeWhitePaperSeal = 4,   // white paper, red seal kept
+};
