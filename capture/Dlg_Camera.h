@@ -46,6 +46,8 @@ public:
     std::atomic<std::uint8_t> m_bPauseShow{0};
     std::atomic<std::uint8_t> m_bStopAutoPage{0};
     std::atomic<int> m_nCaptureAddMode{0};
+    // The turn given to the camera's pictures, in degrees (a multiple of 90).
+    std::atomic<int> m_nRotateAngle{0};
 };
 
 // The "pid_" or "vid_" field of a device's display name ("\\?\usb#vid_046d&pid_0825&mi_00#..."):

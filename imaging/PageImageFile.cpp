@@ -45,6 +45,18 @@ bool writeImage(const QString& path, const cv::Mat& img, double dpiX, double dpi
     });
 }
 
+bool setFileResolution(const QString& path, int dpiX, int dpiY) {
+    if (dpiX <= 0 || dpiY <= 0)
+        return false;
+    ImageFileInfo info;
+    if (readImageFileInfo(path, &info) && info.format == ImageFileFormat::Jpeg)
+        return SaveFileAtomically(path, [&](const QString& temp) {
+            return copyJpegWithResolution(path, temp, dpiX, dpiY);
+        });
+    cv::Mat img;
+    return readImage(path, img) && writeImage(path, img, dpiX, dpiY);
+}
+
 bool copyFile(const QString& source, const QString& target) {
     if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile())
         return false;

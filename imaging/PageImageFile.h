@@ -24,6 +24,11 @@ bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX = nullptr, double* 
 // False, with the old file kept, when anything fails.
 bool writeImage(const QString& path, const cv::Mat& img, double dpiX, double dpiY);
 
+// Writes the resolution into the file: a JPEG file keeps its compressed picture as it is (only
+// its header changes), other formats are written anew. False, with the file as it was, when it
+// cannot be read or written.
+bool setFileResolution(const QString& path, int dpiX, int dpiY);
+
 // Copies a file byte for byte over target through a temporary beside it. False, with the old
 // target kept, when the source cannot be read or the copy cannot be written.
 bool copyFile(const QString& source, const QString& target);

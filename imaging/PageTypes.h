@@ -16,11 +16,21 @@ enum PaperType : int {
     PaperType_KeepSrc = 2,  // left as captured
 };
 
-// The colour mode of a page, and what colour-mode conversion turns a page into.
+// The colour modes of a page (a page's stored colour mode, the argument of a conversion).
 enum ImgColorMode : int {
     kColorModeColor = 0,
     kColorModeGray = 1,
-    kColorModeRemoveBG = 2,         // background removed
-    kColorModeBW = 3,               // black and white
-    kColorModeWhitePaperSeal = 4,   // white paper, red seal kept
+    kColorModeRemoveBG = 2,
+    kColorModeBW = 3,
+    kColorModeWhitePaperSeal = 4,
+};
+
+// Where a capture goes in the book.
+enum AddMode : int {
+    AddMode_InsertFront = 0,
+    AddMode_Replace = 1,
+    AddMode_InsertAfter = 2,
+    AddMode_Append = 3,
+    AddMode_FlatPreview = 4,
+    AddMode_ImageMerge = 5,
 };
