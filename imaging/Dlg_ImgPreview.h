@@ -141,6 +141,11 @@ public:
     // Waits, handling events, until every flattening worker has ended. GUI thread.
     void WaitFlatWorkers();
 
+    // Makes the current page's processed files anew from the copies beside its source and
+    // turns them into nColorMode (ImgColorMode); the capture colour-mode setting goes back to
+    // colour. 0 done or the page is in that mode already; -1 without a current page.
+    int ChangeCurPageColorMode(int nColorMode);
+
     // The thumbnail of a processed page (200 pixels on the longer side, in the KVThumbnail
     // folder beside it); with bApplyCaptureMode the page is first turned into the capture
     // settings' colour mode. False for a missing page or a thumbnail not written.

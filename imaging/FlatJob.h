@@ -69,6 +69,10 @@ FlatNames flatNames(const QString& source, const QString& sourceDir, const QStri
 // its size only for pages kept as captured). False for a missing page or a thumbnail not written.
 bool processedThumbnail(const QString& path, bool bApplyCaptureMode, const FlatContext& c);
 
+// Turns a page file into a colour mode (nothing for colour or a missing file): black and white
+// with the threshold setting's block, the page brought back to its size. Failures are logged.
+void applyColorMode(const FlatContext& c, const QString& path, int mode);
+
 // Writes the resolution of the settings into a file unless both values are 96 dpi.
 void stampResolution(const QString& path, const CSettingValues& settings);
 

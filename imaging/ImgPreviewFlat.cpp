@@ -1,5 +1,5 @@
 // The page view's flattening: new captures on a worker, imports at once, manual flattening along
-// the curve dots, pages kept as captured, and the colour mode of the current page.
+// the curve dots and pages kept as captured; the wait dialog's jobs that reach the page view.
 
 #include "imaging/Dlg_ImgPreview.h"
 
@@ -24,6 +24,7 @@
 #include <memory>
 #include <system_error>
 
+using fs::flat::applyColorMode;
 using fs::flat::FlatContext;
 using fs::flat::FlatNames;
 using fs::flat::processedThumbnail;
@@ -102,17 +103,15 @@ void shrinkLargeImport(const FlatContext& c, const QString& path) {
         c.Log(QStringLiteral("AutoFlat: the import %1 could not be written smaller").arg(path));
 }
 
-// Turns a page file into a colour mode as the flattening does: black and white with the
-// threshold setting's block, the page brought back to its size.
-void applyColorMode(const FlatContext& c, const QString& path, int mode) {
+}  // namespace
+
+void fs::flat::applyColorMode(const FlatContext& c, const QString& path, int mode) {
     if (mode <= kColorModeColor || !isFile(path))
         return;
     const int r = fs::SwitchForMode(mode, c.settings.m_strThreshold_FlatToBlackWhite).SwitchMode(path, mode, 2);
     if (r != 0)
-        c.Log(QStringLiteral("AutoFlat: %1 could not be turned into colour mode %2 (%3)").arg(path).arg(mode).arg(r));
+        c.Log(QStringLiteral("%1 could not be turned into colour mode %2 (%3)").arg(path).arg(mode).arg(r));
 }
-
-}  // namespace
 
 
 // ---- what the flattening reads --------------------------------------------------------------
@@ -571,6 +570,7 @@ void WireFlattening(WaitJobServices& s, CDlg_ImgPreview& view) {
         return view.ManualFlat(bRemoveFinger, bDoublePage, bExtra1);
     };
     s.SetCurveDotAuto = [&view](bool bDoublePage) { return view.SetCurveDotAuto(bDoublePage); };
+    s.ChangeCurPageColorMode = [&view](int nColorMode) { return view.ChangeCurPageColorMode(nColorMode); };
     s.AutoFlat_FlatPreview = [&view](int v, const QString& src, const QString& left, const QString& right,
                                      bool bRemoveFinger, int nOutputFormat, bool bExtra1, bool bDoublePage,
                                      bool bSeal, bool bExtra2) {
@@ -583,6 +583,7 @@ void UnwireFlattening(WaitJobServices& s) {
     s.AutoFlat = {};
     s.ManualFlat = {};
     s.SetCurveDotAuto = {};
+    s.ChangeCurPageColorMode = {};
     s.AutoFlat_FlatPreview = {};
 }
 

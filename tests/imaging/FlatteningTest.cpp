@@ -128,9 +128,10 @@ protected:
     }
     // The wait dialog's job for a mode, run on its thread.
     fs::JobOutcome runJob(int mode, std::uint8_t p1, std::uint8_t p2, int* result = nullptr,
-                          const QStringList& strings = {}) {
+                          const QStringList& strings = {}, int jobParam = -1) {
         fs::CWaitJob job;
         job.SetWaittingMode(mode, p1, p2, 0, 0, 0);
+        job.m_nJobParam = jobParam;
         if (strings.size() == 3) {
             job.m_strParam1 = strings[0];
             job.m_strParam2 = strings[1];
@@ -414,6 +415,69 @@ TEST_F(FlatteningTest, AutoFlatJobWithoutWholeImageFails) {
     int result = 0;
     EXPECT_EQ(runJob(WMode_AutoFlat, 1, 0, &result), fs::JobOutcome::Failed);
     EXPECT_EQ(result, -1);
+}
+
+// The colour-mode job makes the current page's files anew from the copies beside its source, so
+// that modes never stack and colour comes back; the capture colour mode goes back to colour, and
+// a page already in the mode asked keeps its files.
+TEST_F(FlatteningTest, CurrentPageColourModeStartsFromTheCopiesBesideTheSource) {
+    const QString name = QStringLiteral("20260301_101010_050");
+    // Paper with black print; the left page carries a red seal.
+    cv::Mat right(500, 400, CV_8UC3, cv::Scalar(225, 235, 240));
+    cv::putText(right, "Folio", {40, 250}, cv::FONT_HERSHEY_SIMPLEX, 3.0, cv::Scalar(20, 20, 20), 8);
+    cv::Mat left = right.clone();
+    cv::circle(left, {300, 400}, 60, cv::Scalar(30, 30, 220), cv::FILLED);
+    const QString path = capture(left, name);
+    ASSERT_TRUE(fs::zq::writeImageFile(half(name, true, false), left, 300, 300));
+    ASSERT_TRUE(fs::zq::writeImageFile(half(name, false, false), right, 300, 300));
+    // The processed pages are in another mode already (grey).
+    for (bool l : {true, false}) {
+        cv::Mat grey;
+        cv::cvtColor(l ? left : right, grey, cv::COLOR_BGR2GRAY);
+        ASSERT_TRUE(fs::zq::writeImageFile(half(name, l), grey, 300, 300));
+    }
+    CPageItem* page = addPage(path, PaperType_Double, kColorModeGray);
+    settings().m_strCameraSetting_ClrMode = QStringLiteral("2");
+    settings().m_strDPIX = settings().m_strDPIY = QStringLiteral("200");
+
+    // Seal on white paper: the seal keeps its red (which the grey pages no longer have).
+    int result = -5;
+    ASSERT_EQ(runJob(WMode_ColorMode, 0, 0, &result, {}, kColorModeWhitePaperSeal), fs::JobOutcome::Success);
+    EXPECT_EQ(page->m_nColorMode, kColorModeWhitePaperSeal);
+    EXPECT_EQ(settings().m_strCameraSetting_ClrMode, QStringLiteral("0"));
+    double dpiX = 0;
+    const cv::Mat sealed = readMat(half(name, true), &dpiX);
+    ASSERT_EQ(sealed.channels(), 3);
+    const cv::Vec3b seal = sealed.at<cv::Vec3b>(400, 300);
+    EXPECT_GT(seal[2], 150);
+    EXPECT_LT(seal[1], 100);
+    EXPECT_NEAR(dpiX, 200, 0.5);
+    EXPECT_GT(readMat(half(name, true, false)).at<cv::Vec3b>(400, 300)[2], 150) << "the copy is kept as it was";
+    for (bool l : {true, false})
+        expectThumbnailOf(thumb(name, l), half(name, l));
+    EXPECT_TRUE(isFile(bookDir() + "Processed/" + name + ".jpg")) << "the processed whole page";
+    settleViews();
+    EXPECT_EQ(view(1).imagePath(), half(name, true));
+    EXPECT_EQ(view(2).imagePath(), half(name, false));
+
+    // The same mode again changes nothing, not even the thumbnails.
+    const QByteArray pageBytes = fileBytes(half(name, true)), thumbBytes = fileBytes(thumb(name, true));
+    const QDateTime thumbTime = QFileInfo(thumb(name, true)).lastModified();
+    ASSERT_EQ(runJob(WMode_ColorMode, 0, 0, nullptr, {}, kColorModeWhitePaperSeal), fs::JobOutcome::Success);
+    EXPECT_EQ(fileBytes(half(name, true)), pageBytes);
+    EXPECT_EQ(QFileInfo(thumb(name, true)).lastModified(), thumbTime);
+
+    // Back to colour: the pages are the copies again, pixel for pixel.
+    ASSERT_EQ(runJob(WMode_ColorMode, 0, 0, nullptr, {}, kColorModeColor), fs::JobOutcome::Success);
+    EXPECT_EQ(page->m_nColorMode, kColorModeColor);
+    for (bool l : {true, false})
+        EXPECT_EQ(cv::norm(readMat(half(name, l)), readMat(half(name, l, false)), cv::NORM_INF), 0);
+
+    // Without a current page the job fails and nothing changes.
+    dlg->m_dlgFileList.SetBookNode(nullptr);
+    ASSERT_EQ(dlg->m_dlgFileList.GetCurItem(), nullptr);
+    EXPECT_EQ(runJob(WMode_ColorMode, 0, 0, nullptr, {}, kColorModeGray), fs::JobOutcome::Failed);
+    EXPECT_EQ(readMat(half(name, true)).channels(), 3);
 }
 
 // Thumbnails: 200 pixels on the longer side; the capture colour mode applied first when asked.
