@@ -32,6 +32,8 @@ private:
 CDlg_ImgPreview::CDlg_ImgPreview() : ChildPanel(IDD, QSize(800, 600), QColor(50, 50, 50)) {}
 
 CDlg_ImgPreview::~CDlg_ImgPreview() {
+    m_bFlatClosing = true;
+    WaitFlatWorkers();
     Folivue_Exit(m_hViewWhole);
     Folivue_Exit(m_hViewLeft);
     Folivue_Exit(m_hViewRight);
@@ -42,6 +44,7 @@ void CDlg_ImgPreview::Create(QWidget* parent) {
         return;
     ChildPanel::Create(parent);
     OnInitDialog();
+    RegisterFlatWorkers();
 }
 
 void CDlg_ImgPreview::OnInitDialog() {

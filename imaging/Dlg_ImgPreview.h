@@ -14,6 +14,7 @@
 // GUI thread, except SetImage_Whole/Left/Right and GetCurViewHandle, which jobs call from their
 // threads while the wait dialog is up: those run on the GUI thread for them.
 
+#include "imaging/FlatJob.h"
 #include "imaging/PageTypes.h"
 #include "imaging/PreviewLayout.h"
 #include "platform/WinCompat.h"
@@ -23,7 +24,11 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 class CDlg_ImgPreview : public fs::ChildPanel {
@@ -98,6 +103,62 @@ public:
     qintptr OnSelFrame(int nView);
     qintptr OnSwitchPageView(int nView);
 
+    // ---- Flattening of pages, their files, colour mode and thumbnails (ImgPreviewFlat.cpp,
+    // ImgPreviewFiles.cpp). A page is known by its source file. ----
+
+    // Flattens the whole image (the page's source file): a spread into its left and right page,
+    // one page into its left page, a page of paper type "keep source" copied as it is; then the
+    // copies beside the source, colour mode, resolution, thumbnails and page numbers. Captures
+    // are flattened on a worker: the result is 0 once it has started (-3: it could not start),
+    // and the worker tells the user when the flattening fails or a page could not be flattened,
+    // keeps the source and the page, refreshes the page list and the views and enables the scan
+    // button again. Imports are flattened at once: the result is the milliseconds taken, -1 when
+    // nothing was written, -2 when a page was written unflattened (the caller tells the user).
+    // -1 without a whole image; -2 when a page to keep as captured could not be written.
+    int AutoFlat(bool bRemoveFinger, bool bDoublePage, bool bExtra1, bool bSeal, bool bExtra2);
+    // The entry for a new page: its source file becomes the whole image, then AutoFlat.
+    int AutoFlat(const QString& strSource, bool bRemoveFinger, bool bDoublePage, bool bExtra1,
+                 bool bSeal, bool bExtra2);
+    // Flattens along the curve dots placed on the selected view, at once: the milliseconds, -1
+    // (the page keeps its files) or -2 (written unflattened).
+    int ManualFlat(bool bRemoveFinger, bool bDoublePage, bool bExtra1);
+    // Flattens a file into the two given files, for a preview: the library's result.
+    int AutoFlat_FlatPreview(int view, const QString& strSrc, const QString& strLeft,
+                             const QString& strRight, bool bRemoveFinger, int nOutputFormat,
+                             bool bExtra1, bool bDoublePage, bool bSeal, bool bExtra2);
+    // Places the curve dots on the page edges of the selected view: 0, or -1 with the user told.
+    int SetCurveDotAuto(bool bDoublePage);
+    // The automatic flattening of one file: the library's milliseconds, -1 or -2.
+    int FlatAuto(const QString& strSrc, const QString& strLeft, const QString& strRight,
+                 int nOutputFormat, bool bRemoveFinger, bool bDoublePage, bool bExtra1, bool bSeal,
+                 bool bExtra2, bool bColorPicture, const fs::flat::FlatContext& context);
+    int Flat(bool bAuto, const QString& strSrc, const QString& strLeft, const QString& strRight,
+             bool bRemoveFinger, int nOutputFormat, bool bExtra1, bool bDoublePage, bool bSeal,
+             bool bExtra2, bool bColorPicture, const fs::flat::FlatContext& context);
+    // The worker of AutoFlat, on its copy of the job record: 0, or -1 when the flattening
+    // failed.
+    int ThreadProc_Flat(const FlattenJob& job);
+    // Waits, handling events, until every flattening worker has ended. GUI thread.
+    void WaitFlatWorkers();
+
+    // Makes the current page's processed files anew from the copies beside its source and
+    // turns them into nColorMode (ImgColorMode); the capture colour-mode setting goes back to
+    // colour. 0 done or the page is in that mode already; -1 without a current page.
+    int ChangeCurPageColorMode(int nColorMode);
+
+    // The thumbnail of a processed page (200 pixels on the longer side, in the KVThumbnail
+    // folder beside it); with bApplyCaptureMode the page is first turned into the capture
+    // settings' colour mode. False for a missing page or a thumbnail not written.
+    bool SetThumbnail_processed(const QString& path, bool bApplyCaptureMode);
+    // Writes the resolution of the settings into the file when it differs from 96 dpi.
+    void ChangeDPI(const QString& path);
+    // Turns an image of the imaging library by the camera's rotation and brings it to the size
+    // (width, height), swapped for a quarter turn.
+    void RotateResizeImage(int width, int height, int nAngle, int& image);
+
+    std::mutex m_csFlat;        // guards m_flatJob and the workers
+    FlattenJob m_flatJob;
+
     int m_hViewWhole = 0;
     int m_hViewLeft = 0;
     int m_hViewRight = 0;
@@ -125,4 +186,20 @@ private:
     bool ViewsFollowPage() const;
     // Reads a page's files ahead for the views that will show them.
     void Prefetch(const fs::preview::PageImages& page);
+
+    // Flattening helpers (ImgPreviewFlat.cpp, ImgPreviewFiles.cpp).
+    fs::flat::FlatContext TakeFlatContext();
+    int KeepSourceFlat(const fs::flat::FlatContext& c, const fs::flat::FlatNames& names, int nColorMode);
+    void FinishFlat(const FlattenJob& job, int nResult, const QString& strLeft, const QString& strRight);
+    void RegisterFlatWorkers();
+    int DrawPageNumber(const QString& path, int nIndex);
+    void ShowFlatHint();
+
+    struct FlatWorker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;
+    };
+    std::vector<FlatWorker> m_flatThreads;   // under m_csFlat
+    std::atomic<bool> m_bFlatClosing{false};
+    bool m_bFlatRegistered = false;
 };

@@ -15,3 +15,22 @@ enum PaperType : int {
     PaperType_Single = 1,   // one page
     PaperType_KeepSrc = 2,  // left as captured
 };
+
+// The colour modes of a page (a page's stored colour mode, the argument of a conversion).
+enum ImgColorMode : int {
+    kColorModeColor = 0,
+    kColorModeGray = 1,
+    kColorModeRemoveBG = 2,
+    kColorModeBW = 3,
+    kColorModeWhitePaperSeal = 4,
+};
+
+// Where a capture goes in the book.
+enum AddMode : int {
+    AddMode_InsertFront = 0,
+    AddMode_Replace = 1,
+    AddMode_InsertAfter = 2,
+    AddMode_Append = 3,
+    AddMode_FlatPreview = 4,
+    AddMode_ImageMerge = 5,
+};
