@@ -330,10 +330,9 @@ TEST_F(Wizards, SelectingABookDropsPagesWithoutSourceButNeverTheirFiles) {
     EXPECT_EQ(pages, (QStringList{"a.jpg", "c.jpg"}));
     EXPECT_TRUE(QFileInfo::exists(source + "KVThumbnail/b.jpg")) << "no file is deleted";
     EXPECT_EQ(dlg->m_dlgFileList.GetCurItem(), book->m_arrItems.GetAt(1)) << "the last page";
-    // The page view, made after the tree, gets the last page as its pending pictures.
-    const std::array<QString, 3> paths = {lib + "/Books/Letters/1921/Processed/c_left.jpg",
-                                          lib + "/Books/Letters/1921/Processed/c_right.jpg",
-                                          source + "c.jpg"};
+    // The page view gets the last page; it was never flattened, so its captured picture is
+    // what the views show.
+    const std::array<QString, 3> paths = {QString(), QString(), source + "c.jpg"};
     EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath, paths);
 }
 
