@@ -5,19 +5,28 @@
 //    of the unflattened halves of the picture, with the mean over the pages of each language
 //    (Tesseract's reading of one Chinese page moves by several points when the same picture is
 //    shifted by a fraction of a pixel; the bench shows by how much);
-//  - time per spread at 5900 x 4400 on one core and on all cores;
-//  - page-turn detection on rendered turning sequences.
+//  - the same for the hard kinds of spreads (camera heights, strong curl, edges past the
+//    picture's border, books off the middle), each against the goals: OCR within 2 points of the
+//    flat rendering and not below the unflattened half, aspect error under 1 %, line deviation
+//    under 3 per mille; pages written unflattened (the flattening judged its result
+//    implausible) are marked;
+//  - time per spread at 5900 x 4400 on one core and on all cores, beside the time of decoding
+//    the spread and encoding its two halves in the same run, and the minor page faults per
+//    spread.
+// Page-turn detection has its own bench, turn-bench.
 //
-// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|speed|turn]
+// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|kinds|speed]
 //   --quick   fewer cases and a smaller picture (a few minutes instead of many)
 //   --size    the size of the pictures of the quality cases (5900x4400)
 //   --out     keeps the pictures and flat pages there
 //   --only    runs one of the three parts
+//   --no-ocr  leaves out the OCR columns (quicker)
+//   --kind N  runs only the N-th hard kind (from 0)
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
-#include "platform/folivue/PageTurn.h"
 #include "platform/scene/SceneRenderer.h"
+#include "platform/scene/SpreadKinds.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -26,6 +35,12 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <tesseract/baseapi.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <chrono>
@@ -131,7 +146,7 @@ size_t editDistance(const std::u32string& a, const std::u32string& b) {
 class Ocr {
 public:
     explicit Ocr(const char* lang) {
-        m_ok = m_api.Init(nullptr, lang) == 0;
+        m_ok = *lang && m_api.Init(nullptr, lang) == 0;
         m_api.SetPageSegMode(tesseract::PSM_AUTO);
     }
     ~Ocr() { m_api.End(); }
@@ -166,6 +181,70 @@ cv::Mat unflattenedHalf(const cv::Mat& img, const scene::PageTruth& page) {
     return img(box).clone();
 }
 
+// Whether some of a page's top or bottom edge lies outside the picture.
+bool edgeLeavesPicture(const scene::PageTruth& page, cv::Size size) {
+    for (const auto* edge : {&page.topEdge, &page.bottomEdge})
+        for (const QPointF& p : *edge)
+            if (p.y() < 0.5 || p.y() > size.height - 0.5)
+                return true;
+    return false;
+}
+
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// Processor time of the whole process (all threads), milliseconds.
+double cpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// Runs the process (all its threads) on the first CPU only, or on all of them again.
+void useOneCpu(bool one) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int n = one ? 1 : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    for (int i = 0; i < n; ++i)
+        CPU_SET(i, &set);
+    sched_setaffinity(0, sizeof(set), &set);
+    cv::setNumThreads(one ? 1 : -1);
+}
+
+double median3(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// One page's figures and whether they meet the goals.
+struct PageScore {
+    double perMille = -1, accFlat = -1, accRef = -1, accRaw = -1, aspectPct = 0;
+    int lines = 0;
+    bool meets() const {
+        const bool ocr = accFlat < 0 || (accRef - accFlat <= 2.0 && accFlat >= accRaw - 0.05);
+        return ocr && std::abs(aspectPct) < 1.0 && perMille >= 0 && perMille < 3.0;
+    }
+};
+
+PageScore scorePage(const cv::Mat& page, const cv::Mat& picture, const scene::PageTruth& truth, Ocr& ocr) {
+    PageScore s;
+    const double dev = lineDeviation(page, &s.lines);
+    s.perMille = dev < 0 ? -1 : 1000.0 * dev / page.rows;
+    const double aspect = static_cast<double>(page.cols) / page.rows;
+    const double truthAspect = static_cast<double>(truth.flat.image.cols) / truth.flat.image.rows;
+    s.aspectPct = 100.0 * (aspect / truthAspect - 1.0);
+    if (ocr.ok()) {
+        const QString text = truth.flat.text();
+        s.accFlat = ocr.accuracy(page, text);
+        s.accRef = ocr.accuracy(truth.flat.image, text);
+        s.accRaw = ocr.accuracy(unflattenedHalf(picture, truth), text);
+    }
+    return s;
+}
+
 // ---- the cases ----------------------------------------------------------------------------
 
 struct Case {
@@ -186,7 +265,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    bool quick = false;
+    bool quick = false, noOcr = false;
+    int onlyKind = -1;
     QSize size(5900, 4400);
     QString outDir, only;
     for (int i = 1; i < argc; ++i) {
@@ -198,6 +278,10 @@ int main(int argc, char** argv) {
             const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
             if (wh.size() == 2)
                 size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (a == "--kind" && i + 1 < argc) {
+            onlyKind = QString::fromLocal8Bit(argv[++i]).toInt();
+        } else if (a == "--no-ocr") {
+            noOcr = true;
         } else if (a == "--only" && i + 1 < argc) {
             only = QString::fromLocal8Bit(argv[++i]);
         } else if (a == "--out" && i + 1 < argc) {
@@ -317,67 +401,146 @@ int main(int argc, char** argv) {
         std::printf("\n");
     }
 
-    // ---- speed at full size ---------------------------------------------------------------
-    if (only.isEmpty() || only == "speed") {
-        scene::SpreadSpec spec = scene::defaultSpread(3);
-        spec.curl = 0.10;
-        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(5900, 4400), 0, 1);
-        const QString src = QDir(dir).filePath("speed.jpg");
-        cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
-        const QString left = QDir(dir).filePath("speed_left.jpg"), right = QDir(dir).filePath("speed_right.jpg");
-        std::printf("Time per spread at 5900x4400 (JPEG in, two JPEG pages out), median of 3 runs\n\n");
-        std::printf("| threads | automatic flattening ms | with finger and edge removal ms |\n|---|---|---|\n");
-        const int all = cv::getNumberOfCPUs();
-        for (int threads : {1, all}) {
-            cv::setNumThreads(threads);
-            double t[2];
-            for (int mode = 0; mode < 2; ++mode) {
-                std::vector<double> runs;
-                for (int k = 0; k < 3; ++k) {
-                    const double t0 = nowMs();
-                    const int res = Folivue_AutoFlat(0, src, left, right, mode, 2, 0, 1, 0, 0, 51, 1, mode, 0, 0, 0);
-                    runs.push_back(res < 0 ? -1 : nowMs() - t0);
+    // ---- the hard kinds ------------------------------------------------------------------
+    if (only.isEmpty() || only == "kinds") {
+        std::printf("Hard kinds of spreads, pictures %dx%d; goals: OCR within 2 points of the flat rendering and not below\n"
+                    "the unflattened half, aspect error under 1 %%, line deviation under 3 per mille\n\n",
+                    size.width(), size.height());
+        std::printf("| kind | page | result | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% | goals |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        std::vector<std::pair<scene::SpreadKind, const char*>> kinds;
+        for (const scene::SpreadKind& k : scene::spreadKinds("eng"))
+            kinds.emplace_back(k, "eng");
+        const auto chinese = scene::spreadKinds("chi_sim");
+        for (size_t i : {2u, 6u, 9u})
+            kinds.emplace_back(chinese[i], "chi_sim");
+        if (quick)
+            kinds.resize(6);
+        int pagesMet = 0, pagesAll = 0, unflattened = 0;
+        double worstAspect = 0, worstDev = 0, worstGap = -100, worstVsRaw = -100;
+        for (size_t ki = 0; ki < kinds.size(); ++ki) {
+            if (onlyKind >= 0 && static_cast<size_t>(onlyKind) != ki)
+                continue;
+            const auto& [kind, lang] = kinds[ki];
+            const scene::Rendered r = scene::makeSpread(kind.spec)->render(size, 0, 31 + ki);
+            const QString name = QString("%1%2").arg(kind.name, QString(lang) == "eng" ? "" : ", chi_sim");
+            const QString src = QDir(dir).filePath(QString("kind%1.jpg").arg(ki));
+            const QString left = QDir(dir).filePath(QString("kind%1_left.jpg").arg(ki));
+            const QString right = QDir(dir).filePath(QString("kind%1_right.jpg").arg(ki));
+            cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
+            const int res = Folivue_AutoFlat(0, src, left, right, 0, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0);
+            const bool cut = edgeLeavesPicture(r.truth.pages[0], r.image.size()) ||
+                             edgeLeavesPicture(r.truth.pages[1], r.image.size());
+            const char* result = res >= 0 ? "flattened" : res == -2 ? "kept unflattened" : "failed";
+            if (res == -2)
+                ++unflattened;
+            Ocr ocr(noOcr ? "" : lang);
+            for (int p = 0; p < 2; ++p) {
+                ++pagesAll;
+                const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
+                if (page.empty()) {
+                    std::printf("| %s%s | %s | %s | | | | | | no |\n", qPrintable(name), cut ? " (cut)" : "", p ? "right" : "left", result);
+                    continue;
                 }
-                std::sort(runs.begin(), runs.end());
-                t[mode] = runs[1];
+                const PageScore sc = scorePage(page, r.image, r.truth.pages[static_cast<size_t>(p)], ocr);
+                const bool met = sc.meets();
+                pagesMet += met;
+                worstAspect = std::max(worstAspect, std::abs(sc.aspectPct));
+                worstDev = std::max(worstDev, sc.perMille);
+                if (sc.accFlat >= 0) {
+                    worstGap = std::max(worstGap, sc.accRef - sc.accFlat);
+                    worstVsRaw = std::max(worstVsRaw, sc.accRaw - sc.accFlat);
+                }
+                std::printf("| %s%s | %s | %s | %.2f (%d lines) | %.1f | %.1f | %.1f | %+.2f | %s |\n", qPrintable(name),
+                            cut ? " (cut)" : "", p ? "right" : "left", result, sc.perMille, sc.lines, sc.accFlat, sc.accRef,
+                            sc.accRaw, sc.aspectPct, met ? "yes" : "no");
+                std::fflush(stdout);
             }
-            std::printf("| %d | %.0f | %.0f |\n", threads, t[0], t[1]);
-            std::fflush(stdout);
         }
-        cv::setNumThreads(-1);
+        std::printf("\npages meeting every goal: %d of %d; kept unflattened: %d spreads; worst aspect error %.2f %%, worst line "
+                    "deviation %.2f per mille, worst OCR gap to the flat rendering %.1f points, worst OCR below the unflattened "
+                    "half %.1f points\n\n",
+                    pagesMet, pagesAll, unflattened, worstAspect, worstDev, worstGap, worstVsRaw);
     }
 
-    // ---- page-turn detection --------------------------------------------------------------
-    if (!only.isEmpty() && only != "turn")
-        return 0;
-    std::printf("\nPage-turn detection on rendered turning sequences (a frame every test)\n\n");
-    std::printf("| sequence | frames | turns | captures | captures while moving | capture frame (first settled) |\n|---|---|---|---|---|---|\n");
-    const int sequences = quick ? 3 : 6;
-    for (int s = 0; s < sequences; ++s) {
-        scene::PageTurnSpec spec;
-        spec.spread = scene::defaultSpread(40 + s);
-        spec.spread.curl = 0.06 + 0.02 * s;
-        spec.frames = 24 + 4 * (s % 3);
-        spec.hand = true;
-        const auto sc = scene::makePageTurn(spec);
-        fs::folivue::PageTurnDetector d;
-        int captures = 0, bad = 0, firstSettled = -1, captureFrame = -1;
-        const int rest = 6;  // the settled spread is shown for a while after the sequence
-        const int n = sc->frameCount();
-        for (int f = 0; f < n + rest; ++f) {
-            const scene::Rendered r = sc->render(QSize(960, 720), std::min(f, n - 1), 100 + f);
-            if (firstSettled < 0 && r.truth.phase == scene::TurnPhase::Settled)
-                firstSettled = f;
-            const auto res = d.test(r.image, f == 0);
-            if (res.capture) {
-                ++captures;
-                captureFrame = f;
-                if (!r.truth.stable)
-                    ++bad;
-            }
+    // ---- speed at full size ---------------------------------------------------------------
+    if (only.isEmpty() || only == "speed") {
+        std::printf("Time per spread at 5900x4400 (JPEG in, two JPEG pages out) as the program runs (the same process\n"
+                    "flattening spread after spread), median of 3 runs after one more; one core: the process bound to one\n"
+                    "CPU. Beside it decoding the spread and encoding its two halves (OpenCV) in the same run, and the minor\n"
+                    "page faults per spread.\n\n");
+        double load[3] = {};
+        if (getloadavg(load, 3) > 0)
+            std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
+                        load[2], cv::getNumberOfCPUs());
+        std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | processor ms | page faults | with finger and edge removal ms | page faults |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        struct SpeedCase {
+            QString name;
+            scene::SpreadSpec spec;
+        };
+        std::vector<SpeedCase> speedCases;
+        {
+            scene::SpreadSpec spec = scene::defaultSpread(3);
+            spec.curl = 0.10;
+            speedCases.push_back({"curl 0.10", spec});
+            const auto kinds = scene::spreadKinds("eng");
+            speedCases.push_back({kinds[7].name, kinds[7].spec});
         }
-        std::printf("| %d | %d | 1 | %d | %d | %d (%d) |\n", s, n + rest, captures, bad, captureFrame, firstSettled);
-        std::fflush(stdout);
+        const int all = cv::getNumberOfCPUs();
+        for (size_t si = 0; si < speedCases.size(); ++si) {
+            const scene::Rendered r = scene::makeSpread(speedCases[si].spec)->render(QSize(5900, 4400), 0, 1);
+            const QString src = QDir(dir).filePath(QString("speed%1.jpg").arg(si));
+            cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
+            const QString left = QDir(dir).filePath("speed_left.jpg"), right = QDir(dir).filePath("speed_right.jpg");
+            double flat[2][2] = {};
+            // All cores first: threads started while the process is bound to one CPU stay bound.
+            for (int one = 0; one <= 1; ++one) {
+                useOneCpu(one != 0);
+                // Decoding the spread and encoding its halves, as a yardstick.
+                std::vector<double> ref;
+                for (int k = 0; k < 4; ++k) {
+                    const double t0 = nowMs();
+                    const cv::Mat img = cv::imread(src.toStdString(), cv::IMREAD_COLOR);
+                    const int half = img.cols / 2;
+                    cv::imwrite(left.toStdString(), img.colRange(0, half), {cv::IMWRITE_JPEG_QUALITY, 95});
+                    cv::imwrite(right.toStdString(), img.colRange(half, img.cols), {cv::IMWRITE_JPEG_QUALITY, 95});
+                    if (k > 0)
+                        ref.push_back(nowMs() - t0);
+                }
+                const double refMs = median3(ref);
+                double ms[2], faults[2], cpu = 0;
+                for (int mode = 0; mode < 2; ++mode) {
+                    std::vector<double> runs, f, c;
+                    for (int k = 0; k < 4; ++k) {
+                        const long f0 = minorFaults();
+                        const double c0 = cpuMs();
+                        const double t0 = nowMs();
+                        const int res = Folivue_AutoFlat(0, src, left, right, mode, 2, 0, 1, 0, 0, 51, 1, mode, 0, 0, 0);
+                        const double t = res == -1 ? -1 : nowMs() - t0;
+                        if (k > 0) {
+                            runs.push_back(t);
+                            f.push_back(static_cast<double>(minorFaults() - f0));
+                            c.push_back(cpuMs() - c0);
+                        }
+                    }
+                    if (mode == 0)
+                        cpu = median3(c);
+                    ms[mode] = median3(runs);
+                    faults[mode] = median3(f);
+                    flat[one][mode] = ms[mode];
+                }
+                std::printf("| %s | %d | %.0f | %.0f | %.2f | %.0f | %.0f | %.0f | %.0f |\n", qPrintable(speedCases[si].name),
+                            one ? 1 : all, refMs, ms[0], ms[0] / refMs, cpu, faults[0], ms[1], faults[1]);
+                std::fflush(stdout);
+            }
+            std::printf("| %s | speed-up %d cores over 1 | | %.2fx | | | | %.2fx | |\n", qPrintable(speedCases[si].name), all,
+                        flat[1][0] / flat[0][0], flat[1][1] / flat[0][1]);
+            useOneCpu(false);
+        }
+        useOneCpu(false);
+        std::printf("\n");
     }
+
     return 0;
 }

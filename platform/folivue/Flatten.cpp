@@ -1,11 +1,14 @@
 #include "platform/folivue/Flatten.h"
 
 #include "platform/folivue/ImageOps.h"
+#include "platform/folivue/PageShape.h"
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <mutex>
 #include <numeric>
 
 namespace fs::folivue {
@@ -23,45 +26,19 @@ constexpr double kMinPaperContrast = 45;
 // The part of a page's width next to the spine where the edges bend most and the gutter's
 // shadow disturbs them.
 constexpr double kSpineZone = 0.1;
+// A flat page whose text lines are bowed by more than this (of its height) has not been
+// flattened.
+constexpr double kMaxLineBow = 0.012;
 // The part of a flat page's width next to the spine that the gutter's shadow may darken.
 constexpr double kGutterShade = 0.12;
 
 constexpr double kPi = 3.14159265358979323846;
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    const size_t m = v.size() / 2;
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(m), v.end());
-    return v[m];
-}
-
-double percentile(std::vector<double> v, double f) {
-    if (v.empty())
-        return 0;
-    const size_t k = std::min(v.size() - 1, static_cast<size_t>(f * static_cast<double>(v.size())));
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-    return v[k];
-}
 
 cv::Mat rotationAbout(cv::Point2f c, double angleDeg, cv::Point2f shift = {}) {
     cv::Mat m = cv::getRotationMatrix2D(c, angleDeg, 1.0);
     m.at<double>(0, 2) += shift.x;
     m.at<double>(1, 2) += shift.y;
     return m;
-}
-
-// Bilinear sample of an 8-bit grey image, clamped at the borders.
-float sampleGrey(const cv::Mat& g, float x, float y) {
-    x = std::clamp(x, 0.f, static_cast<float>(g.cols) - 1.001f);
-    y = std::clamp(y, 0.f, static_cast<float>(g.rows) - 1.001f);
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    const uchar* r0 = g.ptr<uchar>(y0);
-    const uchar* r1 = g.ptr<uchar>(y0 + 1);
-    const float a = r0[x0] + (r0[x0 + 1] - r0[x0]) * fx;
-    const float b = r1[x0] + (r1[x0 + 1] - r1[x0]) * fx;
-    return a + (b - a) * fy;
 }
 
 // Bright, colourless paper, with the text inside it closed over.
@@ -172,8 +149,14 @@ std::vector<float> smoothEdge(const std::vector<double>& xs, const std::vector<d
                               int x1, double spineX, bool hasSpine, double tolerance) {
     const size_t n = xs.size();
     std::vector<float> out(static_cast<size_t>(x1 - x0 + 1), 0.f);
-    if (n < 4)
+    if (n < 8) {
+        // Too little to bend: the mean (the caller fills what was not seen).
+        double m = 0;
+        for (double y : ys)
+            m += y;
+        std::fill(out.begin(), out.end(), n ? static_cast<float>(m / static_cast<double>(n)) : 0.f);
         return out;
+    }
     const double width = std::max(1.0, static_cast<double>(x1 - x0));
     const double mid = (x0 + x1) / 2.0;
     auto nx = [&](double x) { return (x - mid) / (width / 2.0); };
@@ -590,6 +573,152 @@ bool findPagesUpright(const cv::Mat& mask, const cv::Mat& grey, bool doublePage,
     return true;
 }
 
+// Drops the samples whose point lies outside the picture (or on its border).
+template <typename Inside>
+void keepInside(std::vector<double>& xs, std::vector<double>& ys, const Inside& inside) {
+    size_t k = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (inside(xs[i], ys[i])) {
+            xs[k] = xs[i];
+            ys[k] = ys[i];
+            ++k;
+        }
+    xs.resize(k);
+    ys.resize(k);
+}
+
+// Which columns x0..x1 have a sample within reach.
+std::vector<char> coveredColumns(const std::vector<double>& xs, int x0, int x1, int reach) {
+    std::vector<char> out(static_cast<size_t>(x1 - x0 + 1), 0);
+    for (double x : xs) {
+        const int a = std::max(x0, static_cast<int>(std::floor(x)) - reach);
+        const int b = std::min(x1, static_cast<int>(std::ceil(x)) + reach);
+        for (int i = a; i <= b; ++i)
+            out[static_cast<size_t>(i - x0)] = 1;
+    }
+    return out;
+}
+
+// Fills the parts of a page's edges that lie outside the picture. Every text line and both
+// edges are y = cy + c * g(x) for one g (the page's nearness at column x), so an unseen stretch
+// of an edge follows from the text lines' scale g (NaN where unknown) or, where the page shows no
+// text, from the other edge. Each fill is bent to meet the seen edge at both ends of its gap.
+// False when part of an edge has nothing to follow (it is then left as the smooth bridge
+// between its seen parts).
+bool completeEdges(PageEdges& e, const std::vector<char>& seenT, const std::vector<char>& seenB,
+                   const std::vector<double>& g, double cy) {
+    const size_t n = e.top.size();
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    // c of each edge against g, and the ratio of the two edges' c where both are seen.
+    auto coefficient = [&](const std::vector<float>& edge, const std::vector<char>& seen) {
+        std::vector<double> r;
+        for (size_t i = 0; i < n; ++i)
+            if (seen[i] && !std::isnan(g[i]) && g[i] > 0)
+                r.push_back((edge[i] - cy) / g[i]);
+        return r.size() >= 4 ? median(r) : kNaN;
+    };
+    double ct = coefficient(e.top, seenT), cb = coefficient(e.bottom, seenB);
+    std::vector<double> ratio;
+    for (size_t i = 0; i < n; ++i)
+        if (seenT[i] && seenB[i] && std::abs(e.bottom[i] - cy) > 1)
+            ratio.push_back((e.top[i] - cy) / (e.bottom[i] - cy));
+    const double topOverBottom = ratio.size() >= 4 ? median(ratio) : !std::isnan(ct) && !std::isnan(cb) ? ct / cb : kNaN;
+    // An edge seen only where the page has no text takes its c from the other edge's.
+    if (std::isnan(cb) && !std::isnan(ct) && !std::isnan(topOverBottom) && std::abs(topOverBottom) > 1e-6)
+        cb = ct / topOverBottom;
+    if (std::isnan(ct) && !std::isnan(cb) && !std::isnan(topOverBottom))
+        ct = cb * topOverBottom;
+    // Where an edge is not seen: from the text, else from the other edge.
+    std::vector<double> mt(n, kNaN), mb(n, kNaN);
+    for (size_t i = 0; i < n; ++i) {
+        const bool text = !std::isnan(g[i]);
+        if (!seenT[i]) {
+            if (text && !std::isnan(ct))
+                mt[i] = cy + ct * g[i];
+            else if (seenB[i] && !std::isnan(topOverBottom))
+                mt[i] = cy + topOverBottom * (e.bottom[i] - cy);
+        }
+        if (!seenB[i]) {
+            if (text && !std::isnan(cb))
+                mb[i] = cy + cb * g[i];
+            else if (seenT[i] && !std::isnan(topOverBottom) && std::abs(topOverBottom) > 1e-6)
+                mb[i] = cy + (e.top[i] - cy) / topOverBottom;
+        }
+    }
+    // Where neither is seen and there is no text: one filled edge can still give the other.
+    for (size_t i = 0; i < n; ++i) {
+        if (!seenT[i] && std::isnan(mt[i]) && !std::isnan(mb[i]) && !std::isnan(topOverBottom))
+            mt[i] = cy + topOverBottom * (mb[i] - cy);
+        if (!seenB[i] && std::isnan(mb[i]) && !std::isnan(mt[i]) && !std::isnan(topOverBottom) &&
+            std::abs(topOverBottom) > 1e-6)
+            mb[i] = cy + (mt[i] - cy) / topOverBottom;
+    }
+    // The page's height where both edges are seen: a fill must stay near it.
+    std::vector<double> h;
+    for (size_t i = 0; i < n; ++i)
+        if (seenT[i] && seenB[i])
+            h.push_back(e.bottom[i] - e.top[i]);
+    const double hs = h.empty() ? 0 : median(h);
+    bool complete = true;
+    auto fill = [&](std::vector<float>& edge, const std::vector<char>& seen, const std::vector<double>& model) {
+        size_t i = 0;
+        while (i < n) {
+            if (seen[i]) {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < n && !seen[j])
+                ++j;
+            bool ok = true;
+            for (size_t k = i; k < j; ++k)
+                ok = ok && !std::isnan(model[k]);
+            if (!ok) {
+                complete = false;
+                i = j;
+                continue;
+            }
+            // The seen edge against the model next to the gap.
+            auto offsetAt = [&](size_t k) {
+                if (!std::isnan(g[k]) && seen[k]) {
+                    const double c = &edge == &e.top ? ct : cb;
+                    if (!std::isnan(c))
+                        return edge[k] - (cy + c * g[k]);
+                }
+                return edge[k] - model[k == i - 1 ? i : j - 1];
+            };
+            // An end whose seen edge is far off the model (a corner, the cover) is not met.
+            double d0 = i > 0 ? offsetAt(i - 1) : kNaN;
+            double d1 = j < n ? offsetAt(j) : kNaN;
+            if (std::abs(d0) > 0.03 * hs)
+                d0 = kNaN;
+            if (std::abs(d1) > 0.03 * hs)
+                d1 = kNaN;
+            for (size_t k = i; k < j; ++k) {
+                const double t = (static_cast<double>(k) - i + 1) / (static_cast<double>(j) - i + 1);
+                double d = 0;
+                if (!std::isnan(d0) && !std::isnan(d1))
+                    d = d0 + (d1 - d0) * t;
+                else if (!std::isnan(d0))
+                    d = d0;
+                else if (!std::isnan(d1))
+                    d = d1;
+                edge[k] = static_cast<float>(model[k] + d);
+            }
+            i = j;
+        }
+    };
+    fill(e.top, seenT, mt);
+    fill(e.bottom, seenB, mb);
+    // A fill that makes the page much taller or lower than where it was seen followed nothing real.
+    for (size_t i = 0; i < n && complete; ++i)
+        if (!seenT[i] || !seenB[i]) {
+            const double hi = e.bottom[i] - e.top[i];
+            complete = hs > 0 && hi > 0.6 * hs && hi < 1.7 * hs;
+        }
+    return complete;
+}
+
 }  // namespace
 
 float PageEdges::topAt(double x) const {
@@ -631,7 +760,7 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         return false;
     const double scale = std::min(1.0, static_cast<double>(kDetectSide) / std::max(bgr.cols, bgr.rows));
     cv::Mat small;
-    cv::resize(bgr, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    shrinkArea(bgr, small, scale);
     const cv::Mat mask0 = largeParts(paperMask(small));
     if (cv::countNonZero(mask0) == 0)
         return false;
@@ -690,6 +819,14 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
                                 toFull(0, median(bv)).y, static_cast<int>(std::ceil(8 * inv)));
     }
     const int step = std::max(2, static_cast<int>(std::lround(inv)));
+    // An edge is seen where it lies inside the picture, off its border; where the page runs
+    // past the border the paper mask ends at the border, which is no edge of the page.
+    const double border = 2.5 * inv + 2;
+    auto inside = [&](double x, double y) {
+        const cv::Point2f q = model.fromUpright(cv::Point2f(static_cast<float>(x), static_cast<float>(y)));
+        return q.x >= border && q.y >= border && q.x <= bgr.cols - 1 - border && q.y <= bgr.rows - 1 - border;
+    };
+    const double cy = bgr.rows / 2.0;
     for (size_t p = 0; p < pages.x0.size(); ++p) {
         PageEdges e;
         e.x0 = static_cast<int>(std::floor(toFull(pages.x0[p], 0).x));
@@ -703,26 +840,38 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         }
         if (e.x1 - e.x0 < 16)
             return false;
-        // Coarse edges of the columns of this page, in full upright pixels.
-        std::vector<double> cxs, ctop, cbot;
+        // Coarse edges of the columns of this page, in full upright pixels, where they are seen.
+        std::vector<double> txs, tys, bxs, bys, outT, outB;
+        int columns = 0;
         for (int x = e.x0; x <= e.x1; x += step) {
             const double sxSmall = (x - bgr.cols / 2.0) * scale + smallCentre.x + pad;
             const int sx = std::clamp(static_cast<int>(std::lround(sxSmall)), 0, mask.cols - 1);
             const int t = top[static_cast<size_t>(sx)], b = bottom[static_cast<size_t>(sx)];
             if (t < 0 || b < 0)
                 continue;
-            cxs.push_back(x);
-            ctop.push_back(toFull(0, t).y);
-            cbot.push_back(toFull(0, b).y);
+            ++columns;
+            const double yt = toFull(0, t).y, yb = toFull(0, b).y;
+            if (inside(x, yt - 3 * inv)) {
+                txs.push_back(x);
+                tys.push_back(yt);
+            } else {
+                outT.push_back(x);
+            }
+            if (inside(x, yb + 3 * inv)) {
+                bxs.push_back(x);
+                bys.push_back(yb);
+            } else {
+                outB.push_back(x);
+            }
         }
-        if (cxs.size() < 8)
+        if (columns < 8 || txs.size() + bxs.size() < 8)
             return false;
         std::vector<double> xt, yt, xb, yb;
-        refineEdge(fullGrey, model, cxs, ctop, true, 3.0 * inv, xt, yt);
-        refineEdge(fullGrey, model, cxs, cbot, false, 3.0 * inv, xb, yb);
+        refineEdge(fullGrey, model, txs, tys, true, 3.0 * inv, xt, yt);
+        refineEdge(fullGrey, model, bxs, bys, false, 3.0 * inv, xb, yb);
         // Where the full-resolution step is missing the coarse edge stands in.
-        if (xt.size() < cxs.size() / 3) { xt = cxs; yt = ctop; }
-        if (xb.size() < cxs.size() / 3) { xb = cxs; yb = cbot; }
+        if (xt.size() < txs.size() / 3) { xt = txs; yt = tys; }
+        if (xb.size() < bxs.size() / 3) { xb = bxs; yb = bys; }
         const bool hasSpine = doublePage;
         const double sxFull = p == 0 ? e.x1 : e.x0;
         if (hasSpine) {
@@ -730,8 +879,24 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
             followEdgeToSpine(fullGrey, model, xt, yt, sxFull, zone, step, true, 3.0 * inv);
             followEdgeToSpine(fullGrey, model, xb, yb, sxFull, zone, step, false, 3.0 * inv);
         }
+        keepInside(xt, yt, inside);
+        keepInside(xb, yb, inside);
+        // Gaps where the edge is inside the picture but faint are bridged by the smoothing;
+        // what lies outside is filled below.
+        e.seen = static_cast<float>(std::min(1.0, static_cast<double>(txs.size() + bxs.size()) / (2.0 * columns)));
+        std::vector<char> seenT = coveredColumns(outT, e.x0, e.x1, step);
+        std::vector<char> seenB = coveredColumns(outB, e.x0, e.x1, step);
+        for (char& c : seenT) c = !c;
+        for (char& c : seenB) c = !c;
         e.top = smoothEdge(xt, yt, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
         e.bottom = smoothEdge(xb, yb, e.x0, e.x1, sxFull, hasSpine, std::max(1.0, inv));
+        if (std::find(seenT.begin(), seenT.end(), 0) != seenT.end() ||
+            std::find(seenB.begin(), seenB.end(), 0) != seenB.end()) {
+            // Part of an edge lies outside the picture: its shape follows from the other edge
+            // and from the text lines.
+            const std::vector<double> g = textLineScale(fullGrey, model, e, cy);
+            e.shapeKnown = completeEdges(e, seenT, seenB, g, cy);
+        }
         model.pages.push_back(std::move(e));
     }
     for (const PageEdges& e : model.pages) {
@@ -739,6 +904,7 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
             if (e.bottom[i] - e.top[i] < 8)
                 return false;
     }
+    model.focal = focalPrior(model);
     return !model.pages.empty();
 }
 
@@ -883,96 +1049,31 @@ namespace {
 struct ColumnMap {
     std::vector<float> x;  // per output column
     int width = 0, height = 0;
+    double lowest = 1, highest = 1;  // the page's least and greatest apparent height over its reference
 };
 
-ColumnMap columnMap(const PageEdges& e, cv::Size imageSize, double focal) {
+ColumnMap columnMap(const PageEdges& e, const BookModel& model) {
     ColumnMap cm;
-    const int n = e.x1 - e.x0 + 1;
-    std::vector<double> h(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        h[static_cast<size_t>(i)] = std::max(1.0, static_cast<double>(e.bottom[static_cast<size_t>(i)] - e.top[static_cast<size_t>(i)]));
-    // Smooth the apparent height: its slope becomes the page's slope.
-    cv::Mat hm(1, n, CV_64F, h.data());
-    cv::Mat hs;
-    const double sigma = std::max(2.0, 0.004 * n);
-    cv::GaussianBlur(hm, hs, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
-
-    // The page rises from the gutter: near the spine its apparent height only grows. A dip
-    // there (the cover or a shadow in the gutter disturbing an edge) would read as a steep
-    // slope and stretch the page, so the heights are pooled until they rise (pool adjacent
-    // violators) over the part of the page next to the spine.
-    if (e.spineRight || e.spineLeft) {
-        const int zone = std::max(2, n / 8);
-        std::vector<double> val, wt;
-        std::vector<int> len;
-        for (int k = 0; k < zone; ++k) {
-            const int i = e.spineRight ? n - 1 - k : k;
-            val.push_back(hs.at<double>(i));
-            wt.push_back(1.0);
-            len.push_back(1);
-            while (val.size() > 1 && val[val.size() - 2] > val.back()) {
-                const size_t b = val.size() - 1;
-                val[b - 1] = (val[b - 1] * wt[b - 1] + val[b] * wt[b]) / (wt[b - 1] + wt[b]);
-                wt[b - 1] += wt[b];
-                len[b - 1] += len[b];
-                val.pop_back();
-                wt.pop_back();
-                len.pop_back();
-            }
-        }
-        int k = 0;
-        for (size_t b = 0; b < val.size(); ++b)
-            for (int j = 0; j < len[b]; ++j, ++k)
-                hs.at<double>(e.spineRight ? n - 1 - k : k) = val[b];
-    }
-
+    const std::vector<double> hs = apparentHeight(e);
+    const int n = static_cast<int>(hs.size());
     // The reference height: at the spine, or where the page lies lowest.
     double ref;
     const int band = std::max(1, n / 200);
     if (e.spineRight || e.spineLeft) {
         double s = 0;
         for (int i = 0; i < band; ++i)
-            s += hs.at<double>(e.spineRight ? n - 1 - i : i);
+            s += hs[static_cast<size_t>(e.spineRight ? n - 1 - i : i)];
         ref = s / band;
     } else {
-        double mn = 1e18;
-        for (int i = 0; i < n; ++i)
-            mn = std::min(mn, hs.at<double>(i));
-        ref = mn;
+        ref = *std::min_element(hs.begin(), hs.end());
     }
-    const double f = focal * std::max(imageSize.width, imageSize.height);
-    const double cx = imageSize.width / 2.0;
-    // Arc length over knots a few pixels apart (the slope of a noisy height would add width).
-    const int knot = std::max(1, std::min(8, n / 64));
-    std::vector<double> arc(static_cast<size_t>(n), 0.0);
-    double acc = 0, px = 0, pz = 0;
-    int prevI = 0;
-    for (int i = 0; i < n; i += knot) {
-        const double s = hs.at<double>(i) / ref;
-        const double x = e.x0 + i;
-        const double X = cx + (x - cx) / s;
-        const double Z = f * (1.0 - 1.0 / s);
-        if (i > 0) {
-            const double d = std::hypot(X - px, Z - pz);
-            for (int j = prevI + 1; j <= i; ++j)
-                arc[static_cast<size_t>(j)] = acc + d * (j - prevI) / (i - prevI);
-            acc += d;
-        }
-        px = X;
-        pz = Z;
-        prevI = i;
-    }
-    if (prevI < n - 1) {
-        const double s = hs.at<double>(n - 1) / ref;
-        const double x = e.x1;
-        const double d = std::hypot(cx + (x - cx) / s - px, f * (1.0 - 1.0 / s) - pz);
-        for (int j = prevI + 1; j < n; ++j)
-            arc[static_cast<size_t>(j)] = acc + d * (j - prevI) / (n - 1 - prevI);
-        acc += d;
-    }
+    cm.lowest = *std::min_element(hs.begin(), hs.end()) / ref;
+    cm.highest = *std::max_element(hs.begin(), hs.end()) / ref;
+    const double f = model.focal > 0 ? model.focal : focalPrior(model);
+    const std::vector<double> arc = arcLength(e, hs, ref, model.imageSize.width / 2.0, f);
+    const double acc = arc.back();
     // The flat page keeps the best resolution the picture offers.
-    std::vector<double> hv(h);
-    const double outH = percentile(hv, 0.95);
+    const double outH = percentile(hs, 0.95);
     const double q = outH / ref;
     cm.height = std::max(1, static_cast<int>(std::lround(outH)));
     cm.width = std::max(1, static_cast<int>(std::lround(acc * q)));
@@ -989,14 +1090,20 @@ ColumnMap columnMap(const PageEdges& e, cv::Size imageSize, double focal) {
     return cm;
 }
 
-cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const PageEdges& e, double focal) {
-    const ColumnMap cm = columnMap(e, model.imageSize, focal);
-    cv::Mat out(cm.height, cm.width, bgr.type());
-    std::vector<float> top(static_cast<size_t>(cm.width)), bot(top.size());
+// The page's rows between its edges at the columns of a column map.
+void edgesAtColumns(const PageEdges& e, const ColumnMap& cm, std::vector<float>& top, std::vector<float>& bot) {
+    top.resize(static_cast<size_t>(cm.width));
+    bot.resize(top.size());
     for (int u = 0; u < cm.width; ++u) {
         top[static_cast<size_t>(u)] = e.topAt(cm.x[static_cast<size_t>(u)]);
         bot[static_cast<size_t>(u)] = e.bottomAt(cm.x[static_cast<size_t>(u)]);
     }
+}
+
+// Output column u, row v takes the upright point (cm.x[u], top[u] + (bot[u] - top[u]) * v / height).
+cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const ColumnMap& cm, const std::vector<float>& top,
+                  const std::vector<float>& bot, const cv::Scalar& paper) {
+    cv::Mat out(cm.height, cm.width, bgr.type());
     const double a = model.angleDeg * kPi / 180.0;
     const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
     const float icx = model.imageSize.width / 2.f, icy = model.imageSize.height / 2.f;
@@ -1005,7 +1112,11 @@ cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const PageEdges& e
     cv::parallel_for_(cv::Range(0, strips), [&](const cv::Range& r) {
         for (int k = r.start; k < r.end; ++k) {
             const int v0 = k * kStrip, v1 = std::min(cm.height, v0 + kStrip);
-            cv::Mat mx(v1 - v0, cm.width, CV_32F), my(v1 - v0, cm.width, CV_32F);
+            // Kept per thread: fresh maps for every strip would cost a page fault per 4 KB.
+            thread_local cv::Mat mapX, mapY;
+            mapX.create(kStrip, cm.width, CV_32F);
+            mapY.create(kStrip, cm.width, CV_32F);
+            cv::Mat mx = mapX.rowRange(0, v1 - v0), my = mapY.rowRange(0, v1 - v0);
             for (int v = v0; v < v1; ++v) {
                 const float t = (static_cast<float>(v) + 0.5f) / static_cast<float>(cm.height);
                 float* px = mx.ptr<float>(v - v0);
@@ -1019,16 +1130,107 @@ cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const PageEdges& e
                 }
             }
             cv::Mat dst = out.rowRange(v0, v1);
-            cv::remap(bgr, dst, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            // What lies beyond the picture is paper, not the picture's last row drawn out.
+            cv::remap(bgr, dst, mx, my, cv::INTER_LINEAR, cv::BORDER_CONSTANT, paper);
         }
     });
     return out;
 }
 
+// The paper's colour of a page: the median of its brighter pixels.
+cv::Scalar paperOf(const cv::Mat& bgr, const BookModel& model, const PageEdges& e) {
+    std::vector<double> g, c[3];
+    for (int gu = 0; gu < 24; ++gu) {
+        const double x = e.x0 + (gu + 0.5) * (e.x1 - e.x0) / 24;
+        for (int gv = 0; gv < 24; ++gv) {
+            const double y = e.topAt(x) + (gv + 0.5) / 24 * (e.bottomAt(x) - e.topAt(x));
+            const cv::Point2f q = model.fromUpright(cv::Point2f(static_cast<float>(x), static_cast<float>(y)));
+            if (q.x < 0 || q.y < 0 || q.x >= bgr.cols || q.y >= bgr.rows)
+                continue;
+            const cv::Vec3b v = bgr.at<cv::Vec3b>(static_cast<int>(q.y), static_cast<int>(q.x));
+            g.push_back(v[0] + v[1] + v[2]);
+            for (int k = 0; k < 3; ++k)
+                c[k].push_back(v[k]);
+        }
+    }
+    if (g.empty())
+        return cv::Scalar::all(255);
+    const double cut = percentile(g, 0.5);
+    std::vector<double> keep[3];
+    for (size_t i = 0; i < g.size(); ++i)
+        if (g[i] >= cut)
+            for (int k = 0; k < 3; ++k)
+                keep[k].push_back(c[k][i]);
+    return cv::Scalar(median(keep[0]), median(keep[1]), median(keep[2]));
+}
+
+// The deskewed page without flattening: the upright box from the page's first to its last
+// column and from its highest to its lowest edge, kept inside the picture.
+cv::Mat uprightHalf(const cv::Mat& bgr, const BookModel& model, const PageEdges& e, const cv::Scalar& paper) {
+    double y0 = *std::min_element(e.top.begin(), e.top.end());
+    double y1 = *std::max_element(e.bottom.begin(), e.bottom.end());
+    // The picture's upright extent along the middle column.
+    const double xm = (e.x0 + e.x1) / 2.0;
+    auto inside = [&](double y) {
+        const cv::Point2f q = model.fromUpright(cv::Point2f(static_cast<float>(xm), static_cast<float>(y)));
+        return q.y >= 0 && q.y <= model.imageSize.height - 1 && q.x >= 0 && q.x <= model.imageSize.width - 1;
+    };
+    while (y0 < y1 && !inside(y0))
+        y0 += 1;
+    while (y1 > y0 && !inside(y1))
+        y1 -= 1;
+    ColumnMap cm;
+    cm.width = e.x1 - e.x0 + 1;
+    cm.height = std::max(1, static_cast<int>(std::lround(y1 - y0)));
+    cm.x.resize(static_cast<size_t>(cm.width));
+    for (int u = 0; u < cm.width; ++u)
+        cm.x[static_cast<size_t>(u)] = static_cast<float>(e.x0 + u);
+    const std::vector<float> top(static_cast<size_t>(cm.width), static_cast<float>(y0));
+    const std::vector<float> bot(static_cast<size_t>(cm.width), static_cast<float>(y0 + cm.height));
+    return remapPage(bgr, model, cm, top, bot, paper);
+}
+
+// Why a flat page cannot be right, or empty when it may be: its size against the part of the
+// picture it came from, how much of it lies outside the picture, how bowed its text lines are.
+std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vector<float>& top,
+                        const std::vector<float>& bot, const BookModel& model, bool doublePage) {
+    if (!e.shapeKnown)
+        return "part of an edge lies outside the picture and the text does not show its shape";
+    // A page comes no nearer the camera than a camera close over a deep bulge would see.
+    if (cm.highest > 1.6 || cm.lowest < 0.6)
+        return "apparent height from " + std::to_string(cm.lowest) + " to " + std::to_string(cm.highest) +
+               " times the reference";
+    const double aspect = static_cast<double>(cm.width) / cm.height;
+    if (doublePage ? (aspect < 0.25 || aspect > 1.6) : (aspect < 0.15 || aspect > 6.5))
+        return "width to height " + std::to_string(aspect);
+    // Flattening lengthens a page by its bends: not to twice what the picture shows, nor shortens it much.
+    std::vector<double> h;
+    for (size_t i = 0; i < e.top.size(); ++i)
+        h.push_back(e.bottom[i] - e.top[i]);
+    const double seenWidth = (e.x1 - e.x0 + 1) * cm.height / std::max(1.0, median(h));
+    const double stretch = cm.width / std::max(1.0, seenWidth);
+    if (stretch > 2.0 || stretch < 0.5)
+        return "flat width " + std::to_string(stretch) + " times the width seen";
+    // Most of the page must come from inside the picture.
+    int outside = 0, total = 0;
+    for (int gu = 0; gu < 32; ++gu) {
+        const size_t u = static_cast<size_t>((gu + 0.5) * cm.width / 32);
+        for (int gv = 0; gv < 32; ++gv) {
+            const double t = (gv + 0.5) / 32;
+            const cv::Point2f q = model.fromUpright(cv::Point2f(cm.x[u], top[u] + (bot[u] - top[u]) * static_cast<float>(t)));
+            ++total;
+            outside += q.x < 0 || q.y < 0 || q.x > model.imageSize.width - 1 || q.y > model.imageSize.height - 1;
+        }
+    }
+    if (outside > total * 0.12)
+        return std::to_string(100 * outside / total) + " % of the page lies outside the picture";
+    return {};
+}
+
 }  // namespace
 
-std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
-                                  const FlattenOptions& options) {
+std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
+                                     const FlattenOptions& options) {
     if (bgr.empty() || bgr.type() != CV_8UC3)
         return {};
     for (const PageEdges& e : model.pages)
@@ -1036,14 +1238,32 @@ std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
             e.bottom.size() != e.top.size())
             return {};
     // The pages are independent: each on its own thread where there are several.
-    std::vector<cv::Mat> pages(model.pages.size());
+    std::vector<FlatResult> pages(model.pages.size());
     cv::parallel_for_(cv::Range(0, static_cast<int>(pages.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const PageEdges& e = model.pages[static_cast<size_t>(i)];
-            cv::Mat page = remapPage(bgr, model, e, options.focal);
-            trimStackEdges(page, e.spineLeft, e.spineRight);
-            if (options.evenLight)
-                evenGutter(page, e.spineLeft, e.spineRight);
+            FlatResult& res = pages[static_cast<size_t>(i)];
+            const cv::Scalar paper = paperOf(bgr, model, e);
+            const ColumnMap cm = columnMap(e, model);
+            std::vector<float> top, bot;
+            edgesAtColumns(e, cm, top, bot);
+            res.why = implausible(e, cm, top, bot, model, options.doublePage);
+            cv::Mat page;
+            if (res.why.empty()) {
+                page = remapPage(bgr, model, cm, top, bot, paper);
+                const double bow = lineBow(page);
+                if (bow > kMaxLineBow)
+                    res.why = "text lines bowed by " + std::to_string(bow * 1000) + " per mille";
+            }
+            if (!res.why.empty()) {
+                res.flattened = false;
+                page = uprightHalf(bgr, model, e, paper);
+            } else {
+                // Along a flat page's sides lie the stack's edges and the gutter's shadow.
+                trimStackEdges(page, e.spineLeft, e.spineRight);
+                if (options.evenLight)
+                    evenGutter(page, e.spineLeft, e.spineRight);
+            }
             // The outer side of a page is away from its spine.
             if (options.removeFinger)
                 removeFingers(page, !e.spineLeft, !e.spineRight);
@@ -1051,7 +1271,7 @@ std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
                 removeDarkEdges(page);
             if (options.evenLight)
                 evenLight(page);
-            pages[static_cast<size_t>(i)] = page;
+            res.page = page;
         }
     });
     return pages;
@@ -1063,7 +1283,7 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
     // Find skin on a small copy; fill at full size.
     const double scale = std::min(1.0, 800.0 / std::max(page.cols, page.rows));
     cv::Mat small;
-    cv::resize(page, small, cv::Size(), scale, scale, cv::INTER_AREA);
+    shrinkArea(page, small, scale);
     cv::Mat hsv;
     cv::cvtColor(small, hsv, cv::COLOR_BGR2HSV);
     cv::Mat skin(small.size(), CV_8UC1);
@@ -1113,58 +1333,84 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
 void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32)
         return;
-    const cv::Mat grey = toGrey(page);
-    const cv::Mat paper = paperLevel(grey);
-    cv::Mat dark(grey.size(), CV_8UC1);
-    for (int y = 0; y < grey.rows; ++y) {
-        const uchar* g = grey.ptr<uchar>(y);
-        const uchar* p = paper.ptr<uchar>(y);
-        uchar* d = dark.ptr<uchar>(y);
-        for (int x = 0; x < grey.cols; ++x)
-            d[x] = g[x] * 100 < p[x] * 88 ? 1 : 0;
-    }
-    // Per column (row) near a side: the part of the middle of its length that is dark. An
-    // edge of the stack is dark along most of the page; text and shadows are not.
-    auto darkShare = [&](bool column, int i) {
-        const int len = column ? dark.rows : dark.cols;
-        const int a = len / 10, b = len - len / 10;
-        int n = 0;
-        for (int k = a; k < b; ++k)
-            n += column ? dark.at<uchar>(k, i) : dark.at<uchar>(i, k);
-        return static_cast<double>(n) / std::max(1, b - a);
-    };
-    // The innermost stack line within the band along one side; -1 when there is none.
-    auto innermost = [&](bool column, bool fromStart) {
-        const int len = column ? dark.cols : dark.rows;
-        const int band = std::max(3, len / 25);
-        int found = -1;
-        for (int k = 0; k < band; ++k) {
-            const int i = fromStart ? k : len - 1 - k;
-            if (darkShare(column, i) > 0.45)
-                found = k;
+    // The paper's level on a small copy; darkness tested at full size only in the bands along
+    // the sides where the stack shows.
+    const SmallLevel paper = smallPaperLevel(page, 24, true);
+    const int bandX = std::max(3, page.cols / 25), bandY = std::max(3, page.rows / 25);
+    // Dark pixels per column of the two side bands (over the middle of the rows) and per row of
+    // the top and bottom bands (over the middle of the columns).
+    std::vector<int> colDark(static_cast<size_t>(2 * bandX), 0), rowDark(static_cast<size_t>(2 * bandY), 0);
+    std::mutex sums;
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& r) {
+        std::vector<int> cols(colDark.size(), 0), rows(rowDark.size(), 0);
+        std::vector<float> level(static_cast<size_t>(page.cols));
+        const int ya = page.rows / 10, yb = page.rows - page.rows / 10;
+        const int xa = page.cols / 10, xb = page.cols - page.cols / 10;
+        for (int y = r.start; y < r.end; ++y) {
+            const bool midRow = y >= ya && y < yb;
+            const int rowBand = y < bandY ? y : y >= page.rows - bandY ? bandY + (page.rows - 1 - y) : -1;
+            if (!midRow && rowBand < 0)
+                continue;
+            if (rowBand >= 0) {
+                paper.row(y, level.data());
+            } else {
+                paper.row(y, level.data(), 0, bandX);
+                paper.row(y, level.data(), page.cols - bandX, page.cols);
+            }
+            const cv::Vec3b* px = page.ptr<cv::Vec3b>(y);
+            auto dark = [&](int x) {
+                const int g = (px[x][0] * 29 + px[x][1] * 150 + px[x][2] * 77) >> 8;
+                return g * 100 < level[static_cast<size_t>(x)] * 88;
+            };
+            if (midRow)
+                for (int k = 0; k < bandX; ++k) {
+                    cols[static_cast<size_t>(k)] += dark(k);
+                    cols[static_cast<size_t>(bandX + k)] += dark(page.cols - 1 - k);
+                }
+            if (rowBand >= 0) {
+                int n = 0;
+                for (int x = xa; x < xb; ++x)
+                    n += dark(x);
+                rows[static_cast<size_t>(rowBand)] += n;
+            }
         }
+        std::lock_guard g(sums);
+        for (size_t i = 0; i < cols.size(); ++i)
+            colDark[i] += cols[i];
+        for (size_t i = 0; i < rows.size(); ++i)
+            rowDark[i] += rows[i];
+    });
+    // An edge of the stack is dark along most of the page; text and shadows are not. The
+    // innermost such line within the band along one side; -1 when there is none.
+    const double colLen = page.rows - 2 * (page.rows / 10), rowLen = page.cols - 2 * (page.cols / 10);
+    auto innermost = [&](const std::vector<int>& counts, int band, bool far, double len) {
+        int found = -1;
+        for (int k = 0; k < band; ++k)
+            if (counts[static_cast<size_t>(far ? band + k : k)] > 0.45 * len)
+                found = k;
         return found;
     };
     int left = 0, right = 0, top = 0, bottom = 0;
     const int gap = 2;
-    if (!spineLeft) { const int k = innermost(true, true); left = k < 0 ? 0 : k + gap; }
-    if (!spineRight) { const int k = innermost(true, false); right = k < 0 ? 0 : k + gap; }
-    { const int k = innermost(false, true); top = k < 0 ? 0 : k + gap; }
-    { const int k = innermost(false, false); bottom = k < 0 ? 0 : k + gap; }
+    if (!spineLeft) { const int k = innermost(colDark, bandX, false, colLen); left = k < 0 ? 0 : k + gap; }
+    if (!spineRight) { const int k = innermost(colDark, bandX, true, colLen); right = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(rowDark, bandY, false, rowLen); top = k < 0 ? 0 : k + gap; }
+    { const int k = innermost(rowDark, bandY, true, rowLen); bottom = k < 0 ? 0 : k + gap; }
     if (left + right + top + bottom == 0)
         return;
     const cv::Rect keep(left, top, page.cols - left - right, page.rows - top - bottom);
     if (keep.width < page.cols / 2 || keep.height < page.rows / 2)
         return;
-    page = page(keep).clone();
+    page = page(keep);
 }
 
 void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32 ||
         spineLeft == spineRight)
         return;
-    const cv::Mat grey = toGrey(page);
     const int band = std::max(4, static_cast<int>(kGutterShade * page.cols));
+    const cv::Mat grey = toGrey(page(spineLeft ? cv::Rect(0, 0, band, page.rows)
+                                               : cv::Rect(page.cols - band, 0, band, page.rows)));
     const int rowBands = std::clamp(page.rows / 200, 1, 8);
     const int rowStep = std::max(1, page.rows / (rowBands * 300));
     // Per band of rows, the paper's brightness in each column from the spine outwards (a high
@@ -1182,7 +1428,7 @@ void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
         s.resize(static_cast<size_t>(band));
         double run = 1;
         for (int k = 0; k < band; ++k) {
-            const int x = spineLeft ? k : page.cols - 1 - k;
+            const int x = spineLeft ? k : band - 1 - k;
             v.clear();
             for (int y = y0; y < y1; y += rowStep)
                 v.push_back(grey.at<uchar>(y, x));
@@ -1258,19 +1504,29 @@ void removeDarkEdges(cv::Mat& page) {
 void evenLight(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    const cv::Mat bg = paperColour(page, 64);
-    std::vector<cv::Mat> pc, bc;
-    cv::split(page, pc);
-    cv::split(bg, bc);
-    for (int c = 0; c < 3; ++c) {
-        std::vector<double> v;
-        for (int y = 0; y < bc[static_cast<size_t>(c)].rows; y += 8)
-            for (int x = 0; x < bc[static_cast<size_t>(c)].cols; x += 8)
-                v.push_back(bc[static_cast<size_t>(c)].at<uchar>(y, x));
-        const double ref = percentile(v, 0.9);
-        cv::divide(pc[static_cast<size_t>(c)], bc[static_cast<size_t>(c)], pc[static_cast<size_t>(c)], ref);
+    // The paper's colour on a small copy, brought to full size row by row as each is divided.
+    const SmallLevel bg = smallPaperLevel(page, 64, false);
+    double ref[3];
+    {
+        std::vector<double> v[3];
+        for (int y = 0; y < bg.level.rows; ++y)
+            for (int x = 0; x < bg.level.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    v[c].push_back(bg.level.at<cv::Vec3b>(y, x)[c]);
+        for (int c = 0; c < 3; ++c)
+            ref[c] = percentile(v[c], 0.9);
     }
-    cv::merge(pc, page);
+    cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& r) {
+        std::vector<float> level(static_cast<size_t>(page.cols) * 3);
+        for (int y = r.start; y < r.end; ++y) {
+            bg.row(y, level.data());
+            cv::Vec3b* px = page.ptr<cv::Vec3b>(y);
+            const float* l = level.data();
+            for (int x = 0; x < page.cols; ++x, l += 3)
+                for (int c = 0; c < 3; ++c)
+                    px[x][c] = cv::saturate_cast<uchar>(px[x][c] * static_cast<float>(ref[c]) / std::max(1.f, l[c]));
+        }
+    });
 }
 
 }  // namespace fs::folivue

@@ -11,6 +11,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
 #include <vector>
 
 namespace fs::folivue {
@@ -30,6 +31,8 @@ struct PageEdges {
     std::vector<float> top, bottom;  // index x - x0
     bool spineLeft = false;          // the page's spine is at x0 (right page of a spread)
     bool spineRight = false;         // the page's spine is at x1 (left page of a spread)
+    float seen = 1;                  // the part of the two edges seen inside the picture
+    bool shapeKnown = true;          // every column's edges were seen or follow from what was
 
     float topAt(double x) const;
     float bottomAt(double x) const;
@@ -41,6 +44,9 @@ struct BookModel {
     cv::Size imageSize;
     double angleDeg = 0;  // the picture is turned by this much (counter-clockwise) to upright
     std::vector<PageEdges> pages;
+    // The camera's focal length in pixels (its distance over the width it sees there), which
+    // turns the pages' apparent heights into depth; 0: not known (a sensible one is assumed).
+    double focal = 0;
 
     cv::Point2f toUpright(cv::Point2f p) const;
     cv::Point2f fromUpright(cv::Point2f p) const;
@@ -51,9 +57,6 @@ struct FlattenOptions {
     bool removeFinger = false;
     bool removeEdge = false;
     bool evenLight = true;    // even out shadows and uneven light on the paper
-    // The camera's focal length as a multiple of the picture's longer side (distance to the
-    // spine over the width the camera sees there); used to undo the foreshortening.
-    double focal = 1.2;
 };
 
 // Finds the page (doublePage false) or the two pages of a spread in a BGR picture. False when
@@ -68,9 +71,18 @@ bool modelFromDots(const CurveDots& dots, cv::Size imageSize, BookModel& model);
 // spine where the edge bends most.
 CurveDots dotsFromModel(const BookModel& model, int dotsPerEdge = 12);
 
-// The flat pages of the model, left to right (BGR).
-std::vector<cv::Mat> flattenPages(const cv::Mat& bgr, const BookModel& model,
-                                  const FlattenOptions& options);
+// One page of a picture as it comes out.
+struct FlatResult {
+    cv::Mat page;            // BGR
+    bool flattened = true;   // false: the page's deskewed, unflattened part of the picture
+    std::string why;         // why it was not flattened
+};
+
+// The flat pages of the model, left to right. A page whose flattening cannot be right (its
+// size or shape against what the picture shows, most of it outside the picture, text lines
+// still bowed) comes out unflattened instead, and says why.
+std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
+                                     const FlattenOptions& options);
 
 // Removes fingers that hold the page at its outer side: skin-coloured areas that reach into
 // the page from that side are filled with the paper around them. outerLeft tells which side is

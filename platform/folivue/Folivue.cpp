@@ -4,9 +4,13 @@
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
+#include "platform/folivue/JpegFiles.h"
+#include "platform/folivue/PageShape.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/folivue/ViewState.h"
+#include "platform/zq/Clock.h"
 #include "platform/zq/Images.h"
+#include "platform/zq/zq.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,8 +62,46 @@ void makeBare(cv::Mat& page) {
     page.setTo(colour);
 }
 
-// An image file as 8-bit BGR with its resolution.
+// The decoded picture's buffer is kept for the next one: a fresh buffer of a large picture
+// costs about as much in page faults as decoding into it.
+class PictureBuffers {
+public:
+    cv::Mat take() {
+        std::lock_guard g(m_mutex);
+        if (m_free.empty())
+            return {};
+        cv::Mat m = m_free.back();
+        m_free.pop_back();
+        return m;
+    }
+    void give(cv::Mat m) {
+        std::lock_guard g(m_mutex);
+        if (m_free.empty() && m.isContinuous())
+            m_free.push_back(std::move(m));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<cv::Mat> m_free;
+};
+
+PictureBuffers& pictureBuffers() {
+    static PictureBuffers b;
+    return b;
+}
+
+// An image file as 8-bit BGR with its resolution; JPEG files straight into BGR.
 bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX, double* dpiY) {
+    if (isJpegPath(path)) {
+        cv::Mat img = pictureBuffers().take();
+        if (readJpeg(path, img, dpiX, dpiY)) {
+            if (img.channels() == 3) {
+                bgr = img;
+                return true;
+            }
+            return fs::toBgr(img, bgr);
+        }
+    }
     cv::Mat img;
     return fs::zq::readImageFile(path, &img, dpiX, dpiY) && fs::toBgr(img, bgr);
 }
@@ -83,7 +125,9 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dp
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
-            written[k] = fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
+            written[k] = isJpegPath(files[k].second)
+                             ? writeJpeg(files[k].first, *images[k], dpiX, dpiY, kJpegQuality)
+                             : fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
         }
     });
     if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
@@ -103,12 +147,17 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
     double dpiX = 0, dpiY = 0;
     if (!readBgr(src, img, &dpiX, &dpiY))
         return -1;
+    struct GiveBack {
+        cv::Mat& m;
+        ~GiveBack() { pictureBuffers().give(m); }
+    } giveBack{img};
 
     BookModel model;
     if (dots) {
         if (static_cast<int>(dots->pages.size()) != (job.doublePage ? 2 : 1) ||
             !modelFromDots(*dots, img.size(), model))
             return -1;
+        model.focal = focalPrior(model);
     } else if (!detectBook(img, job.doublePage, model)) {
         return -1;
     }
@@ -117,9 +166,19 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
     opt.removeFinger = job.removeFinger;
     opt.removeEdge = job.removeEdge;
     opt.evenLight = !job.keepColours;
-    std::vector<cv::Mat> pages = flattenPages(img, model, opt);
-    if (pages.size() != (job.doublePage ? 2u : 1u))
-        return -1;
+    std::vector<FlatResult> flat = flattenPages(img, model, opt);
+    if (flat.size() != (job.doublePage ? 2u : 1u))
+        return kFolivueFlatFailed;
+    std::vector<cv::Mat> pages;
+    bool allFlat = true;
+    for (size_t i = 0; i < flat.size(); ++i) {
+        if (!flat[i].flattened) {
+            allFlat = false;
+            zqWriteInfo(2, "(Folivue_AutoFlat) page %d of %s kept unflattened: %s", static_cast<int>(i) + 1,
+                        qPrintable(src), flat[i].why.c_str());
+        }
+        pages.push_back(flat[i].page);
+    }
     if (job.blankCheck)
         for (cv::Mat& p : pages)
             if (isBlankInside(p, job.block))
@@ -134,7 +193,9 @@ int flattenFile(const QString& src, const QString& left, const QString& right, c
         outputs.emplace_back(left, pages[0]);
     }
     if (!writeAll(outputs, dpiX, dpiY))
-        return -1;
+        return kFolivueFlatFailed;
+    if (!allFlat)
+        return kFolivueFlatUnflattened;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     return static_cast<int>(ms.count());
@@ -236,12 +297,17 @@ int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast
     return adjustSaturationContrastSharpness(img, saturation, contrast, sharpness) ? 0 : -1;
 }
 
-int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs) {
     std::lock_guard g(pageTurnLock());
-    const PageTurnDetector::Result r = pageTurn().test(frame ? *frame : cv::Mat(), reset != 0);
+    const PageTurnDetector::Result r = pageTurn().test(frame ? *frame : cv::Mat(), reset != 0, frameTimeMs);
     if (bPage)
         *bPage = r.turning;
     if (fDif)
         *fDif = r.difference;
     return r.capture ? 1 : 0;
+}
+
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
+    const auto now = std::chrono::duration<double, std::milli>(fs::zq::clock()->now());
+    return Folivue_AutoPage(frame, bPage, fDif, reset, now.count());
 }

@@ -6,6 +6,10 @@
 #include <QString>
 #include <opencv2/core.hpp>
 
+// Results of Folivue_AutoFlat and Folivue_ManualFlat besides the milliseconds taken.
+constexpr int kFolivueFlatFailed = -1;        // nothing written
+constexpr int kFolivueFlatUnflattened = -2;   // written, a page of it unflattened
+
 // Flattens the image file src into flat pages: for a spread (bDoublePage) the left page goes to
 // left and the right page to right (pageOrder 2 swaps them: the right page is the first);
 // for one page the result goes to left. An empty output path is not written. Each output is
@@ -15,15 +19,18 @@
 // bSeal keep the captured colours, otherwise the light on the paper is evened out; bBlankCheck
 // writes a half without any ink inside its margins as bare paper, with threshold (1..100) as
 // the block of its black and white. bExtra1, bExtra2 and reserved have no meaning yet.
-// Returns the milliseconds taken, or -1 when the file cannot be read, no page is found or an
-// output cannot be written; on -1 no output file is written or changed. view names the calling
-// view (unused).
+// Returns the milliseconds taken, or -1 (kFolivueFlatFailed) when the file cannot be read, no page
+// is found or an output cannot be written; on -1 no output file is written or changed. When a
+// page is found but its flattening cannot be right (see fs::folivue::flattenPages), the outputs
+// are written with that page deskewed and unflattened and the result is -2
+// (kFolivueFlatUnflattened): the caller tells the user and may keep the source. view names the
+// calling view (unused).
 int Folivue_AutoFlat(int view, const QString& src, const QString& left, const QString& right,
                      int bRemoveFinger, int nOutputFormat, int bExtra1, int bDoublePage, int bSeal,
                      int bExtra2, int threshold, int pageOrder, int bRemoveEdge, int reserved,
                      int bBlankCheck, int bColorPicture);
 
-// As Folivue_AutoFlat, along the curve dots placed on the view (one page of dots, or two for
+// As Folivue_AutoFlat (with the same results), along the curve dots placed on the view (one page of dots, or two for
 // a spread, matching bDoublePage).
 int Folivue_ManualFlat(int view, const QString& src, const QString& left, const QString& right,
                        int bRemoveFinger, int nOutputFormat, int bDoublePage, int bSeal,
@@ -46,8 +53,12 @@ int Folivue_bzyz(const cv::Mat& src, cv::Mat& dst);
 // 0 or -1.
 int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast, int sharpness);
 
-// Page-turn test on the latest frame (null: none). Non-zero when a turned page has come to
-// rest and should be captured now (once per turn); *bPage is set while something moves, *fDif
-// to the part of the picture that changed since the previous frame (percent). reset re-bases
-// the detector on this frame (or on the next one when frame is null).
+// Page-turn test on the latest frame (null: none), taken at frameTimeMs (milliseconds on a
+// steady clock; the imaging library's clock where it is not given). Non-zero when a turned page
+// has come to rest and should be captured now: once per turn, never while a hand or anything
+// else that is not the book's pages lies in the picture. The same frame may be tested again
+// later. *bPage is set while something moves or the picture has not cleared since it moved,
+// *fDif to the part of the picture that changed since it last held still (percent). reset
+// re-bases the detector on this frame (or on the next one when frame is null).
+int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs);
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset);

@@ -19,7 +19,8 @@ int oddAtLeast(int v, int lo) {
     return v | 1;
 }
 
-// The value below which the given fraction of an 8-bit image's pixels lie.
+}  // namespace
+
 int percentile8(const cv::Mat& m, double fraction) {
     int hist[256] = {};
     for (int y = 0; y < m.rows; ++y) {
@@ -36,6 +37,8 @@ int percentile8(const cv::Mat& m, double fraction) {
     }
     return 255;
 }
+
+namespace {
 
 void fillLevel(cv::Mat& img, const cv::Mat& known) {
     const int total = img.rows * img.cols;
@@ -117,13 +120,54 @@ void fillLevel(cv::Mat& img, const cv::Mat& known) {
 
 }  // namespace
 
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    const size_t m = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(m), v.end());
+    return v[m];
+}
+
+double percentile(std::vector<double> v, double f) {
+    if (v.empty())
+        return 0;
+    const size_t k = std::min(v.size() - 1, static_cast<size_t>(f * static_cast<double>(v.size())));
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+void shrinkArea(const cv::Mat& src, cv::Mat& dst, double s) {
+    const cv::Size target(std::max(1, static_cast<int>(std::lround(src.cols * s))),
+                          std::max(1, static_cast<int>(std::lround(src.rows * s))));
+    const int k = static_cast<int>(std::floor(1.0 / s));
+    if (k >= 2 && src.cols / k >= target.width && src.rows / k >= target.height) {
+        cv::Mat part;
+        cv::resize(src, part, cv::Size(src.cols / k, src.rows / k), 0, 0, cv::INTER_AREA);
+        cv::resize(part, dst, target, 0, 0, cv::INTER_AREA);
+    } else {
+        cv::resize(src, dst, target, 0, 0, cv::INTER_AREA);
+    }
+}
+
+float sampleGrey(const cv::Mat& g, float x, float y) {
+    x = std::clamp(x, 0.f, static_cast<float>(g.cols) - 1.001f);
+    y = std::clamp(y, 0.f, static_cast<float>(g.rows) - 1.001f);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    const uchar* r0 = g.ptr<uchar>(y0);
+    const uchar* r1 = g.ptr<uchar>(y0 + 1);
+    const float a = r0[x0] + (r0[x0 + 1] - r0[x0]) * fx;
+    const float b = r1[x0] + (r1[x0 + 1] - r1[x0]) * fx;
+    return a + (b - a) * fy;
+}
+
 cv::Mat paperLevel(const cv::Mat& grey, int fineness) {
     CV_Assert(grey.type() == CV_8UC1 && !grey.empty());
     const int longSide = std::max(grey.cols, grey.rows);
     const double s = std::min(1.0, static_cast<double>(kPaperScaleSide) / longSide);
     cv::Mat small;
     if (s < 1.0)
-        cv::resize(grey, small, cv::Size(), s, s, cv::INTER_AREA);
+        shrinkArea(grey, small, s);
     else
         small = grey;
     const int smallLong = std::max(small.cols, small.rows);
@@ -151,6 +195,63 @@ cv::Mat paperColour(const cv::Mat& bgr, int fineness) {
     cv::Mat out;
     cv::merge(ch, out);
     return out;
+}
+
+SmallLevel smallPaperLevel(const cv::Mat& img, int fineness, bool grey) {
+    CV_Assert((img.type() == CV_8UC1 || img.type() == CV_8UC3) && !img.empty());
+    SmallLevel out;
+    out.full = img.size();
+    const double s = std::min(1.0, static_cast<double>(kPaperScaleSide) / std::max(img.cols, img.rows));
+    cv::Mat small;
+    if (s < 1.0)
+        shrinkArea(img, small, s);
+    else
+        small = img;
+    if (grey || small.channels() == 1) {
+        out.level = paperLevel(toGrey(small), fineness);
+    } else {
+        std::vector<cv::Mat> ch;
+        cv::split(small, ch);
+        for (cv::Mat& c : ch)
+            c = paperLevel(c, fineness);
+        cv::merge(ch, out.level);
+    }
+    const double sx = static_cast<double>(out.level.cols) / out.full.width;
+    out.x0.resize(static_cast<size_t>(out.full.width));
+    out.tx.resize(out.x0.size());
+    for (int x = 0; x < out.full.width; ++x) {
+        const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, out.level.cols - 1.0);
+        out.x0[static_cast<size_t>(x)] = static_cast<int>(fx);
+        out.tx[static_cast<size_t>(x)] = static_cast<float>(fx - static_cast<int>(fx));
+    }
+    return out;
+}
+
+void SmallLevel::row(int y, float* out, int xa, int xb) const {
+    const int cn = level.channels();
+    const double sy = static_cast<double>(level.rows) / full.height;
+    const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, level.rows - 1.0);
+    const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, level.rows - 1);
+    const float ty = static_cast<float>(fy - y0);
+    // Between the two small rows first, then along the row.
+    const int w = level.cols * cn;
+    thread_local std::vector<float> mid;
+    mid.resize(static_cast<size_t>(w) + static_cast<size_t>(cn));
+    const uchar* r0 = level.ptr<uchar>(y0);
+    const uchar* r1 = level.ptr<uchar>(y1);
+    for (int i = 0; i < w; ++i)
+        mid[static_cast<size_t>(i)] = r0[i] + (r1[i] - r0[i]) * ty;
+    for (int c = 0; c < cn; ++c)
+        mid[static_cast<size_t>(w + c)] = mid[static_cast<size_t>(w - cn + c)];
+    const float* m = mid.data();
+    if (xb <= 0)
+        xb = full.width;
+    for (int x = xa; x < xb; ++x) {
+        const float t = tx[static_cast<size_t>(x)];
+        const float* a = m + x0[static_cast<size_t>(x)] * cn;
+        for (int c = 0; c < cn; ++c)
+            out[x * cn + c] = a[c] + (a[c + cn] - a[c]) * t;
+    }
 }
 
 void membraneFill(cv::Mat& img, const cv::Mat& known) {

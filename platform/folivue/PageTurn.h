@@ -1,43 +1,77 @@
 #pragma once
-// Page-turn detection on live frames: a page that has come to rest after a turn is reported
-// once; nothing is reported while something moves.
+// Page-turn detection on live frames. The detector keeps a reference picture of the book as it
+// lay before anything came into view. A frame is reported for capture once the picture has held
+// still for a while (measured in time, so the frame rate does not matter), shows other pages
+// than the reference and holds nothing foreign: no hand, arm or lifted sheet. Those change the
+// paper and the background around the book, and reach the edge of the pages or of the picture;
+// text changing on the pages does not count. The captured picture becomes the reference, so one
+// turn gives one capture.
 
 #include <opencv2/core.hpp>
 
 namespace fs::folivue {
 
+// Small copies of a frame, as the detector compares them.
+struct Signature {
+    cv::Mat grey;    // 8-bit, lightly smoothed
+    cv::Mat colour;  // 8-bit BGR (grey frames repeated), as large as grey
+    cv::Mat detail;  // 8-bit grey, half as large again (at most the frame's size): the print
+    bool empty() const { return grey.empty(); }
+};
+// full: also the colour and the detail, which only the comparison with the reference needs.
+Signature pageTurnSignature(const cv::Mat& frame, bool full = false);
+
+// Percentage of the picture that changed between two signatures beyond the sensor's noise, a
+// small shake and an overall change of exposure.
+float changedPercent(const Signature& a, const Signature& b);
+
+// How a still picture compares with the reference picture (full signatures of the same size;
+// others count as foreign). A shake or nudge of the whole picture is laid back first.
+struct PageTurnVerdict {
+    bool foreign = false;  // something that is not the book's pages lies in the picture
+    float changed = 0;     // percentage of the print that differs from the reference
+};
+PageTurnVerdict comparePageTurn(const Signature& still, const Signature& reference);
+
 class PageTurnDetector {
 public:
     struct Result {
         bool capture = false;   // a turned page has come to rest: take a picture now
-        bool turning = false;   // something moves in the picture
-        float difference = 0;   // changed part of the picture since the last frame, percent
+        bool turning = false;   // something moves, or moved and the picture is not clear yet
+        // Changed part of the picture since it last held still (the previous frame while
+        // something moves), percent.
+        float difference = 0;
     };
 
-    // One test on the next frame (8-bit, 1, 3 or 4 channels). reset re-bases: the frame (or the
-    // next one, when frame is empty) becomes the page already captured. An empty frame without
-    // reset changes nothing.
-    Result test(const cv::Mat& frame, bool reset);
+    // One test on the next frame (8-bit, 1, 3 or 4 channels) taken at timeMs, milliseconds on a
+    // steady clock. reset re-bases: the frame (or the next one, when frame is empty) becomes the
+    // reference. An empty frame without reset changes nothing.
+    Result test(const cv::Mat& frame, bool reset, double timeMs);
 
-    // Frames in a row without movement before a changed page counts as at rest.
-    static constexpr int kStableFrames = 4;
-    // A frame moves when this percentage of it changed since the previous frame.
+    // A picture must hold still this long before it counts as at rest.
+    static constexpr double kStillMs = 500;
+    // While something foreign lies still in the picture it is looked at again this often...
+    static constexpr double kRecheckMs = 500;
+    // ...and after this long it counts as part of the scene (an object put down beside the book):
+    // the picture becomes the reference without a capture.
+    static constexpr double kRebaseMs = 15000;
+    // A book at rest is taken again as the reference this often, to follow slow changes of light.
+    static constexpr double kRefreshMs = 5000;
+    // Something moves when this percentage of the picture changed since it last held still.
     static constexpr float kMovingPercent = 0.8f;
-    // A page counts as another page when this percentage differs from the base.
-    static constexpr float kChangedPercent = 2.5f;
+    // A picture shows other pages when this percentage of its print differs from the reference.
+    static constexpr float kChangedPercent = 1.5f;
 
 private:
-    cv::Mat m_base;      // the page last captured (or the one at the reset)
-    cv::Mat m_prev;      // the previous frame
-    int m_stable = 0;    // frames in a row without movement
-    bool m_moved = false;  // something moved since the base was taken
+    void restart(const Signature& sig, double timeMs);
+
+    Signature m_reference;     // the book as it lay before anything came
+    Signature m_anchor;        // the picture since which nothing moved
+    double m_stillSince = 0;   // when m_anchor was taken
+    double m_lastLook = 0;     // when the still picture was last compared with the reference
+    double m_foreignSince = -1;  // when something foreign was first seen lying still (< 0: not)
+    bool m_moved = false;      // something moved since the last look
+    bool m_pendingReset = false;
 };
-
-// Small grey copy of a frame, as the detector compares them.
-cv::Mat pageTurnSignature(const cv::Mat& frame);
-
-// Percentage of the pixels that differ clearly between two signatures, after evening out a
-// change of overall brightness (the camera's exposure follows a hand).
-float changedPercent(const cv::Mat& a, const cv::Mat& b);
 
 }  // namespace fs::folivue

@@ -31,9 +31,10 @@ constexpr double kMmPerPoint = 25.4 / 72.0;
 
 bool isChinese(const QString& language) { return language.startsWith(QLatin1String("chi")); }
 
-QFont pageFont(const QString& language, double pixelSize, bool bold) {
-    QFont f(isChinese(language) ? QStringLiteral("WenQuanYi Micro Hei")
-                                : QStringLiteral("DejaVu Serif"));
+QFont pageFont(const PageSpec& spec, double pixelSize, bool bold) {
+    QFont f(!spec.fontFamily.isEmpty()      ? spec.fontFamily
+            : isChinese(spec.language) ? QStringLiteral("WenQuanYi Micro Hei")
+                                       : QStringLiteral("DejaVu Serif"));
     f.setPixelSize(std::max(6, static_cast<int>(std::lround(pixelSize))));
     f.setBold(bold);
     f.setHintingPreference(QFont::PreferNoHinting);
@@ -152,7 +153,8 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
 
     const bool chinese = isChinese(spec.language);
     const double bodyPx = spec.fontPt * kMmPerPoint * pxPerMm;
-    const double left = W * 0.12, right = W * 0.88;
+    const double margin = std::clamp(spec.margin, 0.02, 0.4);
+    const double left = W * margin, right = W * (1 - margin);
     const double top = H * 0.08, bottom = H * 0.90;
 
     std::vector<QRectF> blocked;
@@ -190,14 +192,14 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     };
 
     if (spec.heading && bodyPx > 0) {
-        const QFont hf = pageFont(spec.language, bodyPx * 1.5, true);
+        const QFont hf = pageFont(spec, bodyPx * 1.5, true);
         placeLine(headingText(spec.language, spec.seed), hf, left, bodyPx * 1.5 * 1.8);
         y += bodyPx * 0.5;
     }
 
-    const QFont bf = pageFont(spec.language, bodyPx, false);
+    const QFont bf = pageFont(spec, bodyPx, false);
     const QFontMetricsF fm(bf);
-    const double lineH = bodyPx * (chinese ? 1.7 : 1.55);
+    const double lineH = bodyPx * (spec.lineSpacing > 0 ? spec.lineSpacing : chinese ? 1.7 : 1.55);
     const double indent = chinese ? fm.horizontalAdvance(QString(2, QChar(0x4E00))) : bodyPx * 2;
     QStringList paragraphs = spec.paragraphs;
     const bool generated = paragraphs.isEmpty();
@@ -224,7 +226,7 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     }
 
     if (spec.pageNumber > 0) {
-        const QFont nf = pageFont(spec.language, bodyPx, false);
+        const QFont nf = pageFont(spec, bodyPx, false);
         const QFontMetricsF nfm(nf);
         const QString num = QString::number(spec.pageNumber);
         const double x = (W - nfm.horizontalAdvance(num)) / 2;

@@ -1,6 +1,7 @@
 // The scenes: flat document, curved double page, documents on glass, page turn.
 
 #include "platform/scene/SceneRenderer.h"
+#include "platform/scene/TurningBook.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -135,72 +136,94 @@ PageTruth placePage(cv::Mat& dst, const FlatPage& page, const cv::Matx23d& m, do
 // ---- the curved double page ------------------------------------------------------------------
 
 // Geometry of an open book: page surfaces bulging up from the gutter, seen by a pinhole camera
-// straight above the middle of the picture.
+// straight above the middle of the picture. The book lies on the table, moved from under the
+// camera by the spec's offset and turned by its tilt; each page has its own profile.
 class BookModel {
 public:
     BookModel(const SpreadSpec& s, QSize size) : m_size(size) {
         m_W = s.left.sizeMm.width();
         m_H = s.left.sizeMm.height();
         m_D = std::max(100.0, s.cameraHeightMm);
-        m_h = std::max(0.0, s.curl) * m_W;
         m_zBase = 18.0;
-        // Arc length along the profile, sampled finely in X.
-        const int n = 4000;
-        const double step = 1.25 * m_W / n;
-        m_step = step;
-        double u = 0;
-        m_u.push_back(0);
-        for (int i = 1; i <= n; ++i) {
-            const double x0 = (i - 1) * step, x1 = i * step;
-            const double dz = Z(x1) - Z(x0);
-            u += std::sqrt(step * step + dz * dz);
-            m_u.push_back(u);
+        const double rise = std::clamp(s.gutterRise, 0.02, 0.5);
+        const double drop = std::clamp(s.outerDrop, 0.0, 1.0);
+        m_side[0].h = std::max(0.0, s.rightCurl >= 0 ? s.rightCurl : s.curl) * m_W;  // right
+        m_side[1].h = std::max(0.0, s.curl) * m_W;                                     // left
+        for (Side& sd : m_side) {
+            sd.rise = rise;
+            sd.drop = drop;
         }
-        m_Xmax = Xat(m_W);
+        // Arc length along each profile, sampled finely in X.
+        const int n = 4000;
+        m_step = 1.25 * m_W / n;
         double zmax = 0;
-        for (int i = 0; i <= 200; ++i)
-            zmax = std::max(zmax, Z(m_Xmax * i / 200.0));
+        for (int side : {1, -1}) {
+            Side& sd = sideOf(side);
+            double u = 0;
+            sd.u.assign(1, 0.0);
+            for (int i = 1; i <= n; ++i) {
+                const double dz = Z((i)*m_step, side) - Z((i - 1) * m_step, side);
+                u += std::sqrt(m_step * m_step + dz * dz);
+                sd.u.push_back(u);
+            }
+            sd.Xmax = Xat(m_W, side);
+            for (int i = 0; i <= 200; ++i)
+                zmax = std::max(zmax, Z(sd.Xmax * i / 200.0, side));
+        }
+        const double Xmax = std::max(m_side[0].Xmax, m_side[1].Xmax);
         const double mag = m_D / (m_D - zmax);
-        const double coverage = std::clamp(s.coverage, 0.05, 1.0);
-        m_s0 = coverage * std::min(size.width() / (2 * (m_Xmax + 8) * mag),
+        const double coverage = std::clamp(s.coverage, 0.05, 1.6);
+        m_s0 = coverage * std::min(size.width() / (2 * (Xmax + 8) * mag),
                                    size.height() / ((m_H + 12) * mag));
         m_ppmFlat = m_s0 * mag;
-        m_c = QPointF(size.width() / 2.0 + s.offset.x() * size.width(),
-                      size.height() / 2.0 + s.offset.y() * size.height());
+        m_c = QPointF(size.width() / 2.0, size.height() / 2.0);
         const double a = deg2rad(s.tiltDeg);
         m_cos = std::cos(a);
         m_sin = std::sin(a);
-        // Image distance from the spine -> everything that depends on X, for the inverse map.
-        const double qmax = q(m_Xmax + 10);
-        const int nq = static_cast<int>(qmax / m_qStep) + 2;
-        m_cols.resize(nq);
-        double X = 0;
-        for (int i = 0; i < nq; ++i) {
-            const double target = i * m_qStep;
-            while (q(X) < target && X < m_Xmax + 20)
-                X += 0.01;
-            Column& c = m_cols[i];
-            c.X = X;
-            c.Z = Z(X);
-            c.U = U(X);
-            c.yScale = (m_D - c.Z) / (m_s0 * m_D);
-            const double slope = dZ(X);
-            const double nz2 = 1.0 / (1.0 + slope * slope);
-            c.light = (0.45 + 0.55 * nz2) * (1.0 - 0.45 * std::exp(-X / (0.025 * m_W)));
+        // The book's shift on the table (millimetres), in the book's own axes.
+        const double tx = s.offset.x() * size.width() / m_s0, ty = s.offset.y() * size.height() / m_s0;
+        m_tx = m_cos * tx - m_sin * ty;
+        m_ty = m_sin * tx + m_cos * ty;
+        // Distance across the picture (book axes, from the camera's axis) -> everything that
+        // depends on X, for the inverse map; one table per page, from the spine outwards.
+        for (int side : {1, -1}) {
+            Side& sd = sideOf(side);
+            sd.cols.clear();
+            sd.q0 = q(0, side);
+            const double qEnd = q(sd.Xmax + 10, side);
+            const int nq = static_cast<int>(std::abs(qEnd - sd.q0) / m_qStep) + 2;
+            double X = 0;
+            for (int i = 0; i < nq; ++i) {
+                const double target = i * m_qStep;
+                while (std::abs(q(X, side) - sd.q0) < target && X < sd.Xmax + 20)
+                    X += 0.01;
+                Column c;
+                c.X = X;
+                c.Z = Z(X, side);
+                c.U = U(X, side);
+                c.yScale = (m_D - c.Z) / (m_s0 * m_D);
+                const double slope = dZ(X, side);
+                const double nz2 = 1.0 / (1.0 + slope * slope);
+                c.light = (0.45 + 0.55 * nz2) * (1.0 - 0.45 * std::exp(-X / (0.025 * m_W)));
+                sd.cols.push_back(c);
+            }
         }
     }
 
-    // What the inverse map needs of one distance from the spine in the picture.
+    // What the inverse map needs of one place across the picture.
     struct Column {
         double X = 0, Z = 0, U = 0, yScale = 0, light = 1;
     };
-    Column columnAt(double qv) const {
-        const double f = qv / m_qStep;
+    // xr: across the picture from the camera's axis, in the book's axes; side: the page there.
+    Column columnAt(double xr, int* side) const {
+        *side = xr >= sideOf(1).q0 ? 1 : -1;
+        const Side& sd = sideOf(*side);
+        const double f = std::abs(xr - sd.q0) / m_qStep;
         const int i = static_cast<int>(f);
-        if (i + 1 >= static_cast<int>(m_cols.size()))
-            return m_cols.back();
-        const Column& a = m_cols[i];
-        const Column& b = m_cols[i + 1];
+        if (i + 1 >= static_cast<int>(sd.cols.size()))
+            return sd.cols.back();
+        const Column& a = sd.cols[i];
+        const Column& b = sd.cols[i + 1];
         const double t = f - i;
         return Column{a.X + (b.X - a.X) * t, a.Z + (b.Z - a.Z) * t, a.U + (b.U - a.U) * t,
                       a.yScale + (b.yScale - a.yScale) * t, a.light + (b.light - a.light) * t};
@@ -211,37 +234,44 @@ public:
     double ppmFlat() const { return m_ppmFlat; }
     double s0() const { return m_s0; }
     double zBase() const { return m_zBase; }
+    // The book's shift on the table along its height (millimetres).
+    double shiftY() const { return m_ty; }
 
-    // Height of the page surface above the table at horizontal distance X from the spine.
-    double Z(double X) const {
+    // Height of the page surface above the table at horizontal distance X from the spine, on
+    // the right (side 1) or left (-1) page.
+    double Z(double X, int side = 1) const {
+        const Side& sd = sideOf(side);
         const double t = std::max(0.0, X) / m_W;
-        return m_zBase + m_h * (1.0 - std::exp(-t / 0.1)) * (1.0 - 0.45 * t * t);
+        return m_zBase + sd.h * (1.0 - std::exp(-t / sd.rise)) * (1.0 - sd.drop * t * t);
     }
-    double dZ(double X) const { return (Z(X + 0.05) - Z(X - 0.05)) / 0.1; }
+    double dZ(double X, int side = 1) const { return (Z(X + 0.05, side) - Z(X - 0.05, side)) / 0.1; }
     // Arc length from the spine to X.
-    double U(double X) const {
-        const double f = std::clamp(X / m_step, 0.0, static_cast<double>(m_u.size() - 1));
-        const int i = std::min(static_cast<int>(f), static_cast<int>(m_u.size()) - 2);
-        return m_u[i] + (m_u[i + 1] - m_u[i]) * (f - i);
+    double U(double X, int side = 1) const {
+        const std::vector<double>& u = sideOf(side).u;
+        const double f = std::clamp(X / m_step, 0.0, static_cast<double>(u.size() - 1));
+        const int i = std::min(static_cast<int>(f), static_cast<int>(u.size()) - 2);
+        return u[i] + (u[i + 1] - u[i]) * (f - i);
     }
     // X at arc length u (beyond the page the surface continues flat).
-    double Xat(double u) const {
-        if (u >= m_u.back())
-            return (m_u.size() - 1) * m_step + (u - m_u.back());
-        const auto it = std::lower_bound(m_u.begin(), m_u.end(), u);
-        const int i = std::max(1, static_cast<int>(it - m_u.begin()));
-        const double f = (u - m_u[i - 1]) / std::max(1e-9, m_u[i] - m_u[i - 1]);
+    double Xat(double u, int side = 1) const {
+        const std::vector<double>& us = sideOf(side).u;
+        if (u >= us.back())
+            return (us.size() - 1) * m_step + (u - us.back());
+        const auto it = std::lower_bound(us.begin(), us.end(), u);
+        const int i = std::max(1, static_cast<int>(it - us.begin()));
+        const double f = (u - us[i - 1]) / std::max(1e-9, us[i] - us[i - 1]);
         return (i - 1 + f) * m_step;
     }
-    double q(double X) const { return m_s0 * m_D * X / (m_D - Z(X)); }
+    // Across the picture (book axes) where the ruling at X of a page appears.
+    double q(double X, int side) const { return m_s0 * m_D * (side * X + m_tx) / (m_D - Z(X, side)); }
 
     // World point (X signed: left page negative; Y from the page's top edge; Z up) -> picture.
     QPointF project(double X, double v, double Z) const {
         const double k = m_s0 * m_D / (m_D - Z);
-        const double x = k * X, y = k * (v - m_H / 2);
+        const double x = k * (X + m_tx), y = k * (v - m_H / 2 + m_ty);
         return QPointF(m_c.x() + m_cos * x + m_sin * y, m_c.y() - m_sin * x + m_cos * y);
     }
-    // Picture -> coordinates relative to the book's centre, book axes.
+    // Picture -> coordinates relative to the camera's axis, book axes.
     void unrotate(double x, double y, double& xr, double& yr) const {
         const double dx = x - m_c.x(), dy = y - m_c.y();
         xr = m_cos * dx - m_sin * dy;
@@ -252,17 +282,24 @@ public:
     // Where a point of a flat page lands. side -1 left page, +1 right page.
     QPointF flatToImage(int side, QPointF flatPx) const {
         const double uMm = side > 0 ? flatPx.x() / m_ppmFlat : m_W - flatPx.x() / m_ppmFlat;
-        const double X = Xat(uMm);
-        return project(side * X, flatPx.y() / m_ppmFlat, Z(X));
+        const double X = Xat(uMm, side);
+        return project(side * X, flatPx.y() / m_ppmFlat, Z(X, side));
     }
 
 private:
+    struct Side {
+        double h = 0, rise = 0.1, drop = 0.45, Xmax = 0, q0 = 0;
+        std::vector<double> u;
+        std::vector<Column> cols;
+    };
+    Side& sideOf(int side) { return m_side[side > 0 ? 0 : 1]; }
+    const Side& sideOf(int side) const { return m_side[side > 0 ? 0 : 1]; }
+
     QSize m_size;
-    double m_W = 0, m_H = 0, m_D = 0, m_h = 0, m_zBase = 0, m_step = 0, m_Xmax = 0;
-    double m_s0 = 0, m_ppmFlat = 0, m_qStep = 0.25, m_cos = 1, m_sin = 0;
+    double m_W = 0, m_H = 0, m_D = 0, m_zBase = 0, m_step = 0;
+    double m_s0 = 0, m_ppmFlat = 0, m_qStep = 0.25, m_cos = 1, m_sin = 0, m_tx = 0, m_ty = 0;
     QPointF m_c;
-    std::vector<double> m_u;
-    std::vector<Column> m_cols;
+    Side m_side[2];
 };
 
 cv::Vec3b sample(const cv::Mat& img, double x, double y) {
@@ -307,9 +344,9 @@ void drawBook(cv::Mat& dst, const BookModel& book, const FlatPage& left, const F
             for (int x = 0; x < dst.cols; ++x) {
                 double xr, yr;
                 book.unrotate(x + 0.5, y + 0.5, xr, yr);
-                const int side = xr >= 0 ? 1 : -1;
-                const BookModel::Column col = book.columnAt(std::abs(xr));
-                const double v = yr * col.yScale + H / 2;
+                int side = 1;
+                const BookModel::Column col = book.columnAt(xr, &side);
+                const double v = yr * col.yScale - book.shiftY() + H / 2;
                 const double u = col.U;
                 const double px = 1.0 / s0;  // one picture pixel in millimetres
                 // Coverage of each layer, softened over a pixel at the edges.
@@ -494,9 +531,9 @@ public:
         if (m_spec.fingers) {
             for (int side : {-1, 1}) {
                 const double W = book.W(), H = book.H();
-                const double X = book.Xat(W - 9);
-                const QPointF tip = book.project(side * X, H * 0.78, book.Z(X));
-                const QPointF outer = book.project(side * (book.Xat(W) + 40), H * 0.80, 0);
+                const double X = book.Xat(W - 9, side);
+                const QPointF tip = book.project(side * X, H * 0.78, book.Z(X, side));
+                const QPointF outer = book.project(side * (book.Xat(W, side) + 40), H * 0.80, 0);
                 out.truth.hands.push_back(
                     drawHand(out.image, tip, unit(tip - outer), book.s0(), true));
             }
@@ -595,100 +632,86 @@ PageSpec nextPage(const PageSpec& base, int delta) {
     return p;
 }
 
+// The page shown at `index` of a turning book: even indices the left page after index / 2
+// sheets were turned, odd ones the right page.
+PageSpec turnedPage(const SpreadSpec& s, int index) {
+    if (index < 2)
+        return index == 0 ? s.left : s.right;
+    return index % 2 == 0 ? nextPage(s.left, index) : nextPage(s.right, index - 1);
+}
+
 double smoothstep(double t) {
     t = std::clamp(t, 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
+// The turning sheet: polar form of the resting profile, swung about the gutter and mirrored as
+// it lands. (X, Z) for a fraction of the page width.
+QPointF sheetProfile(const BookModel& book, double across, double thetaDeg) {
+    const double th = deg2rad(thetaDeg);
+    const double X = book.Xat(across * book.W());
+    const double dz = book.Z(X) - book.zBase();
+    const double r = std::hypot(X, dz), phi = std::atan2(dz, X);
+    const double lag = 0.35 * std::sin(th) * across * across;  // the outer part trails
+    const double a = th + phi * std::cos(th) - lag;
+    return QPointF(r * std::cos(a), book.zBase() + r * std::sin(a));
+}
+
 class PageTurnScene : public Scene {
 public:
-    explicit PageTurnScene(PageTurnSpec s) : m_spec(std::move(s)) {
-        m_pages[0] = m_spec.spread.left;
-        m_pages[1] = m_spec.spread.right;
-        m_pages[2] = nextPage(m_spec.spread.left, 2);
-        m_pages[3] = nextPage(m_spec.spread.right, 2);
-    }
+    explicit PageTurnScene(PageTurnSpec s) : m_spec(std::move(s)), m_book(m_spec.spread) {}
     int frameCount() const override { return std::max(2, m_spec.frames); }
 
     Rendered render(QSize size, int frame, uint64_t noiseSeed) const override {
         const int n = frameCount();
         const double f = std::clamp(static_cast<double>(frame) / (n - 1), 0.0, 1.0);
-        Rendered out;
-        SceneTruth& t = out.truth;
+        TurnPhase phase;
         if (f < 0.15)
-            t.phase = TurnPhase::Resting;
+            phase = TurnPhase::Resting;
         else if (f < 0.35)
-            t.phase = TurnPhase::HandApproaching;
+            phase = TurnPhase::HandApproaching;
         else if (f < 0.75)
-            t.phase = TurnPhase::Turning;
+            phase = TurnPhase::Turning;
         else if (f < 0.9)
-            t.phase = TurnPhase::HandLeaving;
+            phase = TurnPhase::HandLeaving;
         else
-            t.phase = TurnPhase::Settled;
-        if (!m_spec.hand && (t.phase == TurnPhase::HandApproaching))
-            t.phase = TurnPhase::Resting;
-        if (!m_spec.hand && (t.phase == TurnPhase::HandLeaving))
-            t.phase = TurnPhase::Settled;
+            phase = TurnPhase::Settled;
+        if (!m_spec.hand && (phase == TurnPhase::HandApproaching))
+            phase = TurnPhase::Resting;
+        if (!m_spec.hand && (phase == TurnPhase::HandLeaving))
+            phase = TurnPhase::Settled;
         const double theta =
-            t.phase == TurnPhase::Turning ? 180.0 * smoothstep((f - 0.35) / 0.4)
-            : (t.phase == TurnPhase::HandLeaving || t.phase == TurnPhase::Settled) ? 180.0 : 0.0;
-        t.turnAngleDeg = theta;
-        t.stable = t.phase == TurnPhase::Resting || t.phase == TurnPhase::Settled;
+            phase == TurnPhase::Turning ? 180.0 * smoothstep((f - 0.35) / 0.4)
+            : (phase == TurnPhase::HandLeaving || phase == TurnPhase::Settled) ? 180.0 : 0.0;
 
-        out.image = background(size, m_spec.spread.table);
-        BookModel book(m_spec.spread, size);
-        const double ppm = book.ppmFlat();
-        std::shared_ptr<const FlatPage> held[4];
-        auto page = [&](int i) -> const FlatPage& {
-            if (!held[i])
-                held[i] = m_cache.get(m_pages[i], i, ppm);
-            return *held[i];
-        };
-        const bool before = theta <= 0.0;
-        const bool after = theta >= 180.0;
-        const int leftIdx = after ? 2 : 0;
-        const int rightIdx = before ? 1 : 3;
-        drawBook(out.image, book, page(leftIdx), page(rightIdx), m_spec.spread.cover);
-        t.pages.push_back(spreadPageTruth(book, -1, page(leftIdx), m_pages[leftIdx].pageNumber));
-        t.pages.push_back(spreadPageTruth(book, 1, page(rightIdx), m_pages[rightIdx].pageNumber));
-        t.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));
-
-        // The sheet: polar form of the resting profile, swung about the gutter and mirrored
-        // as it lands. Returns (X, Z) for a fraction t of the page width.
-        const double th = deg2rad(theta);
-        auto sheetPoint = [&book, th](double tw, double) {
-            const double X = book.Xat(tw * book.W());
-            const double dz = book.Z(X) - book.zBase();
-            const double r = std::hypot(X, dz), phi = std::atan2(dz, X);
-            const double lag = 0.35 * std::sin(th) * tw * tw;  // the outer part trails
-            const double a = th + phi * std::cos(th) - lag;
-            return QPointF(r * std::cos(a), book.zBase() + r * std::sin(a));
-        };
-        if (!before && !after)
-            drawSheet(out.image, book, page(1), page(2), theta, sheetPoint, 1.0);
+        Rendered out = m_book.render(size, 0, theta);
+        SceneTruth& t = out.truth;
+        t.phase = phase;
+        t.stable = phase == TurnPhase::Resting || phase == TurnPhase::Settled;
 
         if (m_spec.hand && !t.stable) {
-            const double H = book.H();
+            const BookGeometry g = m_book.geometry(size);
+            const double H = g.pageHeightMm;
             QPointF tip, dir;
-            const QPointF spineMid = book.project(0, H * 0.62, book.zBase());
-            if (t.phase == TurnPhase::Turning) {
-                const QPointF xz = sheetPoint(1.0, 0);
-                tip = book.project(xz.x(), H * 0.62, xz.y());
+            const QPointF spineMid = g.project(0, H * 0.62, g.surface(0));
+            if (phase == TurnPhase::Turning) {
+                const QPointF xz = g.sheet(1.0, theta);
+                tip = g.project(xz.x(), H * 0.62, xz.y());
                 dir = unit(spineMid - tip);
                 if (std::hypot(dir.x(), dir.y()) < 0.5)
                     dir = QPointF(-1, 0);
             } else {
-                const bool approaching = t.phase == TurnPhase::HandApproaching;
+                const bool approaching = phase == TurnPhase::HandApproaching;
                 const double p = approaching ? (f - 0.15) / 0.2 : (f - 0.75) / 0.15;
                 const int side = approaching ? 1 : -1;
-                const double X = book.Xat(book.W() - 6);
-                const QPointF edge = book.project(side * X, H * 0.62, book.Z(X));
-                const QPointF away(edge.x() + side * 170 * book.s0(), edge.y());
+                const double X = g.sheet((g.pageWidthMm - 6) / g.pageWidthMm, 0).x();
+                const QPointF edge = g.project(side * X, H * 0.62, g.surface(X));
+                const QPointF away(edge.x() + side * 170 * g.pxPerMm, edge.y());
                 const double k = approaching ? smoothstep(p) : 1.0 - smoothstep(p);
                 tip = away + (edge - away) * k;
                 dir = QPointF(-side, 0);
             }
-            t.hands.push_back(drawHand(out.image, tip, dir, book.s0(), false));
+            t.hands.push_back(drawHand(out.image, tip, dir, g.pxPerMm, false));
         }
         applyLighting(out.image, m_spec.spread.lighting, noiseSeed + static_cast<uint64_t>(frame));
         return out;
@@ -696,11 +719,83 @@ public:
 
 private:
     PageTurnSpec m_spec;
-    PageSpec m_pages[4];
-    PageCache m_cache;
+    TurningBook m_book;
 };
 
 }  // namespace
+
+struct TurningBook::Impl {
+    SpreadSpec spec;
+    PageCache cache;
+    // The book beneath a turning sheet, which stays the same while the sheet moves.
+    std::mutex lock;
+    std::map<std::array<int, 3>, cv::Mat> beneath;  // width, height, sheets turned
+};
+
+TurningBook::TurningBook(const SpreadSpec& spec) : m(std::make_unique<Impl>()) { m->spec = spec; }
+TurningBook::~TurningBook() = default;
+
+const SpreadSpec& TurningBook::spec() const { return m->spec; }
+
+Rendered TurningBook::render(QSize size, int turned, double sheetAngleDeg) const {
+    const SpreadSpec& s = m->spec;
+    const double theta = std::clamp(sheetAngleDeg, 0.0, 180.0);
+    const int k = std::max(0, turned);
+    Rendered out;
+    SceneTruth& t = out.truth;
+    t.turnAngleDeg = theta;
+    t.stable = true;
+    out.image = background(size, s.table);
+    const BookModel book(s, size);
+    const double ppm = book.ppmFlat();
+    std::shared_ptr<const FlatPage> held[4];
+    auto page = [&](int i) -> const FlatPage& {  // i: 0, 1 shown before the turn, 2, 3 after it
+        if (!held[i])
+            held[i] = m->cache.get(turnedPage(s, 2 * k + i), 2 * k + i, ppm);
+        return *held[i];
+    };
+    auto number = [&](int i) { return turnedPage(s, 2 * k + i).pageNumber; };
+    const bool before = theta <= 0.0;
+    const bool after = theta >= 180.0;
+    const int leftIdx = after ? 2 : 0;
+    const int rightIdx = before ? 1 : 3;
+    const std::array<int, 3> key{size.width(), size.height(), k};
+    std::unique_lock lock(m->lock);
+    const bool cached = !before && !after && m->beneath.count(key);
+    if (cached) {
+        m->beneath[key].copyTo(out.image);
+        lock.unlock();
+    } else {
+        lock.unlock();
+        drawBook(out.image, book, page(leftIdx), page(rightIdx), s.cover);
+        if (!before && !after) {
+            lock.lock();
+            if (m->beneath.size() > 4)
+                m->beneath.clear();
+            m->beneath[key] = out.image.clone();
+            lock.unlock();
+        }
+    }
+    t.pages.push_back(spreadPageTruth(book, -1, page(leftIdx), number(leftIdx)));
+    t.pages.push_back(spreadPageTruth(book, 1, page(rightIdx), number(rightIdx)));
+    t.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));
+    if (!before && !after)
+        drawSheet(out.image, book, page(1), page(2), theta,
+                  [&book, theta](double across, double) { return sheetProfile(book, across, theta); }, 1.0);
+    return out;
+}
+
+BookGeometry TurningBook::geometry(QSize size) const {
+    const auto book = std::make_shared<const BookModel>(m->spec, size);
+    BookGeometry g;
+    g.pageWidthMm = book->W();
+    g.pageHeightMm = book->H();
+    g.pxPerMm = book->s0();
+    g.project = [book](double x, double y, double z) { return book->project(x, y, z); };
+    g.surface = [book](double x) { return book->Z(std::abs(x)); };
+    g.sheet = [book](double across, double angleDeg) { return sheetProfile(*book, across, angleDeg); };
+    return g;
+}
 
 void applyLighting(cv::Mat& bgr, const Lighting& light, uint64_t noiseSeed) {
     if (bgr.empty())

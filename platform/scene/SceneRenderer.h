@@ -49,6 +49,9 @@ struct PageSpec {
     QColor paper{246, 244, 236};
     QColor ink{25, 25, 30};
     uint64_t seed = 1;                // for generated text
+    QString fontFamily;               // empty: DejaVu Serif, or WenQuanYi Micro Hei for Chinese
+    double margin = 0.12;             // left and right margins, parts of the page's width
+    double lineSpacing = 0;           // body line pitch over the font size; 0: 1.55 (Chinese 1.7)
 };
 
 // One printed line of text, in pixels of the flat page image.
@@ -139,9 +142,13 @@ struct FlatDocumentSpec {
 struct SpreadSpec {
     PageSpec left, right;            // sizes are taken from left
     double curl = 0.12;              // height of the bulge as a fraction of the page width
-    double coverage = 0.92;          // how much of the picture the spread fills
+    double rightCurl = -1;           // the right page's bulge when it differs (>= 0)
+    double gutterRise = 0.1;         // how soon the pages rise from the gutter (part of the width)
+    double outerDrop = 0.45;         // how far the bulge falls again towards the outer edge
+    double coverage = 0.92;          // how much of the picture the spread fills (above 1: cut off)
     double tiltDeg = 0;              // the book turned on the table
-    QPointF offset{0, 0};            // shift of the book as a fraction of the picture
+    QPointF offset{0, 0};            // shift of the book on the table from under the camera,
+                                     // as a fraction of the picture
     double cameraHeightMm = 400;     // distance of the camera from the table
     bool fingers = false;            // fingers holding both outer edges
     QColor table{38, 38, 42};
@@ -163,7 +170,8 @@ struct GlassSpec {
     Lighting lighting;
 };
 
-// A double page whose right page is turned over by a hand, as a sequence of frames.
+// A double page whose right page is turned over by a hand, as a sequence of frames. Turning in
+// time with other hands, pauses and disturbances: TurnSequences.h.
 struct PageTurnSpec {
     SpreadSpec spread;               // its left and right pages are the first spread
     int frames = 24;                 // resting, hand approaching, turning, hand leaving, settled

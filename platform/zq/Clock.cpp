@@ -26,6 +26,29 @@ void SkipClock::sleepUntil(Duration t) {
 
 void SkipClock::advance(Duration d) { m_now.fetch_add(d.count()); }
 
+Clock::Duration ManualClock::now() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_now;
+}
+
+void ManualClock::sleepUntil(Duration t) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t wakes = m_wakes;
+    m_moved.wait(lock, [&] { return m_now >= t || m_wakes != wakes; });
+}
+
+void ManualClock::wakeSleepers() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_wakes;
+    m_moved.notify_all();
+}
+
+void ManualClock::advance(Duration d) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_now += d;
+    m_moved.notify_all();
+}
+
 namespace {
 std::mutex g_clockMutex;
 std::shared_ptr<Clock> g_clock;

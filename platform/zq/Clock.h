@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace fs::zq {
 
@@ -18,6 +20,9 @@ public:
     // Waits until now() >= t (or returns at once when it already is).
     virtual void sleepUntil(Duration t) = 0;
     void sleepFor(Duration d) { sleepUntil(now() + d); }
+    // Ends the sleeps in progress early, where the clock can (a camera that stops streaming
+    // calls it; sleepers look again at why they sleep).
+    virtual void wakeSleepers() {}
 };
 
 // The steady system clock.
@@ -37,6 +42,22 @@ public:
 
 private:
     std::atomic<int64_t> m_now{0};
+};
+
+// A clock that moves only when a test moves it: a sleeper waits until the clock reaches its
+// wake-up time or wakeSleepers is called.
+class ManualClock : public Clock {
+public:
+    Duration now() override;
+    void sleepUntil(Duration t) override;
+    void wakeSleepers() override;
+    void advance(Duration d);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_moved;
+    Duration m_now{0};
+    uint64_t m_wakes = 0;
 };
 
 // The clock the library uses; the system clock unless set. Set it before starting devices.

@@ -137,6 +137,7 @@ public:
             m_s->streaming = false;
             t = std::move(m_s->stream);
         }
+        clock()->wakeSleepers();
         if (t.joinable()) {
             if (t.get_id() == std::this_thread::get_id())
                 t.detach();  // stopped from its own frame callback: it ends by itself
@@ -283,12 +284,14 @@ private:
         long n = 0;
         while (s->streaming && s->plugged) {
             clk->sleepUntil(next);
-            next += period;
-            const Clock::Duration now = clk->now();
-            if (next < now - period)
-                next = now;  // fell behind: do not deliver a burst
             if (!s->streaming || !s->plugged)
                 break;
+            const Clock::Duration now = clk->now();
+            if (now < next)
+                continue;  // woken early
+            next += period;
+            if (next < now - period)
+                next = now;  // fell behind: do not deliver a burst
             int event = 0, sceneFrame = 0, frames = 1;
             bool button = false;
             std::function<void()> handler;
@@ -385,6 +388,7 @@ bool SimulatedCameras::unplug(int id) {
         r.cameras.erase(it);
     }
     s->plugged = false;
+    clock()->wakeSleepers();
     notify(infoOf(*s), false);
     return true;
 }
@@ -462,6 +466,14 @@ void SimulatedCameras::sendFrameEvent(int id, int event) {
 long SimulatedCameras::framesDelivered(int id) {
     auto s = find(id);
     return s ? s->frames.load() : 0;
+}
+
+bool SimulatedCameras::streaming(int id) {
+    auto s = find(id);
+    if (!s)
+        return false;
+    std::lock_guard<std::mutex> lock(s->streamMutex);
+    return s->stream.joinable();
 }
 
 int SimulatedCameras::stillsRequested(int id) {

@@ -55,6 +55,8 @@ public:
     static void sendFrameEvent(int id, int event);
     // Frames delivered since plugging.
     static long framesDelivered(int id);
+    // Whether the camera streams now.
+    static bool streaming(int id);
     // Stills asked for since plugging (failed ones included).
     static int stillsRequested(int id);
 };

@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace fs::zq {
@@ -52,6 +54,37 @@ public:
     // Like ioctl(2): 0 on success, -1 with errno set on failure.
     virtual int xioctl(unsigned long request, void* arg) = 0;
 };
+
+// An open V4L2 node: its ioctls, the mapping of its stream buffers and the wait for a frame. The
+// camera and its capture thread share it, so the node stays open until both have let go.
+class V4l2Node : public V4l2Io {
+public:
+    enum class Wait { Frame, Idle, Gone };
+
+    // Maps a stream buffer of the driver (VIDIOC_QUERYBUF's length and offset); null on failure.
+    virtual void* map(size_t length, uint32_t offset) = 0;
+    virtual void unmap(void* address, size_t length) = 0;
+    // Waits up to timeoutMs for a filled buffer: Frame when one can be dequeued, Gone when the
+    // device went away, Idle after the time or a wake().
+    virtual Wait waitFrame(int timeoutMs) = 0;
+    // Ends a waitFrame early (from any thread).
+    virtual void wake() = 0;
+
+    // The device went away (unplugged): the node answers nothing any more.
+    void markGone() { m_gone = true; }
+    bool gone() const { return m_gone; }
+
+private:
+    std::atomic<bool> m_gone{false};
+};
+
+// Opens a V4L2 device file; null when it cannot be opened.
+std::shared_ptr<V4l2Node> openV4l2Node(const QString& path);
+
+// A camera over an open node. usbSysPath leads to the camera's still-button input device (may be
+// empty); descriptors are the camera's USB descriptors (may be empty).
+std::shared_ptr<CameraDevice> makeV4l2Camera(std::shared_ptr<V4l2Node> node, const DeviceInfo& info,
+                                             const QString& usbSysPath, const QByteArray& descriptors);
 
 struct V4l2Formats {
     std::vector<FrameSize> mjpeg;

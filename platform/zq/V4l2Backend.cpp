@@ -30,9 +30,17 @@ namespace fs::zq {
 
 namespace {
 
-class FdIo : public V4l2Io {
+// A device file: ioctls retried on EINTR, mmap, poll with an eventfd for wake-ups.
+class FdNode : public V4l2Node {
 public:
-    explicit FdIo(int fd) : m_fd(fd) {}
+    FdNode(int fd, int wakeFd) : m_fd(fd), m_wake(wakeFd) {}
+    ~FdNode() override {
+        ::close(m_fd);
+        ::close(m_wake);
+    }
+    FdNode(const FdNode&) = delete;
+    FdNode& operator=(const FdNode&) = delete;
+
     int xioctl(unsigned long request, void* arg) override {
         int r;
         do {
@@ -40,9 +48,33 @@ public:
         } while (r == -1 && errno == EINTR);
         return r;
     }
+    void* map(size_t length, uint32_t offset) override {
+        void* p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, offset);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    void unmap(void* address, size_t length) override { ::munmap(address, length); }
+    Wait waitFrame(int timeoutMs) override {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        const int r = ::poll(p, 2, timeoutMs);
+        if (r <= 0)
+            return Wait::Idle;
+        if (p[1].revents & POLLIN) {
+            uint64_t drain;
+            [[maybe_unused]] const ssize_t n = ::read(m_wake, &drain, sizeof(drain));
+            return Wait::Idle;
+        }
+        if (p[0].revents & (POLLERR | POLLHUP))
+            return Wait::Gone;
+        return (p[0].revents & POLLIN) ? Wait::Frame : Wait::Idle;
+    }
+    void wake() override {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(m_wake, &one, sizeof(one));
+    }
 
 private:
     int m_fd;
+    int m_wake;
 };
 
 QString attr(udev_device* d, const char* name) {
@@ -145,36 +177,80 @@ QString buttonNodeFor(const QString& usbSysPath) {
     return found;
 }
 
+// One stream of a camera: its buffers and its capture thread. The thread owns a share of it, so
+// the node and the buffers stay valid until the thread has ended, even when a frame callback
+// stops the stream or drops the camera.
+struct V4l2Stream {
+    explicit V4l2Stream(std::shared_ptr<V4l2Node> n) : node(std::move(n)) {}
+    ~V4l2Stream() {
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        node->xioctl(VIDIOC_STREAMOFF, &type);
+        for (const auto& [p, len] : buffers)
+            node->unmap(p, len);
+        v4l2_requestbuffers req{};
+        req.count = 0;
+        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        req.memory = V4L2_MEMORY_MMAP;
+        node->xioctl(VIDIOC_REQBUFS, &req);
+    }
+    V4l2Stream(const V4l2Stream&) = delete;
+    V4l2Stream& operator=(const V4l2Stream&) = delete;
+
+    std::shared_ptr<V4l2Node> node;
+    std::vector<std::pair<void*, size_t>> buffers;
+    std::atomic<bool> stop{false};
+    PixelFormat format = PixelFormat::MJPEG;
+    FrameSize size;
+    FrameSink sink;
+    std::thread thread;
+};
+
+// The still button's reader; shared with its thread like a stream.
+struct ButtonWatch {
+    ~ButtonWatch() {
+        if (fd >= 0)
+            ::close(fd);
+        if (wake >= 0)
+            ::close(wake);
+    }
+    int fd = -1;
+    int wake = -1;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Ends a thread that holds its own share of its state: joined from another thread, left to end
+// by itself when it stops itself (from a callback it runs).
+void endThread(std::thread& t) {
+    if (!t.joinable())
+        return;
+    if (t.get_id() == std::this_thread::get_id())
+        t.detach();
+    else
+        t.join();
+}
+
 class V4l2Camera : public CameraDevice {
 public:
-    explicit V4l2Camera(NodeInfo n) : m_node(std::move(n)) {
-        m_fd = ::open(QFile::encodeName(m_node.node).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (m_fd >= 0) {
-            FdIo io(m_fd);
-            m_formats = enumerateFormats(io);
-            v4l2_streamparm parm{};
-            parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-            if (io.xioctl(VIDIOC_G_PARM, &parm) == 0 && parm.parm.capture.timeperframe.numerator > 0)
-                m_fps = static_cast<int>(parm.parm.capture.timeperframe.denominator /
-                                         parm.parm.capture.timeperframe.numerator);
-        }
-        QFile desc(m_node.usbSysPath + QStringLiteral("/descriptors"));
-        if (desc.open(QIODevice::ReadOnly))
-            m_uvc = uvc::parseDescriptors(desc.readAll());
+    V4l2Camera(std::shared_ptr<V4l2Node> node, DeviceInfo info, QString usbSysPath,
+               const QByteArray& descriptors)
+        : m_node(std::move(node)), m_info(std::move(info)), m_usbSysPath(std::move(usbSysPath)) {
+        m_formats = enumerateFormats(*m_node);
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (m_node->xioctl(VIDIOC_G_PARM, &parm) == 0 && parm.parm.capture.timeperframe.numerator > 0)
+            m_fps = static_cast<int>(parm.parm.capture.timeperframe.denominator /
+                                     parm.parm.capture.timeperframe.numerator);
+        m_uvc = uvc::parseDescriptors(descriptors);
     }
 
     ~V4l2Camera() override {
         stopStream();
         stopButton();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (m_wake >= 0)
-            ::close(m_wake);
     }
 
-    DeviceInfo info() const override { return m_node.info; }
-    bool connected() const override { return m_fd >= 0 && !m_gone; }
+    DeviceInfo info() const override { return m_info; }
+    bool connected() const override { return !m_node->gone(); }
     std::vector<FrameSize> sizes(PixelFormat f) const override {
         return f == PixelFormat::MJPEG ? m_formats.mjpeg : m_formats.yuyv;
     }
@@ -195,7 +271,6 @@ public:
     void stopStream() override {
         std::lock_guard<std::mutex> lock(m_streamMutex);
         stopLocked();
-        m_sink = nullptr;
     }
 
     // Stills: switch the stream to the still size, let the exposure settle over a few frames,
@@ -204,38 +279,40 @@ public:
         std::lock_guard<std::mutex> lock(m_streamMutex);
         if (!connected())
             return false;
-        const bool wasStreaming = m_thread.joinable();
-        const PixelFormat prevFormat = m_format;
-        const FrameSize prevSize = m_size;
-        FrameSink prevSink = m_sink;
+        const std::shared_ptr<V4l2Stream> previous = m_stream;
+        const bool wasStreaming = previous && !previous->stop;
         stopLocked();
         const PixelFormat f =
             std::find(m_formats.mjpeg.begin(), m_formats.mjpeg.end(), size) != m_formats.mjpeg.end()
                 ? PixelFormat::MJPEG
                 : PixelFormat::YUYV;
-        std::mutex m;
-        std::condition_variable cv;
-        int seen = 0;
-        bool done = false;
-        cv::Mat result;
-        const bool started = startLocked(f, size, [&](const uint8_t* data, size_t n, PixelFormat pf,
-                                                      FrameSize dims, int) {
-            std::lock_guard<std::mutex> l(m);
-            if (done || ++seen < 4)
+        struct Grab {
+            std::mutex m;
+            std::condition_variable cv;
+            int seen = 0;
+            bool done = false;
+            cv::Mat result;
+        };
+        const auto grab = std::make_shared<Grab>();
+        const bool started = startLocked(f, size, [grab](const uint8_t* data, size_t n, PixelFormat pf,
+                                                         FrameSize dims, int) {
+            std::lock_guard<std::mutex> l(grab->m);
+            if (grab->done || ++grab->seen < 4)
                 return;
-            done = decodeFrame(data, n, pf, dims, &result);
-            cv.notify_all();
+            grab->done = decodeFrame(data, n, pf, dims, &grab->result);
+            grab->cv.notify_all();
         });
         bool ok = false;
         if (started) {
-            std::unique_lock<std::mutex> l(m);
-            ok = cv.wait_for(l, std::chrono::seconds(5), [&] { return done; });
+            std::unique_lock<std::mutex> l(grab->m);
+            ok = grab->cv.wait_for(l, std::chrono::seconds(5), [&] { return grab->done; });
+            if (ok)
+                *out = grab->result;
+            grab->done = true;  // a late frame changes nothing
         }
         stopLocked();
-        if (wasStreaming && prevSink)
-            startLocked(prevFormat, prevSize, prevSink);
-        if (ok)
-            *out = result;
+        if (wasStreaming)
+            startLocked(previous->format, previous->size, previous->sink);
         return ok;
     }
 
@@ -243,51 +320,40 @@ public:
         stopButton();
         if (!handler)
             return;
-        const QString node = buttonNodeFor(m_node.usbSysPath);
+        const QString node = buttonNodeFor(m_usbSysPath);
         if (node.isEmpty())
             return;
-        const int fd = ::open(QFile::encodeName(node).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        auto w = std::make_shared<ButtonWatch>();
+        w->fd = ::open(QFile::encodeName(node).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        w->wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (w->fd < 0 || w->wake < 0)
             return;
-        m_buttonStop = false;
-        m_button = std::thread([this, fd, handler] {
-            while (!m_buttonStop) {
-                pollfd p[2] = {{fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
-                if (::poll(p, 2, 200) <= 0 || m_buttonStop)
+        w->thread = std::thread([w, handler] {
+            while (!w->stop) {
+                pollfd p[2] = {{w->fd, POLLIN, 0}, {w->wake, POLLIN, 0}};
+                if (::poll(p, 2, 200) <= 0 || w->stop)
                     continue;
                 input_event ev{};
-                while (::read(fd, &ev, sizeof(ev)) == sizeof(ev))
+                while (!w->stop && ::read(w->fd, &ev, sizeof(ev)) == sizeof(ev))
                     if (ev.type == EV_KEY && ev.code == KEY_CAMERA && ev.value == 1)
                         handler();
             }
-            ::close(fd);
         });
+        std::lock_guard<std::mutex> lock(m_buttonMutex);
+        m_button = std::move(w);
     }
 
     bool controlRange(CamControl c, ControlRange* range) override {
-        FdIo io(m_fd);
-        return m_fd >= 0 && v4l2ControlRange(io, c, range);
+        return v4l2ControlRange(*m_node, c, range);
     }
-    bool getControl(CamControl c, int* value) override {
-        FdIo io(m_fd);
-        return m_fd >= 0 && v4l2GetControl(io, c, value);
-    }
-    bool setControl(CamControl c, int value) override {
-        FdIo io(m_fd);
-        return m_fd >= 0 && v4l2SetControl(io, c, value);
-    }
-    std::vector<ControlInfo> controls() override {
-        if (m_fd < 0)
-            return {};
-        FdIo io(m_fd);
-        return enumerateControls(io);
-    }
+    bool getControl(CamControl c, int* value) override { return v4l2GetControl(*m_node, c, value); }
+    bool setControl(CamControl c, int value) override { return v4l2SetControl(*m_node, c, value); }
+    std::vector<ControlInfo> controls() override { return enumerateControls(*m_node); }
     bool setControlValue(uint32_t id, int value) override {
         v4l2_control ctl{};
         ctl.id = id;
         ctl.value = value;
-        FdIo io(m_fd);
-        return m_fd >= 0 && io.xioctl(VIDIOC_S_CTRL, &ctl) == 0;
+        return m_node->xioctl(VIDIOC_S_CTRL, &ctl) == 0;
     }
 
     int extensionGet(const QByteArray& guid, int selector, void* data, int size) override {
@@ -300,7 +366,7 @@ public:
 private:
     int xuQuery(const QByteArray& guid, int selector, uint8_t query, void* data, int size) {
         const int unit = uvc::extensionUnitId(m_uvc, guid);
-        if (m_fd < 0 || unit < 0 || !data || size <= 0 || size > 0xFFFF)
+        if (unit < 0 || !data || size <= 0 || size > 0xFFFF)
             return -1;
         uvc_xu_control_query q{};
         q.unit = static_cast<__u8>(unit);
@@ -308,15 +374,14 @@ private:
         q.query = query;
         q.size = static_cast<__u16>(size);
         q.data = static_cast<__u8*>(data);
-        FdIo io(m_fd);
-        return io.xioctl(UVCIOC_CTRL_QUERY, &q) == 0 ? 0 : -errno;
+        return m_node->xioctl(UVCIOC_CTRL_QUERY, &q) == 0 ? 0 : -errno;
     }
 
     bool startLocked(PixelFormat format, FrameSize size, FrameSink sink) {
         stopLocked();
-        if (m_fd < 0 || m_gone)
+        if (m_node->gone())
             return false;
-        FdIo io(m_fd);
+        V4l2Node& io = *m_node;
         v4l2_format fmt{};
         fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         fmt.fmt.pix.width = static_cast<uint32_t>(size.width);
@@ -330,7 +395,11 @@ private:
         req.count = 4;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         req.memory = V4L2_MEMORY_MMAP;
-        if (io.xioctl(VIDIOC_REQBUFS, &req) != 0 || req.count < 2)
+        if (io.xioctl(VIDIOC_REQBUFS, &req) != 0)
+            return false;
+        // From here on the stream's destructor gives the buffers back.
+        auto s = std::make_shared<V4l2Stream>(m_node);
+        if (req.count < 2)
             return false;
         for (uint32_t i = 0; i < req.count; ++i) {
             v4l2_buffer b{};
@@ -338,108 +407,88 @@ private:
             b.memory = V4L2_MEMORY_MMAP;
             b.index = i;
             if (io.xioctl(VIDIOC_QUERYBUF, &b) != 0)
-                return releaseBuffers(), false;
-            void* p = ::mmap(nullptr, b.length, PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, b.m.offset);
-            if (p == MAP_FAILED)
-                return releaseBuffers(), false;
-            m_buffers.push_back({p, b.length});
+                return false;
+            void* p = io.map(b.length, b.m.offset);
+            if (!p)
+                return false;
+            s->buffers.push_back({p, b.length});
             if (io.xioctl(VIDIOC_QBUF, &b) != 0)
-                return releaseBuffers(), false;
+                return false;
         }
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         if (io.xioctl(VIDIOC_STREAMON, &type) != 0)
-            return releaseBuffers(), false;
-        m_format = format;
-        m_size = size;
-        m_sink = sink;
-        m_stop = false;
-        m_thread = std::thread([this, format, actual, sink = std::move(sink)] { loop(format, actual, sink); });
+            return false;
+        s->format = format;
+        s->size = size;
+        s->sink = sink;
+        s->thread = std::thread([s, format, actual, sink = std::move(sink)] { run(*s, format, actual, sink); });
+        m_stream = std::move(s);
         return true;
     }
 
+    // The stream ends now, or, when stopped from its own thread (a frame callback), as soon as
+    // that callback returns; its buffers go back when the thread has let go of them.
     void stopLocked() {
-        if (!m_thread.joinable())
+        const std::shared_ptr<V4l2Stream> s = std::move(m_stream);
+        if (!s)
             return;
-        m_stop = true;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t w = ::write(m_wake, &one, sizeof(one));
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
-        uint64_t drain;
-        [[maybe_unused]] const ssize_t r = ::read(m_wake, &drain, sizeof(drain));
-        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        FdIo io(m_fd);
-        io.xioctl(VIDIOC_STREAMOFF, &type);
-        releaseBuffers();
+        s->stop = true;
+        s->node->wake();
+        endThread(s->thread);
     }
 
-    void releaseBuffers() {
-        for (const auto& [p, len] : m_buffers)
-            ::munmap(p, len);
-        m_buffers.clear();
-        v4l2_requestbuffers req{};
-        req.count = 0;
-        req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        req.memory = V4L2_MEMORY_MMAP;
-        FdIo io(m_fd);
-        io.xioctl(VIDIOC_REQBUFS, &req);
-    }
-
-    void loop(PixelFormat format, FrameSize size, const FrameSink& sink) {
-        FdIo io(m_fd);
-        while (!m_stop) {
-            pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
-            const int r = ::poll(p, 2, 2000);
-            if (m_stop)
+    static void run(V4l2Stream& s, PixelFormat format, FrameSize size, const FrameSink& sink) {
+        V4l2Node& io = *s.node;
+        while (!s.stop) {
+            const V4l2Node::Wait w = io.waitFrame(2000);
+            if (s.stop)
                 break;
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r <= 0)
-                continue;
-            if (p[0].revents & (POLLERR | POLLHUP)) {
-                m_gone = true;  // unplugged
+            if (w == V4l2Node::Wait::Gone) {
+                io.markGone();  // unplugged
                 break;
             }
+            if (w != V4l2Node::Wait::Frame)
+                continue;
             v4l2_buffer b{};
             b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
             b.memory = V4L2_MEMORY_MMAP;
             if (io.xioctl(VIDIOC_DQBUF, &b) != 0) {
                 if (errno == ENODEV) {
-                    m_gone = true;
+                    io.markGone();
                     break;
                 }
                 continue;
             }
-            if (!(b.flags & V4L2_BUF_FLAG_ERROR) && b.index < m_buffers.size() && b.bytesused > 0)
-                sink(static_cast<const uint8_t*>(m_buffers[b.index].first), b.bytesused, format, size, 0);
+            if (!(b.flags & V4L2_BUF_FLAG_ERROR) && b.index < s.buffers.size() && b.bytesused > 0)
+                sink(static_cast<const uint8_t*>(s.buffers[b.index].first), b.bytesused, format, size, 0);
             io.xioctl(VIDIOC_QBUF, &b);
         }
     }
 
     void stopButton() {
-        m_buttonStop = true;
-        if (m_button.joinable())
-            m_button.join();
+        std::shared_ptr<ButtonWatch> w;
+        {
+            std::lock_guard<std::mutex> lock(m_buttonMutex);
+            w = std::move(m_button);
+        }
+        if (!w)
+            return;
+        w->stop = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(w->wake, &one, sizeof(one));
+        endThread(w->thread);
     }
 
-    NodeInfo m_node;
-    int m_fd = -1;
-    int m_wake = -1;
+    std::shared_ptr<V4l2Node> m_node;
+    DeviceInfo m_info;
+    QString m_usbSysPath;
     int m_fps = 0;
     V4l2Formats m_formats;
     std::vector<uvc::VideoFunction> m_uvc;
     std::mutex m_streamMutex;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_gone{false};
-    std::vector<std::pair<void*, size_t>> m_buffers;
-    PixelFormat m_format = PixelFormat::MJPEG;
-    FrameSize m_size;
-    FrameSink m_sink;
-    std::thread m_button;
-    std::atomic<bool> m_buttonStop{false};
+    std::shared_ptr<V4l2Stream> m_stream;
+    std::mutex m_buttonMutex;
+    std::shared_ptr<ButtonWatch> m_button;
 };
 
 class V4l2Backend : public CameraBackend {
@@ -483,8 +532,12 @@ public:
                 return nullptr;
             node = *it;
         }
-        auto cam = std::make_shared<V4l2Camera>(node);
-        return cam->connected() ? cam : nullptr;
+        auto io = openV4l2Node(node.node);
+        if (!io)
+            return nullptr;
+        QFile desc(node.usbSysPath + QStringLiteral("/descriptors"));
+        const QByteArray descriptors = desc.open(QIODevice::ReadOnly) ? desc.readAll() : QByteArray();
+        return makeV4l2Camera(std::move(io), node.info, node.usbSysPath, descriptors);
     }
 
 private:
@@ -551,5 +604,24 @@ private:
 }  // namespace
 
 std::unique_ptr<CameraBackend> makeV4l2Backend() { return std::make_unique<V4l2Backend>(); }
+
+std::shared_ptr<V4l2Node> openV4l2Node(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_shared<FdNode>(fd, wake);
+}
+
+std::shared_ptr<CameraDevice> makeV4l2Camera(std::shared_ptr<V4l2Node> node, const DeviceInfo& info,
+                                             const QString& usbSysPath, const QByteArray& descriptors) {
+    if (!node)
+        return nullptr;
+    return std::make_shared<V4l2Camera>(std::move(node), info, usbSysPath, descriptors);
+}
 
 }  // namespace fs::zq

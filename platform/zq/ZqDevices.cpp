@@ -62,6 +62,8 @@ struct Manager {
     std::map<QString, std::weak_ptr<CameraDevice>> open;
     std::map<int, std::shared_ptr<Handle>> handles;
     int nextHandle = 1;
+    // Per camera, the handle whose preview it streams: the last one started on it.
+    std::map<const CameraDevice*, int> streamOwner;
 
     // Device events go out in order on the library's event thread.
     std::thread events;
@@ -173,13 +175,29 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
         cb(h->id, image, event, user);
 }
 
-// Whether a handle other than h has h's camera open.
-bool cameraShared(const Handle& h) {
+// Handles may share a camera; its one stream and still button belong to the handle that started
+// its preview last. Stopping or releasing a handle ends them only when they are its own.
+void claimStream(const Handle& h) {
     Manager& m = manager();
     std::lock_guard<std::mutex> lock(m.mutex);
-    return std::any_of(m.handles.begin(), m.handles.end(), [&](const auto& entry) {
-        return entry.second.get() != &h && entry.second->camera == h.camera;
-    });
+    m.streamOwner[h.camera.get()] = h.id;
+}
+
+bool giveUpStream(const Handle& h) {
+    Manager& m = manager();
+    std::lock_guard<std::mutex> lock(m.mutex);
+    const auto it = m.streamOwner.find(h.camera.get());
+    if (it == m.streamOwner.end() || it->second != h.id)
+        return false;
+    m.streamOwner.erase(it);
+    return true;
+}
+
+void endStreamOf(const Handle& h) {
+    if (giveUpStream(h)) {
+        h.camera->stopStream();
+        h.camera->setButtonHandler({});
+    }
 }
 
 void buttonPressed(const std::weak_ptr<Handle>& weak) {
@@ -397,6 +415,7 @@ void uninit(Manager& m) {
     m.list.clear();
     m.queue.clear();
     m.open.clear();
+    m.streamOwner.clear();
     m.callback = nullptr;
 }
 }  // namespace
@@ -448,19 +467,13 @@ int zqReleaseDevice(int dev) {
         h = it->second;
         m.handles.erase(it);
     }
-    bool previewing;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
-        previewing = h->previewing;
         h->previewing = false;
         h->frameCallback = nullptr;
         h->stillCallback = nullptr;
     }
-    if (!cameraShared(*h)) {
-        if (previewing)
-            h->camera->stopStream();
-        h->camera->setButtonHandler({});
-    }
+    endStreamOf(*h);
     zqReleaseImage(h->frameImage);
     return 1;
 }
@@ -569,6 +582,7 @@ int zqStartPreview(int dev, ZqFrameCallback frameCallback, void* user, int, int,
         h->previewing = true;
         h->paused = false;
     }
+    claimStream(*h);
     std::weak_ptr<Handle> weak = h;
     cam.setButtonHandler([weak] { buttonPressed(weak); });
     const bool ok = cam.startStream(
@@ -578,6 +592,7 @@ int zqStartPreview(int dev, ZqFrameCallback frameCallback, void* user, int, int,
                 deliver(hh, data, size, f, dims, event);
         });
     if (!ok) {
+        endStreamOf(*h);
         std::lock_guard<std::mutex> lock(h->mutex);
         h->previewing = false;
         return -3;
@@ -600,7 +615,7 @@ int zqStopPreview(int dev) {
     const auto h = handleOf(dev);
     if (!h)
         return -1;
-    h->camera->stopStream();
+    endStreamOf(*h);
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         h->previewing = false;
@@ -609,8 +624,6 @@ int zqStopPreview(int dev) {
         h->frameCallback = nullptr;
         h->stillCallback = nullptr;
     }
-    if (!cameraShared(*h))
-        h->camera->setButtonHandler({});
     return 0;
 }
 

@@ -28,6 +28,9 @@ struct OcrModule {
     Outcome outcome = Outcome::None;
     std::atomic<bool> stop{false};
     std::thread worker;
+    // Held by a start from its first look at the state until its worker runs, and by a shutdown:
+    // two starts never both take the old worker's place.
+    std::mutex starting;
 
     ~OcrModule() { shutdown(); }
 
@@ -35,10 +38,20 @@ struct OcrModule {
         stop = true;
         std::thread t;
         {
+            std::lock_guard<std::mutex> one(starting);
             std::lock_guard<std::mutex> lock(mutex);
             t = std::move(worker);
         }
-        if (t.joinable())
+        endWorker(t);
+    }
+
+    // A worker that ends the recognition from its own progress callback cannot wait for itself.
+    static void endWorker(std::thread& t) {
+        if (!t.joinable())
+            return;
+        if (t.get_id() == std::this_thread::get_id())
+            t.detach();
+        else
             t.join();
     }
 };
@@ -146,6 +159,7 @@ int zqAddOcrImage(const char* path) {
 
 int zqDiscernOcr(int pageSegMode, int, int, ZqOcrProgressCallback progress, void* user) {
     OcrModule& m = ocr();
+    std::lock_guard<std::mutex> one(m.starting);
     std::thread previous;
     {
         std::lock_guard<std::mutex> lock(m.mutex);
@@ -157,8 +171,7 @@ int zqDiscernOcr(int pageSegMode, int, int, ZqOcrProgressCallback progress, void
         }
         previous = std::move(m.worker);
     }
-    if (previous.joinable())
-        previous.join();
+    OcrModule::endWorker(previous);
 
     std::lock_guard<std::mutex> lock(m.mutex);
     m.pages.clear();

@@ -1,13 +1,20 @@
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/PageTurn.h"
+#include "platform/zq/Clock.h"
 #include "tests/platform/FolivuePictures.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 namespace {
 
 using fs::folivue::PageTurnDetector;
+
+constexpr double kFrameMs = 1000.0 / 30;
+// Frames of a rest long enough for the detector to see the picture holding still.
+const int kRestFrames = static_cast<int>(std::ceil(1.5 * PageTurnDetector::kStillMs / kFrameMs));
 
 // A book seen by the camera: page text chosen by `page`, a hand at `hand` (x in picture
 // pixels) or none, fresh sensor noise for every frame.
@@ -25,15 +32,15 @@ struct Step {
     int page, hand;
 };
 
-// Runs the frames through a fresh detector; returns the indices of the frames that asked for
-// a capture, and whether any of them came while the detector saw movement.
+// Runs the frames through a fresh detector at 30 frames a second; returns the indices of the
+// frames that asked for a capture, and whether any of them came while the detector saw movement.
 std::vector<int> run(const std::vector<Step>& steps, std::vector<bool>* turning = nullptr) {
     PageTurnDetector d;
     std::vector<int> captures;
     unsigned noise = 1;
-    d.test(frame(steps.front().page, steps.front().hand, noise++), true);
+    d.test(frame(steps.front().page, steps.front().hand, noise++), true, 0);
     for (size_t i = 0; i < steps.size(); ++i) {
-        const auto r = d.test(frame(steps[i].page, steps[i].hand, noise++), false);
+        const auto r = d.test(frame(steps[i].page, steps[i].hand, noise++), false, kFrameMs * static_cast<double>(i + 1));
         if (r.capture)
             captures.push_back(static_cast<int>(i));
         if (turning)
@@ -56,18 +63,20 @@ TEST(FolivuePageTurn, EveryTurnIsCapturedOnceAfterTheHandHasGone) {
     const auto t1 = turn(0, 1);
     steps.insert(steps.end(), t1.begin(), t1.end());
     const size_t rest1 = steps.size();
-    steps.insert(steps.end(), 8, Step{1, -1});
+    steps.insert(steps.end(), kRestFrames, Step{1, -1});
     const auto t2 = turn(1, 2);
     steps.insert(steps.end(), t2.begin(), t2.end());
     const size_t rest2 = steps.size();
-    steps.insert(steps.end(), 8, Step{2, -1});
+    steps.insert(steps.end(), kRestFrames, Step{2, -1});
 
     std::vector<bool> turning;
     const auto captures = run(steps, &turning);
     ASSERT_EQ(captures.size(), 2u);
-    EXPECT_GE(captures[0], static_cast<int>(rest1) + PageTurnDetector::kStableFrames - 1);
+    // Not before the page has held still for the time it takes, whatever the frame rate.
+    const int still = static_cast<int>(std::floor(PageTurnDetector::kStillMs / kFrameMs));
+    EXPECT_GE(captures[0], static_cast<int>(rest1) + still - 1);
     EXPECT_LT(captures[0], static_cast<int>(rest2));
-    EXPECT_GE(captures[1], static_cast<int>(rest2) + PageTurnDetector::kStableFrames - 1);
+    EXPECT_GE(captures[1], static_cast<int>(rest2) + still - 1);
     // The hand's movement was seen.
     EXPECT_TRUE(turning[6]);
     EXPECT_FALSE(turning.back());
@@ -77,36 +86,114 @@ TEST(FolivuePageTurn, AHandThatComesAndGoesWithoutTurningCapturesNothing) {
     std::vector<Step> steps(4, Step{0, -1});
     for (int x = 480; x >= 250; x -= 40) steps.push_back({0, x});
     for (int x = 250; x <= 560; x += 40) steps.push_back({0, x > 540 ? -1 : x});
-    steps.insert(steps.end(), 8, Step{0, -1});
+    steps.insert(steps.end(), kRestFrames, Step{0, -1});
     EXPECT_TRUE(run(steps).empty());
 }
 
-TEST(FolivuePageTurn, ResetRebasesAndTheLibraryCallKeepsItsState) {
+TEST(FolivuePageTurn, GreyAndFourChannelFramesAreTestedAlikeAndOtherDepthsChangeNothing) {
+    for (int code : {cv::COLOR_BGR2GRAY, cv::COLOR_BGR2BGRA}) {
+        std::vector<Step> steps(4, Step{0, -1});
+        const auto t = turn(0, 1);
+        steps.insert(steps.end(), t.begin(), t.end());
+        steps.insert(steps.end(), kRestFrames, Step{1, -1});
+        PageTurnDetector d;
+        int captures = 0;
+        unsigned noise = 40;
+        double ms = 0;
+        for (size_t i = 0; i < steps.size(); ++i, ms += kFrameMs) {
+            cv::Mat f;
+            cv::cvtColor(frame(steps[i].page, steps[i].hand, noise++), f, code);
+            captures += d.test(f, i == 0, ms).capture;
+            // A frame the detector cannot read in the middle of the rest is passed over.
+            cv::Mat deep;
+            f.convertTo(deep, CV_16U, 256);
+            const auto r = d.test(deep, false, ms + 1);
+            EXPECT_FALSE(r.capture);
+        }
+        EXPECT_EQ(captures, 1) << "conversion " << code;
+    }
+}
+
+TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
+    // A box is put down at the book's side and left there: nothing is captured for it, after a
+    // while it counts as part of the scene, and the next turn is captured as usual.
+    auto withBox = [](cv::Mat img) {
+        cv::rectangle(img, cv::Rect(400, 250, 80, 110), cv::Scalar(200, 60, 60), cv::FILLED);
+        return img;
+    };
+    PageTurnDetector d;
+    double ms = 0;
+    unsigned noise = 500;
+    int captures = 0;
+    d.test(frame(0, -1, noise++), true, ms);
+    for (int x = 480; x >= 300; x -= 45)  // a hand brings it
+        captures += d.test(withBox(frame(0, x, noise++)), false, ms += kFrameMs).capture;
+    const double placed = ms;
+    while (ms - placed < PageTurnDetector::kRebaseMs + 2000)
+        captures += d.test(withBox(frame(0, -1, noise++)), false, ms += 200).capture;
+    EXPECT_EQ(captures, 0) << "taken into the scene without a capture";
+    for (const Step& s : turn(0, 1))
+        captures += d.test(withBox(frame(s.page, s.hand, noise++)), false, ms += kFrameMs).capture;
+    for (int i = 0; i < kRestFrames; ++i)
+        captures += d.test(withBox(frame(1, -1, noise++)), false, ms += kFrameMs).capture;
+    EXPECT_EQ(captures, 1);
+}
+
+// Feeds a turn and a rest to the library call at 30 frames a second from `start`; with `reset`
+// the rest begins with a reset. Returns the captures.
+int turnThroughTheLibrary(bool reset, double start) {
     bool page = true;
     float dif = -1;
+    double t = start;
     // Reset with no frame, then a still page: nothing to capture.
-    EXPECT_EQ(Folivue_AutoPage(nullptr, &page, &dif, 1), 0);
+    EXPECT_EQ(Folivue_AutoPage(nullptr, &page, &dif, 1, t), 0);
     EXPECT_FALSE(page);
     unsigned noise = 100;
     cv::Mat f = frame(0, -1, noise++);
-    EXPECT_EQ(Folivue_AutoPage(&f, &page, &dif, 0), 0);
+    EXPECT_EQ(Folivue_AutoPage(&f, &page, &dif, 0, t += kFrameMs), 0);
     int captures = 0;
     for (const Step& s : turn(0, 1)) {
         f = frame(s.page, s.hand, noise++);
-        captures += Folivue_AutoPage(&f, &page, &dif, 0);
+        captures += Folivue_AutoPage(&f, &page, &dif, 0, t += kFrameMs);
     }
-    // A reset while the new page lies there makes it the base: no capture follows.
+    // A reset while the new page lies there makes it the reference: no capture follows.
     f = frame(1, -1, noise++);
-    EXPECT_EQ(Folivue_AutoPage(&f, &page, &dif, 1), 0);
-    for (int i = 0; i < 6; ++i) {
+    captures += Folivue_AutoPage(&f, &page, &dif, reset ? 1 : 0, t += kFrameMs);
+    for (int i = 0; i < kRestFrames; ++i) {
         f = frame(1, -1, noise++);
-        captures += Folivue_AutoPage(&f, &page, &dif, 0);
-        EXPECT_FALSE(page);
+        captures += Folivue_AutoPage(&f, &page, &dif, 0, t += kFrameMs);
         EXPECT_LT(dif, PageTurnDetector::kMovingPercent);
     }
-    EXPECT_EQ(captures, 0);
+    EXPECT_FALSE(page) << "the picture has cleared";
+    return captures;
+}
+
+TEST(FolivuePageTurn, ResetRebasesAndTheLibraryCallKeepsItsState) {
+    EXPECT_EQ(turnThroughTheLibrary(false, 0), 1);
+    EXPECT_EQ(turnThroughTheLibrary(true, 60000), 0);
     EXPECT_EQ(Folivue_AutoPage(nullptr, nullptr, nullptr, 0), 0) << "no frame, no outputs";
     Folivue_AutoPage(nullptr, nullptr, nullptr, 1);
+}
+
+TEST(FolivuePageTurn, WithoutATimeTheLibraryCallUsesTheImagingClock) {
+    const auto clock = std::make_shared<fs::zq::SkipClock>();
+    fs::zq::setClock(clock);
+    const auto frameTime = std::chrono::microseconds(static_cast<long>(kFrameMs * 1000));
+    bool page = false;
+    float dif = 0;
+    unsigned noise = 300;
+    cv::Mat f = frame(0, -1, noise++);
+    Folivue_AutoPage(&f, &page, &dif, 1);
+    int captures = 0;
+    std::vector<Step> steps = turn(0, 1);
+    steps.insert(steps.end(), kRestFrames, Step{1, -1});
+    for (const Step& s : steps) {
+        clock->advance(frameTime);
+        f = frame(s.page, s.hand, noise++);
+        captures += Folivue_AutoPage(&f, &page, &dif, 0);
+    }
+    fs::zq::setClock(nullptr);
+    EXPECT_EQ(captures, 1);
 }
 
 }  // namespace

@@ -144,9 +144,11 @@ TEST(FolivueScene, RenderedPageTurnIsCapturedOnceWhenAllIsStill) {
         fs::folivue::PageTurnDetector d;
         int captures = 0;
         bool sawTurning = false;
-        for (int f = 0; f < sc->frameCount() + 4; ++f) {
+        // The turn takes three seconds; the settled book is shown for a second after it.
+        const double frameMs = 3000.0 / sc->frameCount();
+        for (int f = 0; f < sc->frameCount() + static_cast<int>(1000 / frameMs); ++f) {
             const auto r = sc->render(QSize(480, 360), std::min(f, sc->frameCount() - 1), 50 + static_cast<uint64_t>(f));
-            const auto res = d.test(r.image, f == 0);
+            const auto res = d.test(r.image, f == 0, frameMs * f);
             sawTurning = sawTurning || res.turning;
             if (res.capture) {
                 ++captures;

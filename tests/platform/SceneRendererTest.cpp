@@ -1,6 +1,7 @@
 // The scene renderer: pictures match the truth they report, for every kind of scene.
 
 #include "platform/scene/SceneRenderer.h"
+#include "platform/scene/SpreadKinds.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
@@ -263,4 +264,63 @@ TEST(SceneRenderer, RendersAnySize) {
         const QPointF margin = p.outline[0] + (centroid(p.outline) - p.outline[0]) * 0.05;
         EXPECT_GT(meanAround(r.image, margin, 0), 150);
     }
+}
+
+namespace {
+
+bool leavesPicture(const std::vector<QPointF>& edge, QSize size) {
+    return std::any_of(edge.begin(), edge.end(),
+                       [&](QPointF p) { return p.y() < 0 || p.y() > size.height(); });
+}
+
+}  // namespace
+
+// Every hard kind of spread shows its text where its truth says; the kinds said to run past the
+// border do, the others keep their pages inside the picture.
+TEST(SceneRenderer, SpreadKindsShowWhatTheirTruthSays) {
+    const QSize size(900, 672);
+    QStringList names;
+    for (const SpreadKind& k : spreadKinds()) {
+        SCOPED_TRACE(k.name.toStdString());
+        names << k.name;
+        const Rendered r = makeSpread(k.spec)->render(size, 0, 3);
+        ASSERT_EQ(r.truth.pages.size(), 2u);
+        bool cut = false;
+        for (const PageTruth& p : r.truth.pages) {
+            expectTextWhereTruthSaysSo(r.image, p);
+            cut = cut || leavesPicture(p.topEdge, size) || leavesPicture(p.bottomEdge, size);
+            // The outer corners and the spine's ends stay inside: what leaves is the bulge.
+            for (QPointF q : {p.topEdge.front(), p.topEdge.back(), p.bottomEdge.front(), p.bottomEdge.back()}) {
+                EXPECT_GE(q.y(), 0);
+                EXPECT_LE(q.y(), size.height());
+            }
+        }
+        EXPECT_EQ(cut, k.name.contains("past the border"));
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), static_cast<int>(spreadKinds().size()));
+}
+
+// A book moved away from under the camera is seen from the camera above the picture's middle:
+// what lies higher moves further in the picture, in proportion to how large it looks.
+TEST(SceneRenderer, BookAwayFromTheMiddleIsSeenInPerspective) {
+    SpreadSpec spec = defaultSpread(8);
+    spec.curl = 0.25;
+    const QSize size(1000, 750);
+    const Rendered centred = makeSpread(spec)->render(size);
+    spec.offset = QPointF(0.1, 0);
+    const Rendered moved = makeSpread(spec)->render(size);
+    const PageTruth& a = centred.truth.pages[1];
+    const PageTruth& b = moved.truth.pages[1];
+    // The page keeps its size (the same depth under the camera) wherever it lies.
+    for (size_t i = 0; i < a.topEdge.size(); i += 8)
+        EXPECT_NEAR(b.bottomEdge[i].y() - b.topEdge[i].y(), a.bottomEdge[i].y() - a.topEdge[i].y(), 0.5) << i;
+    // At the spine (low) and a third of the way out (high on the bulge).
+    const double h0 = a.bottomEdge[0].y() - a.topEdge[0].y();
+    const size_t k = a.topEdge.size() / 3;
+    const double hk = a.bottomEdge[k].y() - a.topEdge[k].y();
+    ASSERT_GT(hk, h0 * 1.03) << "the bulge is nearer the camera";
+    const double s0 = b.topEdge[0].x() - a.topEdge[0].x();
+    const double sk = b.topEdge[k].x() - a.topEdge[k].x();
+    EXPECT_NEAR(sk / s0, hk / h0, 0.01);
 }

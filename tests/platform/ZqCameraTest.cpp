@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 
 using namespace fs::zq;
@@ -180,8 +181,12 @@ TEST_F(ZqCamera, EmptySystemAndBadArguments) {
     EXPECT_EQ(zqStopPreview(0), -1);
     EXPECT_EQ(zqGetCameraControl(0, ZQ_CTRL_EXPOSURE, ZQ_GET_AUTO), -1);
     EXPECT_EQ(zqGetFrameRate(0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ev.size(), 0u);
+    // Events go out in order: the first one to come is the arrival of a camera plugged now.
+    SimulatedCameras::plug(smallCamera(0x0a01));
+    ASSERT_TRUE(waitFor([&] { return ev.size() >= 1; }));
+    EXPECT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev.at(0).index, 0);
+    EXPECT_EQ(ev.at(0).event, ZQ_DEV_ARRIVAL);
 }
 
 TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
@@ -232,11 +237,12 @@ TEST_F(ZqCamera, ListsPreviewOnTheCallbackThreadAndStills) {
     ASSERT_TRUE(waitFor([&] { return f.count > before + 3; }));
     EXPECT_EQ(f.width, 320);
 
-    // Pause stops the frames; stop succeeds.
+    // Pause stops the frames (one already on its way may still come) while the camera goes on
+    // streaming; stop succeeds.
     ASSERT_EQ(zqPausePreview(dev), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const int paused = f.count;
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const long streamed = SimulatedCameras::framesDelivered(sim);
+    ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) > streamed + 3; }));
     EXPECT_LE(f.count, paused + 1);
     EXPECT_EQ(zqStopPreview(dev), 0);
 
@@ -277,6 +283,44 @@ TEST_F(ZqCamera, StillButtonReachesNoCallbackAfterStopOrRelease) {
     SimulatedCameras::pressStillButton(sim);
     EXPECT_EQ(g.buttons, 1) << "released";
     EXPECT_EQ(f.buttons, 1);
+}
+
+// Two handles on one camera: stopping or releasing the one that did not start the preview leaves
+// the other's frames running; releasing the one that did ends the camera's stream, even while
+// the other handle is still open.
+TEST_F(ZqCamera, StopAndReleaseEndOnlyTheirOwnStream) {
+    const int sim = SimulatedCameras::plug(smallCamera(0x0103));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int a = zqCreateDevice(1, 0);
+    const int b = zqCreateDevice(1, 0);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    Frames f;
+    ASSERT_EQ(zqStartPreview(a, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return f.count > 1; }));
+
+    for (const char* step : {"stop", "release"}) {
+        if (std::string(step) == "stop")
+            EXPECT_EQ(zqStopPreview(b), 0);
+        else
+            EXPECT_EQ(zqReleaseDevice(b), 1);
+        const int before = f.count;
+        EXPECT_TRUE(waitFor([&] { return f.count > before + 3; }, 60000)) << step;
+    }
+
+    const int c = zqCreateDevice(1, 0);  // open while a goes
+    ASSERT_NE(c, 0);
+    ASSERT_EQ(zqStartPreview(a, &Frames::frame, &f, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(SimulatedCameras::streaming(sim));
+    EXPECT_EQ(zqReleaseDevice(a), 1);
+    EXPECT_FALSE(SimulatedCameras::streaming(sim));
+    // The camera still serves the handle left.
+    Frames g;
+    ASSERT_EQ(zqStartPreview(c, &Frames::frame, &g, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return g.count > 1; }));
+    EXPECT_EQ(zqStopPreview(c), 0);
+    EXPECT_FALSE(SimulatedCameras::streaming(sim));
+    zqReleaseDevice(c);
 }
 
 TEST_F(ZqCamera, ControlsAndPropertyDialog) {
@@ -387,9 +431,24 @@ TEST(ZqHid, ReportIdsAndNormalisation) {
     EXPECT_EQ(fs::hid::normaliseReport(raw, 3, false, small, 2), 2);
 }
 
+// Recording runs on the library's clock alone: the camera delivers a frame each time the test
+// moves the clock on by one frame period, so the recorded time does not depend on how fast the
+// machine is.
 TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
     QTemporaryDir dir;
-    SimulatedCameras::plug(smallCamera(0x0101));
+    const auto manual = std::make_shared<ManualClock>();
+    setClock(manual);
+    SimCameraConfig camera = smallCamera(0x0101);
+    camera.fps = 10;
+    const int sim = SimulatedCameras::plug(camera);
+    // Moves the clock on by n frame periods, each time until the camera has delivered its frame.
+    const auto play = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const long delivered = SimulatedCameras::framesDelivered(sim);
+            manual->advance(std::chrono::milliseconds(100));
+            ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) > delivered; }, 120000));
+        }
+    };
     ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
     const int dev = zqCreateDevice(1, 0);
     ASSERT_EQ(zqVideoCapInit(), 0);
@@ -408,6 +467,7 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
 
     Frames f;
     ASSERT_EQ(zqStartPreview(dev, &Frames::frame, &f, 0, 0, 0, 2, nullptr, nullptr, 0, 0), 0);
+    ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) == 1; }, 120000));
     for (const char* name : {"three.avi", "three.mp4"}) {
         const QByteArray path = dir.filePath(name).toUtf8();
         ZqVideoCapParam param;
@@ -416,9 +476,8 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
         ASSERT_EQ(zqVideoCapRemoveAllVideoSrc(cap), 0);
         ASSERT_EQ(zqVideoCapAddVideoSrc(cap, dev, 0, 0, 320, 240, 255, 255), 0);
         ASSERT_EQ(zqVideoCapPreCap(cap, &param), 0) << name;
-        const auto start = m_clock->now();
         ASSERT_EQ(zqVideoCapStart(cap), 0);
-        ASSERT_TRUE(waitFor([&] { return m_clock->now() - start >= std::chrono::seconds(3); }));
+        play(30);
         ASSERT_EQ(zqVideoCapStop(cap), 0) << name;
 
         cv::VideoCapture video(path.toStdString());
@@ -439,8 +498,7 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
     std::strncpy(folder.path, d.constData(), sizeof(folder.path) - 1);
     ASSERT_EQ(zqVideoCapPreCap(cap, &folder), 0);
     ASSERT_EQ(zqVideoCapStart(cap), 0);
-    const auto t0 = m_clock->now();
-    ASSERT_TRUE(waitFor([&] { return m_clock->now() - t0 >= std::chrono::milliseconds(500); }));
+    play(5);
     ASSERT_EQ(zqVideoCapStop(cap), 0);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.avi")}).size(), 2);
 

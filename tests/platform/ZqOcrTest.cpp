@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -220,5 +222,37 @@ TEST(ZqOcr, StopEndsARunningRecognition) {
     ASSERT_EQ(zqDiscernOcr(3, 0, 1, nullptr, nullptr), 0);
     EXPECT_EQ(zqWaitOcrDiscern(), 0);
     EXPECT_EQ(zqSaveOcr(nullptr, 0), 0);
+    EXPECT_EQ(zqDeinitOcr(), 0);
+}
+
+// Starts from several threads at once: exactly one recognition runs per round, the others are
+// refused, and nothing ends the program.
+TEST(ZqOcr, ConcurrentStartsRunOneRecognition) {
+    QTemporaryDir dir;
+    QString truth;
+    ASSERT_EQ(zqInitOcr(), 0);
+    ASSERT_EQ(zqReleaseOcrImages(), 0);
+    ASSERT_EQ(zqSetOcrLanguageName("English"), 0);
+    ASSERT_EQ(zqAddOcrImage(renderedPage(dir, "eng", 40, &truth).toUtf8().constData()), 0);
+    constexpr int kThreads = 4;
+    for (int round = 0; round < 4; ++round) {
+        std::atomic<int> waiting{kThreads};
+        std::atomic<int> started{0}, refused{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                --waiting;
+                while (waiting > 0)
+                    std::this_thread::yield();  // all call at the same moment
+                (zqDiscernOcr(3, 0, 1, nullptr, nullptr) == 0 ? started : refused)++;
+            });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_EQ(started, 1) << "round " << round;
+        EXPECT_EQ(refused, kThreads - 1);
+        zqStopOcrDiscern();
+        const int result = zqWaitOcrDiscern();
+        EXPECT_TRUE(result == 0 || result == 1) << result;
+    }
     EXPECT_EQ(zqDeinitOcr(), 0);
 }

@@ -5,6 +5,8 @@
 #include "platform/zq/Uvc.h"
 #include "platform/zq/zq.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,7 +15,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <string>
+#include <utility>
 
 using namespace fs::zq;
 
@@ -171,6 +178,179 @@ v4l2_frmsizeenum discrete(uint32_t w, uint32_t h) {
     return s;
 }
 
+// What a made-up streaming node saw, kept apart from the node so that it can be read after the
+// node has been closed.
+struct StreamLog {
+    std::mutex mutex;
+    bool closed = false;
+    int streamOns = 0;
+    int streamOffs = 0;
+    int mapped = 0;
+    int unmapped = 0;
+    std::vector<std::string> faults;  // calls a real driver would refuse or that would crash
+    void fault(const std::string& f) {
+        std::lock_guard<std::mutex> lock(mutex);
+        faults.push_back(f);
+    }
+};
+
+// A V4L2 node with one MJPEG size that streams the same small picture: buffers are queued,
+// filled and dequeued as a driver does, and every use of an unmapped buffer, of a closed node
+// or of a stream that is off is logged as a fault.
+class FakeStreamNode : public V4l2Node {
+public:
+    explicit FakeStreamNode(std::shared_ptr<StreamLog> log) : m_log(std::move(log)) {
+        m_frame = encodeFrame(cv::Mat(48, 64, CV_8UC3, cv::Scalar(30, 90, 160)), PixelFormat::MJPEG);
+    }
+    ~FakeStreamNode() override {
+        std::lock_guard<std::mutex> lock(m_log->mutex);
+        if (m_streaming)
+            m_log->faults.push_back("closed while streaming");
+        m_log->closed = true;
+    }
+
+    int xioctl(unsigned long request, void* arg) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        switch (request) {
+        case VIDIOC_ENUM_FMT: {
+            auto* f = static_cast<v4l2_fmtdesc*>(arg);
+            if (f->index > 0)
+                return fail(EINVAL);
+            f->pixelformat = V4L2_PIX_FMT_MJPEG;
+            return 0;
+        }
+        case VIDIOC_ENUM_FRAMESIZES: {
+            auto* fs = static_cast<v4l2_frmsizeenum*>(arg);
+            if (fs->index > 0 || fs->pixel_format != V4L2_PIX_FMT_MJPEG)
+                return fail(EINVAL);
+            *fs = discrete(64, 48);
+            fs->pixel_format = V4L2_PIX_FMT_MJPEG;
+            return 0;
+        }
+        case VIDIOC_S_FMT: {
+            if (!m_buffers.empty())
+                return fail(EBUSY);
+            auto* f = static_cast<v4l2_format*>(arg);
+            f->fmt.pix.width = 64;
+            f->fmt.pix.height = 48;
+            return 0;
+        }
+        case VIDIOC_REQBUFS: {
+            auto* r = static_cast<v4l2_requestbuffers*>(arg);
+            if (m_streaming)
+                return fail(EBUSY);
+            if (r->count == 0) {
+                for (const Buffer& b : m_buffers)
+                    if (b.address)
+                        m_log->fault("buffers freed while mapped");
+                m_buffers.clear();
+                return 0;
+            }
+            m_buffers.assign(r->count, Buffer{});
+            return 0;
+        }
+        case VIDIOC_QUERYBUF: {
+            auto* b = static_cast<v4l2_buffer*>(arg);
+            if (b->index >= m_buffers.size())
+                return fail(EINVAL);
+            b->length = kLength;
+            b->m.offset = b->index * kLength;
+            return 0;
+        }
+        case VIDIOC_QBUF: {
+            auto* b = static_cast<v4l2_buffer*>(arg);
+            if (b->index >= m_buffers.size() || !m_buffers[b->index].address) {
+                m_log->fault("QBUF of an unmapped buffer");
+                return fail(EINVAL);
+            }
+            m_buffers[b->index].queued = true;
+            return 0;
+        }
+        case VIDIOC_DQBUF: {
+            auto* b = static_cast<v4l2_buffer*>(arg);
+            if (!m_streaming)
+                return fail(EINVAL);
+            for (uint32_t i = 0; i < m_buffers.size(); ++i) {
+                Buffer& buf = m_buffers[i];
+                if (!buf.queued)
+                    continue;
+                if (!buf.address) {
+                    m_log->fault("DQBUF of an unmapped buffer");
+                    return fail(EINVAL);
+                }
+                std::memcpy(buf.address, m_frame.data(), m_frame.size());
+                buf.queued = false;
+                b->index = i;
+                b->bytesused = static_cast<uint32_t>(m_frame.size());
+                b->flags = 0;
+                return 0;
+            }
+            return fail(EAGAIN);
+        }
+        case VIDIOC_STREAMON:
+            m_streaming = true;
+            ++m_log->streamOns;
+            return 0;
+        case VIDIOC_STREAMOFF:
+            m_streaming = false;
+            ++m_log->streamOffs;
+            return 0;
+        default: return fail(ENOTTY);
+        }
+    }
+    void* map(size_t length, uint32_t offset) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const uint32_t i = offset / kLength;
+        if (length != kLength || i >= m_buffers.size())
+            return nullptr;
+        m_buffers[i].memory.assign(kLength, 0);
+        m_buffers[i].address = m_buffers[i].memory.data();
+        ++m_log->mapped;
+        return m_buffers[i].address;
+    }
+    void unmap(void* address, size_t) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (Buffer& b : m_buffers)
+            if (b.address == address) {
+                b.address = nullptr;
+                b.memory.clear();
+                ++m_log->unmapped;
+                return;
+            }
+        m_log->fault("unmap of an unknown address");
+    }
+    Wait waitFrame(int) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (std::exchange(m_woken, false))
+            return Wait::Idle;
+        const bool ready = m_streaming && std::any_of(m_buffers.begin(), m_buffers.end(),
+                                                      [](const Buffer& b) { return b.queued; });
+        return ready ? Wait::Frame : Wait::Idle;
+    }
+    void wake() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = true;
+    }
+
+private:
+    static constexpr size_t kLength = 64 * 48 * 2;
+    struct Buffer {
+        std::vector<uint8_t> memory;
+        void* address = nullptr;
+        bool queued = false;
+    };
+    static int fail(int e) {
+        errno = e;
+        return -1;
+    }
+    std::shared_ptr<StreamLog> m_log;
+    std::mutex m_mutex;
+    std::vector<Buffer> m_buffers;
+    std::vector<uint8_t> m_frame;
+    bool m_streaming = false;
+    bool m_woken = false;
+};
+
 }  // namespace
 
 TEST(ZqV4l2, EnumeratesAnEmptySystem) {
@@ -305,4 +485,79 @@ TEST(ZqV4l2, FramesDecodeFromBothFormats) {
     EXPECT_FALSE(decodeFrame(nullptr, 0, PixelFormat::MJPEG, {64, 48}, &out));
     const uint8_t junk[16] = {1, 2, 3};
     EXPECT_FALSE(decodeFrame(junk, sizeof(junk), PixelFormat::MJPEG, {64, 48}, &out));
+}
+
+// A frame callback that stops the stream and drops the last reference to the camera: the capture
+// thread finishes the frame it is in on a node and buffers that are still there, the stream is
+// switched off and its buffers are given back once, and the node is closed only after that.
+TEST(ZqV4l2, StreamStoppedFromItsFrameCallbackEndsCleanly) {
+    const auto log = std::make_shared<StreamLog>();
+    DeviceInfo info;
+    info.key = QStringLiteral("/dev/video-fake");
+    std::shared_ptr<CameraDevice> cam =
+        makeV4l2Camera(std::make_shared<FakeStreamNode>(log), info, QString(), QByteArray());
+    ASSERT_NE(cam, nullptr);
+    ASSERT_EQ(cam->sizes(PixelFormat::MJPEG), (std::vector<FrameSize>{{64, 48}}));
+
+    std::atomic<int> frames{0};
+    std::atomic<bool> released{false};
+    std::atomic<int> framesAfterRelease{0};
+    ASSERT_TRUE(cam->startStream(PixelFormat::MJPEG, {64, 48},
+                                 [&](const uint8_t* data, size_t size, PixelFormat f, FrameSize dims, int) {
+                                     if (released) {
+                                         ++framesAfterRelease;
+                                         return;
+                                     }
+                                     cv::Mat bgr;
+                                     EXPECT_TRUE(decodeFrame(data, size, f, dims, &bgr));
+                                     if (++frames < 3)
+                                         return;
+                                     cam->stopStream();
+                                     cam.reset();  // the camera goes while its thread is in here
+                                     released = true;
+                                 }));
+    ASSERT_TRUE(fs::test::waitUntil([&] {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        return log->closed;
+    }, std::chrono::minutes(2)));
+    std::lock_guard<std::mutex> lock(log->mutex);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(framesAfterRelease, 0);
+    EXPECT_EQ(log->streamOns, 1);
+    EXPECT_EQ(log->streamOffs, 1);
+    EXPECT_EQ(log->mapped, 4);
+    EXPECT_EQ(log->unmapped, 4);
+    EXPECT_TRUE(log->faults.empty()) << log->faults.front();
+}
+
+// Stopping from another thread joins the capture thread: when stopStream returns no frame is
+// being delivered and the buffers are back; the camera can stream again.
+TEST(ZqV4l2, StreamStopsAndRestartsFromOutside) {
+    const auto log = std::make_shared<StreamLog>();
+    auto cam = makeV4l2Camera(std::make_shared<FakeStreamNode>(log), DeviceInfo{}, QString(), QByteArray());
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<int> frames{0};
+        std::atomic<bool> inside{false};
+        std::atomic<bool> overlapped{false};
+        ASSERT_TRUE(cam->startStream(PixelFormat::MJPEG, {64, 48},
+                                     [&](const uint8_t*, size_t, PixelFormat, FrameSize, int) {
+                                         if (inside.exchange(true))
+                                             overlapped = true;
+                                         ++frames;
+                                         inside = false;
+                                     }));
+        ASSERT_TRUE(fs::test::waitUntil([&] { return frames > 5; }, std::chrono::minutes(2)));
+        cam->stopStream();
+        EXPECT_FALSE(inside);
+        const int stopped = frames;
+        std::lock_guard<std::mutex> lock(log->mutex);
+        EXPECT_EQ(log->streamOffs, round + 1);
+        EXPECT_EQ(log->unmapped, 4 * (round + 1));
+        EXPECT_EQ(frames, stopped);
+        EXPECT_FALSE(overlapped);
+    }
+    cam.reset();
+    std::lock_guard<std::mutex> lock(log->mutex);
+    EXPECT_TRUE(log->closed);
+    EXPECT_TRUE(log->faults.empty()) << log->faults.front();
 }

@@ -1,0 +1,435 @@
+#include "platform/folivue/PageShape.h"
+
+#include "platform/folivue/ImageOps.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace fs::folivue {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The camera's height over the book as a multiple of the open book's width: a page flattened for
+// it comes out as far too wide from a camera at 1.1 as too narrow from one at 1.8.
+constexpr double kCameraOverWidth = 1.36;
+// The range the text may choose from, in the same measure.
+constexpr double kCameraOverWidthMin = 0.7, kCameraOverWidthMax = 3.2;
+
+// A band's vertical ink profile must hold this much of the strongest band's structure to count.
+constexpr double kMinProfileEnergy = 0.12;
+// Least correlation of two bands' line patterns for a scale to be read from them.
+constexpr double kMinCorrelation = 0.35;
+
+// Grey at an upright point of the picture, or -1 outside it.
+float uprightGrey(const cv::Mat& grey, const BookModel& frame, double x, double y) {
+    const cv::Point2f p = frame.fromUpright(cv::Point2f(static_cast<float>(x), static_cast<float>(y)));
+    if (p.x < 0 || p.y < 0 || p.x > grey.cols - 1 || p.y > grey.rows - 1)
+        return -1.f;
+    return sampleGrey(grey, p.x, p.y);
+}
+
+// A profile resampled in the log of the distance from cy, on one side of it.
+struct LogProfile {
+    std::vector<float> v;  // high-passed ink; 0 where unknown
+    std::vector<uchar> ok;
+};
+
+// Normalised correlation of a and b shifted by d samples (b[k + d] against a[k]), summed over
+// the profiles of both sides; numerator and the two energies.
+void correlate(const LogProfile* a, const LogProfile* b, int sides, int d, double& num, double& ea, double& eb) {
+    num = ea = eb = 0;
+    for (int s = 0; s < sides; ++s) {
+        const auto& av = a[s].v;
+        const auto& bv = b[s].v;
+        const int n = static_cast<int>(av.size());
+        const int k0 = std::max(0, -d), k1 = std::min(n, n - d);
+        for (int k = k0; k < k1; ++k) {
+            if (!a[s].ok[static_cast<size_t>(k)] || !b[s].ok[static_cast<size_t>(k + d)])
+                continue;
+            const double x = av[static_cast<size_t>(k)], y = bv[static_cast<size_t>(k + d)];
+            num += x * y;
+            ea += x * x;
+            eb += y * y;
+        }
+    }
+}
+
+double ncc(const LogProfile* a, const LogProfile* b, int sides, int d) {
+    double num, ea, eb;
+    correlate(a, b, sides, d, num, ea, eb);
+    return ea > 0 && eb > 0 ? num / std::sqrt(ea * eb) : -1;
+}
+
+// The profiles averaged over groups of k samples (a sample is known when all of its group is).
+std::array<LogProfile, 2> decimated(const std::array<LogProfile, 2>& p, int k) {
+    std::array<LogProfile, 2> out;
+    for (size_t s = 0; s < 2; ++s) {
+        const size_t n = p[s].v.size() / static_cast<size_t>(k);
+        out[s].v.assign(n, 0.f);
+        out[s].ok.assign(n, 0);
+        for (size_t i = 0; i < n; ++i) {
+            float sum = 0;
+            bool ok = true;
+            for (int j = 0; j < k; ++j) {
+                const size_t q = i * static_cast<size_t>(k) + static_cast<size_t>(j);
+                ok = ok && p[s].ok[q];
+                sum += p[s].v[q];
+            }
+            out[s].v[i] = ok ? sum / static_cast<float>(k) : 0.f;
+            out[s].ok[i] = ok;
+        }
+    }
+    return out;
+}
+
+// Shift (in samples, with a fraction) of b against a with the best correlation within
+// [centre - reach, centre + reach], and that correlation.
+double bestShift(const LogProfile* a, const LogProfile* b, int sides, int centre, int reach, double* corr) {
+    double best = -2;
+    int bestD = centre;
+    for (int d = centre - reach; d <= centre + reach; ++d) {
+        const double c = ncc(a, b, sides, d);
+        if (c > best) {
+            best = c;
+            bestD = d;
+        }
+    }
+    const double cm = ncc(a, b, sides, bestD - 1), cp = ncc(a, b, sides, bestD + 1);
+    const double den = cm - 2 * best + cp;
+    const double off = den < -1e-12 ? std::clamp(0.5 * (cm - cp) / den, -0.5, 0.5) : 0.0;
+    *corr = best;
+    return bestD + off;
+}
+
+}  // namespace
+
+std::vector<double> apparentHeight(const PageEdges& e) {
+    const int n = e.x1 - e.x0 + 1;
+    std::vector<double> h(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        h[static_cast<size_t>(i)] = std::max(1.0, static_cast<double>(e.bottom[static_cast<size_t>(i)] - e.top[static_cast<size_t>(i)]));
+    // Smooth the apparent height: its slope becomes the page's slope.
+    cv::Mat hm(1, n, CV_64F, h.data());
+    cv::Mat hs;
+    const double sigma = std::max(2.0, 0.004 * n);
+    cv::GaussianBlur(hm, hs, cv::Size(0, 0), sigma, 0, cv::BORDER_REPLICATE);
+    std::vector<double> out(hs.begin<double>(), hs.end<double>());
+
+    // The page rises from the gutter: near the spine its apparent height only grows. A dip
+    // there (the cover or a shadow in the gutter disturbing an edge) would read as a steep
+    // slope and stretch the page, so the heights are pooled until they rise (pool adjacent
+    // violators) over the part of the page next to the spine.
+    if (e.spineRight || e.spineLeft) {
+        const int zone = std::max(2, n / 8);
+        std::vector<double> val, wt;
+        std::vector<int> len;
+        for (int k = 0; k < zone; ++k) {
+            const int i = e.spineRight ? n - 1 - k : k;
+            val.push_back(out[static_cast<size_t>(i)]);
+            wt.push_back(1.0);
+            len.push_back(1);
+            while (val.size() > 1 && val[val.size() - 2] > val.back()) {
+                const size_t b = val.size() - 1;
+                val[b - 1] = (val[b - 1] * wt[b - 1] + val[b] * wt[b]) / (wt[b - 1] + wt[b]);
+                wt[b - 1] += wt[b];
+                len[b - 1] += len[b];
+                val.pop_back();
+                wt.pop_back();
+                len.pop_back();
+            }
+        }
+        int k = 0;
+        for (size_t b = 0; b < val.size(); ++b)
+            for (int j = 0; j < len[b]; ++j, ++k)
+                out[static_cast<size_t>(e.spineRight ? n - 1 - k : k)] = val[b];
+    }
+    return out;
+}
+
+std::vector<double> arcLength(const PageEdges& e, const std::vector<double>& h, double ref, double cx,
+                              double focal) {
+    const int n = static_cast<int>(h.size());
+    std::vector<double> arc(static_cast<size_t>(n), 0.0);
+    if (n == 0)
+        return arc;
+    // Over knots a few pixels apart (the slope of a noisy height would add width).
+    const int knot = std::max(1, std::min(8, n / 64));
+    auto point = [&](int i, double& X, double& Z) {
+        const double s = h[static_cast<size_t>(i)] / ref;
+        X = cx + (e.x0 + i - cx) / s;
+        Z = focal * (1.0 - 1.0 / s);
+    };
+    double acc = 0, px = 0, pz = 0;
+    point(0, px, pz);
+    int prev = 0;
+    for (int i = knot; ; i += knot) {
+        if (i > n - 1)
+            i = n - 1;
+        double X, Z;
+        point(i, X, Z);
+        const double d = std::hypot(X - px, Z - pz);
+        for (int j = prev + 1; j <= i; ++j)
+            arc[static_cast<size_t>(j)] = acc + d * (j - prev) / (i - prev);
+        acc += d;
+        px = X;
+        pz = Z;
+        prev = i;
+        if (i == n - 1)
+            break;
+    }
+    return arc;
+}
+
+std::vector<double> textLineScale(const cv::Mat& grey, const BookModel& frame, const PageEdges& e, double cy) {
+    const int n = e.x1 - e.x0 + 1;
+    std::vector<double> out(static_cast<size_t>(std::max(n, 0)), kNaN);
+    if (n < 64 || grey.empty())
+        return out;
+    double hMin = 1e18, yTop = 1e18, yBot = -1e18;
+    for (size_t i = 0; i < e.top.size(); ++i) {
+        hMin = std::min<double>(hMin, e.bottom[i] - e.top[i]);
+        yTop = std::min<double>(yTop, e.top[i]);
+        yBot = std::max<double>(yBot, e.bottom[i]);
+    }
+    if (hMin < 32)
+        return out;
+    const int bands = std::clamp(n / 40, 12, 64);
+    const double margin = 0.02 * n;
+    const double bandW = (n - 2 * margin) / bands;
+    const int y0 = static_cast<int>(std::floor(yTop - 0.05 * hMin)), y1 = static_cast<int>(std::ceil(yBot + 0.05 * hMin));
+    const int rows = y1 - y0 + 1;
+    // Line pitch is a few percent of the page's height: the high-pass keeps the lines, not the light.
+    const int hp = std::max(5, static_cast<int>(0.03 * hMin)) | 1;
+    // Distances from cy that the comparison uses, on each side.
+    const double rMin = std::max(8.0, 0.04 * hMin);
+    const double rMax = std::max(std::abs(y0 - cy), std::abs(y1 - cy));
+    if (rMax < 1.5 * rMin)
+        return out;
+    const double du = 1.0 / rMax;
+    const int nu = static_cast<int>(std::log(rMax / rMin) / du) + 1;
+
+    std::vector<std::array<LogProfile, 2>> prof(static_cast<size_t>(bands));
+    std::vector<double> energy(static_cast<size_t>(bands), 0.0), centre(static_cast<size_t>(bands));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        std::vector<float> p(static_cast<size_t>(rows)), lo(static_cast<size_t>(rows));
+        std::vector<uchar> valid(static_cast<size_t>(rows));
+        for (int b = r.start; b < r.end; ++b) {
+            const double xc = e.x0 + margin + (b + 0.5) * bandW;
+            centre[static_cast<size_t>(b)] = xc;
+            for (int k = 0; k < rows; ++k) {
+                float s = 0;
+                bool ok = true;
+                for (double dx : {-0.25, 0.0, 0.25}) {
+                    const float g = uprightGrey(grey, frame, xc + dx * bandW, y0 + k);
+                    ok = ok && g >= 0;
+                    s += g;
+                }
+                valid[static_cast<size_t>(k)] = ok;
+                p[static_cast<size_t>(k)] = ok ? 255.f - s / 3.f : 0.f;
+            }
+            // High-pass: the profile less its running mean (over valid rows).
+            double acc = 0;
+            int cnt = 0;
+            const int half = hp / 2;
+            for (int k = 0; k < std::min(rows, half); ++k)
+                if (valid[static_cast<size_t>(k)]) { acc += p[static_cast<size_t>(k)]; ++cnt; }
+            for (int k = 0; k < rows; ++k) {
+                const int add = k + half, drop = k - half - 1;
+                if (add < rows && valid[static_cast<size_t>(add)]) { acc += p[static_cast<size_t>(add)]; ++cnt; }
+                if (drop >= 0 && valid[static_cast<size_t>(drop)]) { acc -= p[static_cast<size_t>(drop)]; --cnt; }
+                lo[static_cast<size_t>(k)] = cnt > 0 ? static_cast<float>(acc / cnt) : 0.f;
+            }
+            double en = 0;
+            for (int side = 0; side < 2; ++side) {
+                LogProfile& lp = prof[static_cast<size_t>(b)][static_cast<size_t>(side)];
+                lp.v.assign(static_cast<size_t>(nu), 0.f);
+                lp.ok.assign(static_cast<size_t>(nu), 0);
+                for (int k = 0; k < nu; ++k) {
+                    const double rr = rMin * std::exp(k * du);
+                    const double y = side == 0 ? cy - rr : cy + rr;
+                    const double f = y - y0;
+                    const int i = static_cast<int>(std::floor(f));
+                    if (i < 0 || i + 1 >= rows || !valid[static_cast<size_t>(i)] || !valid[static_cast<size_t>(i + 1)])
+                        continue;
+                    const double t = f - i;
+                    const double v = (p[static_cast<size_t>(i)] - lo[static_cast<size_t>(i)]) * (1 - t) +
+                                     (p[static_cast<size_t>(i + 1)] - lo[static_cast<size_t>(i + 1)]) * t;
+                    lp.v[static_cast<size_t>(k)] = static_cast<float>(v);
+                    lp.ok[static_cast<size_t>(k)] = 1;
+                    en += v * v;
+                }
+            }
+            energy[static_cast<size_t>(b)] = en;
+        }
+    });
+    // Only the rows inside the page between its edges at that band carry its lines; the rest
+    // (cover, table, the edges' own steps) would tie the bands to the page's outline instead.
+    for (int b = 0; b < bands; ++b) {
+        const double xc = centre[static_cast<size_t>(b)];
+        const double t = e.topAt(xc), bo = e.bottomAt(xc);
+        const double pad = 0.03 * (bo - t);
+        double en = 0;
+        for (int side = 0; side < 2; ++side) {
+            LogProfile& lp = prof[static_cast<size_t>(b)][static_cast<size_t>(side)];
+            for (int k = 0; k < nu; ++k) {
+                const double y = side == 0 ? cy - rMin * std::exp(k * du) : cy + rMin * std::exp(k * du);
+                if (y < t + pad || y > bo - pad) {
+                    lp.v[static_cast<size_t>(k)] = 0.f;
+                    lp.ok[static_cast<size_t>(k)] = 0;
+                }
+                en += static_cast<double>(lp.v[static_cast<size_t>(k)]) * lp.v[static_cast<size_t>(k)];
+            }
+        }
+        energy[static_cast<size_t>(b)] = en;
+    }
+    const size_t ref = static_cast<size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+    if (energy[ref] <= 0)
+        return out;
+    // Each band against the strongest one: over a wide reach on coarse profiles, then to a
+    // fraction of a sample near the coarse best.
+    const int coarse = std::max(1, static_cast<int>(0.004 / du));
+    const int reach = static_cast<int>(0.4 / du) / coarse;
+    std::vector<std::array<LogProfile, 2>> small(static_cast<size_t>(bands));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        for (int b = r.start; b < r.end; ++b)
+            small[static_cast<size_t>(b)] = decimated(prof[static_cast<size_t>(b)], coarse);
+    });
+    std::vector<double> shift(static_cast<size_t>(bands), kNaN);
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        for (int b = r.start; b < r.end; ++b) {
+            if (energy[static_cast<size_t>(b)] < kMinProfileEnergy * energy[ref])
+                continue;
+            double corr = 0;
+            double d = 0;
+            if (static_cast<size_t>(b) != ref) {
+                const double dc = bestShift(small[ref].data(), small[static_cast<size_t>(b)].data(), 2, 0, reach, &corr);
+                d = bestShift(prof[ref].data(), prof[static_cast<size_t>(b)].data(), 2,
+                              static_cast<int>(std::lround(dc * coarse)), coarse, &corr);
+            }
+            if (static_cast<size_t>(b) == ref || corr >= kMinCorrelation)
+                shift[static_cast<size_t>(b)] = d * du;
+        }
+    });
+    // A band that disagrees with its neighbours (a picture, a lone heading) is dropped.
+    std::vector<double> xs, gs;
+    for (int b = 0; b < bands; ++b) {
+        const double s = shift[static_cast<size_t>(b)];
+        if (std::isnan(s))
+            continue;
+        std::vector<double> nb;
+        for (int k = std::max(0, b - 3); k <= std::min(bands - 1, b + 3); ++k)
+            if (k != b && !std::isnan(shift[static_cast<size_t>(k)]))
+                nb.push_back(shift[static_cast<size_t>(k)]);
+        if (nb.size() >= 2 && std::abs(s - median(nb)) > 0.01 * (1 + std::abs(b - bands / 2) / 8.0))
+            continue;
+        xs.push_back(centre[static_cast<size_t>(b)]);
+        gs.push_back(std::exp(s));
+    }
+    if (xs.size() < 3)
+        return out;
+    size_t j = 0;
+    for (int i = 0; i < n; ++i) {
+        const double x = e.x0 + i;
+        if (x < xs.front() || x > xs.back())
+            continue;
+        while (j + 2 < xs.size() && xs[j + 1] < x)
+            ++j;
+        const double t = (x - xs[j]) / std::max(1e-9, xs[j + 1] - xs[j]);
+        out[static_cast<size_t>(i)] = gs[j] + (gs[j + 1] - gs[j]) * std::clamp(t, 0.0, 1.0);
+    }
+    return out;
+}
+
+double lineBow(const cv::Mat& page) {
+    if (page.empty() || page.rows < 64)
+        return 0;
+    const double sc = std::min(1.0, 900.0 / page.rows);
+    cv::Mat small, grey, bw;
+    if (sc < 1.0)
+        shrinkArea(page, small, sc);
+    else
+        small = page;
+    grey = toGrey(small);
+    cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
+                          (std::max(bw.cols, grey.rows) / 40) | 1, 20);
+    const int xa = bw.cols / 10, xb = bw.cols * 9 / 10;
+    if (xb - xa < 40)
+        return 0;
+    std::vector<std::pair<int, int>> lines;
+    int start = -1;
+    for (int y = 0; y < bw.rows; ++y) {
+        const bool ink = cv::countNonZero(bw.row(y).colRange(xa, xb)) > 0.004 * (xb - xa);
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            if (y - start >= 3)
+                lines.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    constexpr int kStrips = 8;
+    std::vector<double> devs;
+    for (const auto& [ya, yb] : lines) {
+        if (yb - ya > bw.rows / 12)
+            continue;  // a picture or lines run together: no line to judge
+        std::vector<cv::Point2d> c;
+        for (int k = 0; k < kStrips; ++k) {
+            const int x0 = xa + (xb - xa) * k / kStrips, x1 = xa + (xb - xa) * (k + 1) / kStrips;
+            const cv::Moments m = cv::moments(bw(cv::Range(ya, yb), cv::Range(x0, x1)), true);
+            if (m.m00 >= 0.15 * (x1 - x0))
+                c.emplace_back((x0 + x1) / 2.0, ya + m.m01 / m.m00);
+        }
+        if (c.size() < 5)
+            continue;
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& q : c) {
+            sx += q.x; sy += q.y; sxx += q.x * q.x; sxy += q.x * q.y;
+        }
+        const double nn = static_cast<double>(c.size());
+        const double b = (nn * sxy - sx * sy) / (nn * sxx - sx * sx);
+        const double a = (sy - b * sx) / nn;
+        double d = 0;
+        for (const auto& q : c)
+            d += std::abs(q.y - (a + b * q.x));
+        devs.push_back(d / nn);
+    }
+    if (devs.size() < 5)
+        return 0;
+    return median(devs) / bw.rows;
+}
+
+double focalPrior(const BookModel& model) {
+    if (model.pages.empty())
+        return kCameraOverWidth * std::max(model.imageSize.width, model.imageSize.height);
+    // The camera's height is taken as a multiple of the book's flat width, which itself depends
+    // a little on it: a few rounds settle both. The narrower page stands for both (a book's
+    // pages are equally wide; one page badly seen must not move the other), one page alone for
+    // a book of two.
+    std::vector<std::vector<double>> h;
+    std::vector<double> ref;
+    double seen = 1e18;
+    for (const PageEdges& e : model.pages) {
+        h.push_back(apparentHeight(e));
+        ref.push_back(e.spineRight ? h.back().back() : e.spineLeft ? h.back().front()
+                                                              : *std::min_element(h.back().begin(), h.back().end()));
+        seen = std::min<double>(seen, e.x1 - e.x0);
+    }
+    // A book is not flattened to more than twice the width it shows.
+    const double most = 4 * kCameraOverWidth * seen;
+    double f = 2 * kCameraOverWidth * seen;
+    for (int round = 0; round < 3; ++round) {
+        double width = 1e18;
+        for (size_t i = 0; i < model.pages.size(); ++i)
+            width = std::min(width, arcLength(model.pages[i], h[i], ref[i], model.imageSize.width / 2.0, f).back());
+        f = std::min(most, 2 * kCameraOverWidth * width);
+    }
+    return f;
+}
+
+}  // namespace fs::folivue

@@ -1,0 +1,241 @@
+// Flattening of spreads photographed in hard ways (page edges past the picture's border, the
+// camera nearer or farther, the book zoomed), the pages it keeps unflattened, and the JPEG files
+// it reads and writes itself.
+
+#include "platform/folivue/Flatten.h"
+#include "platform/folivue/Folivue.h"
+#include "platform/folivue/JpegFiles.h"
+#include "platform/folivue/ViewState.h"
+#include "platform/scene/SceneRenderer.h"
+#include "platform/scene/SpreadKinds.h"
+#include "platform/zq/Images.h"
+#include "tests/platform/FolivuePictures.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace {
+
+using namespace fs;
+
+struct Spread {
+    QTemporaryDir dir;
+    QString src, left, right;
+    explicit Spread(const cv::Mat& picture, const char* ext = "png") {
+        src = dir.filePath(QString("s.%1").arg(ext));
+        left = dir.filePath(QString("s_left.%1").arg(ext));
+        right = dir.filePath(QString("s_right.%1").arg(ext));
+        EXPECT_TRUE(cv::imwrite(src.toStdString(), picture));
+    }
+    int flatten() const { return Folivue_AutoFlat(0, src, left, right, 0, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0); }
+    cv::Mat page(int p) const { return cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR); }
+};
+
+double aspectError(const cv::Mat& page, const cv::Mat& printed) {
+    return (static_cast<double>(page.cols) / page.rows) / (static_cast<double>(printed.cols) / printed.rows) - 1.0;
+}
+
+const scene::SpreadKind& kindNamed(const std::vector<scene::SpreadKind>& kinds, const char* name) {
+    const auto it = std::find_if(kinds.begin(), kinds.end(), [&](const scene::SpreadKind& k) { return k.name == name; });
+    EXPECT_NE(it, kinds.end()) << name;
+    return *it;
+}
+
+bool edgeLeavesPicture(const scene::PageTruth& page, const cv::Mat& picture) {
+    for (const auto* edge : {&page.topEdge, &page.bottomEdge})
+        for (const QPointF& p : *edge)
+            if (p.y() < 0 || p.y() > picture.rows)
+                return true;
+    return false;
+}
+
+// Where the pages' top or bottom edges run past the picture's border, the pages come out with
+// their printed shape and straight lines: not stretched past the picture, not streaked.
+TEST(FolivueHardSpreads, PagesWhoseEdgesLeaveThePictureKeepTheirShape) {
+    const auto kinds = scene::spreadKinds();
+    for (const char* name : {"off centre, bottom edge past the border", "edges past the border, curl 0.30, camera 1.2x"}) {
+        SCOPED_TRACE(name);
+        const scene::SpreadKind& kind = kindNamed(kinds, name);
+        const scene::Rendered r = scene::makeSpread(kind.spec)->render(QSize(1200, 900), 0, 7);
+        ASSERT_TRUE(edgeLeavesPicture(r.truth.pages[0], r.image) || edgeLeavesPicture(r.truth.pages[1], r.image));
+        Spread s(r.image);
+        const int res = s.flatten();
+        ASSERT_TRUE(res >= 0 || res == kFolivueFlatUnflattened) << res;
+        for (int p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p ? "right" : "left");
+            const cv::Mat page = s.page(p);
+            ASSERT_FALSE(page.empty());
+            EXPECT_LT(page.cols, r.image.cols / 2 + r.image.cols / 10) << "no wider than its half of the picture";
+            if (res >= 0) {
+                EXPECT_LT(std::abs(aspectError(page, r.truth.pages[static_cast<size_t>(p)].flat.image)), 0.03);
+                EXPECT_LT(test::lineBend(page), 0.01);
+            }
+            // Beyond the picture lies paper, not the picture's border drawn out into streaks: no
+            // row of the page is one long streak of a single dark colour.
+            cv::Mat grey;
+            cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+            for (int y = 0; y < grey.rows; y += 4) {
+                double lo, hi;
+                cv::minMaxLoc(grey.row(y), &lo, &hi);
+                EXPECT_FALSE(hi - lo < 8 && hi < 120) << "row " << y;
+            }
+        }
+    }
+}
+
+// How deep a page bends follows from the book's own width in the picture, so a book photographed
+// small or large in the picture from the same height comes out the same.
+TEST(FolivueHardSpreads, ZoomDoesNotChangeThePagesShape) {
+    scene::SpreadSpec spec = scene::defaultSpread(17);
+    spec.curl = 0.25;
+    scene::setCameraOverWidth(spec, 1.45);
+    std::vector<double> aspects;
+    for (double coverage : {0.62, 0.95}) {
+        SCOPED_TRACE(coverage);
+        spec.coverage = coverage;
+        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(1200, 900), 0, 3);
+        Spread s(r.image);
+        ASSERT_GE(s.flatten(), 0);
+        const cv::Mat page = s.page(1);
+        ASSERT_FALSE(page.empty());
+        aspects.push_back(static_cast<double>(page.cols) / page.rows);
+        EXPECT_LT(std::abs(aspectError(page, r.truth.pages[1].flat.image)), 0.02);
+    }
+    EXPECT_NEAR(aspects[0], aspects[1], 0.01 * aspects[1]);
+}
+
+// Every hard kind comes out with straight lines, flattened or kept unflattened (then said so),
+// never as a failure: a page is there to be kept.
+class FolivueHardKind : public testing::TestWithParam<int> {};
+
+TEST_P(FolivueHardKind, ComesOutStraight) {
+    const auto kinds = scene::spreadKinds();
+    ASSERT_LT(static_cast<size_t>(GetParam()), kinds.size());
+    const scene::SpreadKind& kind = kinds[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(kind.name.toStdString());
+    const scene::Rendered r = scene::makeSpread(kind.spec)->render(QSize(900, 672), 0, 11);
+    Spread s(r.image, "jpg");
+    const int res = s.flatten();
+    ASSERT_TRUE(res >= 0 || res == kFolivueFlatUnflattened) << res;
+    if (res < 0)
+        return;
+    for (int p = 0; p < 2; ++p) {
+        const cv::Mat page = s.page(p);
+        ASSERT_FALSE(page.empty());
+        EXPECT_LT(test::lineBend(page), 0.01) << (p ? "right" : "left");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, FolivueHardKind,
+                         testing::Range(0, static_cast<int>(scene::spreadKinds().size())));
+
+// Curve dots that no page can have (the bottom edge of the left page dropping far below the
+// page in its middle) do not give a stretched page written as a success: the left page is
+// written deskewed and unflattened, the right one flattened, and the result says so.
+TEST(FolivueHardSpreads, ImplausibleFlatteningKeepsThePageUnflattenedAndSaysSo) {
+    const auto spread = test::curvedSpread({1100, 800}, 0.12, 0, false);
+    Spread s(spread.image);
+    constexpr int kView = 4712;
+    folivue::setViewImagePath(kView, s.src);
+    ASSERT_EQ(Folivue_SetCurveDotAuto(kView, 1, 0, 0), 0);
+    folivue::CurveDots dots = folivue::viewCurveDots(kView);
+    ASSERT_EQ(dots.pages.size(), 2u);
+    ASSERT_GE(Folivue_ManualFlat(kView, s.src, s.left, s.right, 0, 2, 1, 0, 0, 51, 1, 0, 0, 0), 0) << "sound dots";
+
+    auto& bottom = dots.pages[0].bottom;
+    const float pageHeight = bottom[bottom.size() / 2].y - dots.pages[0].top[bottom.size() / 2].y;
+    for (size_t i = bottom.size() / 3; i < 2 * bottom.size() / 3; ++i)
+        bottom[i].y += 0.9f * pageHeight;
+    folivue::setViewCurveDots(kView, dots);
+    QFile::remove(s.left);
+    QFile::remove(s.right);
+    EXPECT_EQ(Folivue_ManualFlat(kView, s.src, s.left, s.right, 0, 2, 1, 0, 0, 51, 1, 0, 0, 0), kFolivueFlatUnflattened);
+    const cv::Mat left = s.page(0), right = s.page(1);
+    ASSERT_FALSE(left.empty());
+    ASSERT_FALSE(right.empty());
+    // The left page is the upright box of its dots, cut at the picture's border.
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f;
+    for (const auto* edge : {&dots.pages[0].top, &dots.pages[0].bottom})
+        for (const cv::Point2f& q : *edge) {
+            x0 = std::min(x0, q.x);
+            x1 = std::max(x1, q.x);
+            y0 = std::min(y0, q.y);
+        }
+    EXPECT_NEAR(left.cols, x1 - x0, 3);
+    EXPECT_NEAR(left.rows, spread.image.rows - y0, 3);
+    EXPECT_NEAR(static_cast<double>(right.cols) / right.rows, spread.pageAspect, 0.03 * spread.pageAspect);
+    folivue::clearViewState(kView);
+}
+
+// JPEG files are read into BGR and written from it with their resolution, as the imaging
+// library reads and writes them; what is not a JPEG is refused without harm.
+TEST(FolivueHardSpreads, JpegFilesKeepColoursAndResolution) {
+    QTemporaryDir dir;
+    cv::Mat colour(64, 96, CV_8UC3, cv::Scalar(30, 120, 220));  // blue, green, red
+    colour(cv::Rect(0, 0, 48, 64)).setTo(cv::Scalar(200, 40, 20));
+    const QString a = dir.filePath("a.jpg");
+    ASSERT_TRUE(folivue::writeJpeg(a, colour, 300, 150, 95));
+    cv::Mat back;
+    double dx = 0, dy = 0;
+    ASSERT_TRUE(zq::readImageFile(a, &back, &dx, &dy));
+    EXPECT_NEAR(dx, 300, 0.5);
+    EXPECT_NEAR(dy, 150, 0.5);
+    ASSERT_EQ(back.type(), CV_8UC3);
+    // Inside each block, away from where the colours meet (JPEG shares colour between pixels).
+    const auto sameColours = [&](const cv::Mat& m) {
+        for (const cv::Rect block : {cv::Rect(4, 4, 36, 56), cv::Rect(56, 4, 36, 56)}) {
+            const cv::Scalar got = cv::mean(m(block)), want = cv::mean(colour(block));
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(got[c], want[c], 4) << "channel " << c;
+        }
+    };
+    sameColours(back);
+
+    // A file the imaging library wrote, and a grey one.
+    cv::Mat grey(40, 50, CV_8UC1, cv::Scalar(90));
+    const QString b = dir.filePath("b.jpg"), g = dir.filePath("g.jpg");
+    ASSERT_TRUE(zq::writeImageFile(b, colour, 200, 200, 95));
+    ASSERT_TRUE(zq::writeImageFile(g, grey, 72, 96, 95));
+    cv::Mat img;
+    ASSERT_TRUE(folivue::readJpeg(b, img, &dx, &dy));
+    EXPECT_NEAR(dx, 200, 0.5);
+    ASSERT_EQ(img.type(), CV_8UC3);
+    sameColours(img);
+    ASSERT_TRUE(folivue::readJpeg(g, img, &dx, &dy));
+    EXPECT_EQ(img.type(), CV_8UC1);
+    EXPECT_NEAR(dx, 72, 0.5);
+    EXPECT_NEAR(dy, 96, 0.5);
+
+    // Not a JPEG, cut short, or unwritable.
+    QFile bad(dir.filePath("bad.jpg"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    QFile full(a);
+    ASSERT_TRUE(full.open(QIODevice::ReadOnly));
+    bad.write(full.read(full.size() / 3));
+    bad.close();
+    EXPECT_FALSE(folivue::readJpeg(bad.fileName(), img, &dx, &dy));
+    EXPECT_FALSE(folivue::readJpeg(dir.filePath("missing.jpg"), img, &dx, &dy));
+    EXPECT_FALSE(folivue::writeJpeg(dir.filePath("no/such/dir/x.jpg"), colour, 96, 96, 90));
+}
+
+// The edges of the pages underneath are cut off along the outer side, not along the spine; the
+// page is cut as a region of itself, not copied.
+TEST(FolivueHardSpreads, StackEdgesAreCutFromTheOuterSideAsARegion) {
+    cv::Mat page = test::textPage({400, 560}, 14);
+    for (int x : {3, 7, 11}) {
+        page.col(x).setTo(cv::Scalar(90, 90, 90));
+        page.col(page.cols - 1 - x).setTo(cv::Scalar(90, 90, 90));
+    }
+    const cv::Mat before = page;
+    folivue::trimStackEdges(page, false, true);  // the spine on the right
+    EXPECT_EQ(page.cols, before.cols - 13);
+    EXPECT_EQ(page.rows, before.rows);
+    EXPECT_EQ(page.data, before.ptr(0, 13)) << "a region of the page";
+}
+
+}  // namespace
