@@ -152,10 +152,8 @@ void BM_SelectBook(benchmark::State& state) {
         benchmark::DoNotOptimize(target.constBits());
     }
     state.counters["pages"] = w.list().GetCount();
-    state.PauseTiming();
-    // The page view reads the shown page on its own threads: let them finish.
+    // The page view reads the shown page on its own threads: let them finish (untimed).
     QCoreApplication::processEvents();
-    state.ResumeTiming();
 }
 
 // Scrolling the panel's list one row per paint, as a held scroll arrow does.

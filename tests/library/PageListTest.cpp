@@ -606,10 +606,22 @@ TEST_F(PageList, EachButtonShowsWhereItsCommandMeansSomething) {
             s += c.widget->isHidden() ? '.' : 'x';
         return s.toStdString();
     };
+    // Shown controls that cover one another (a covered button cannot be clicked).
+    const auto overlapping = [&] {
+        QStringList pairs;
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            for (std::size_t j = i + 1; j < controls.size(); ++j)
+                if (!controls[i].widget->isHidden() && !controls[j].widget->isHidden() &&
+                    controls[i].widget->geometry().intersects(controls[j].widget->geometry()))
+                    pairs << QStringLiteral("%1/%2").arg(controls[i].name, controls[j].name);
+        return pairs;
+    };
     // list, list view, thumbnails, load, export, part, all, check all, delete, order, 4 moves
     EXPECT_EQ(shown(), "xxxxxxxxxx....") << "a book with pages";
+    EXPECT_EQ(overlapping(), QStringList());
     click(l.m_chkOrderAdjust);
     EXPECT_EQ(shown(), "xxxxxxx..xxxxx") << "order adjust: moves instead of checks, exports stay";
+    EXPECT_EQ(overlapping(), QStringList());
     EXPECT_FALSE(box().m_bShowCheckBox);
     tree().SelectItem(itemNamed("1922"));
     EXPECT_EQ(shown(), "xxx...........") << "an empty book";

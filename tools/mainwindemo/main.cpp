@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMouseEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -203,7 +204,9 @@ int main(int argc, char* argv[]) {
                 const QPoint at = page ? box.Layout().Parts(row, box.m_bThumbnailMode != 0).text.center()
                                        : QPoint(content.center().x(), content.bottom() - 20);
                 QCursor::setPos(box.mapToGlobal(at));
-                list.OnListRButtonDown(page);
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(box.mapToGlobal(at)),
+                                  Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(&box, &press);
             });
         }
         // The zoom once the pictures are there and the window has its size.
