@@ -224,12 +224,8 @@ void CDlg_FileList::SetMoveButtonSkins() {
     ShowMoveButtons(on);
 }
 
-void CDlg_FileList::AddToolTips() {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!main)
-        return;
-    const CLanguageTexts& t = main->m_config.m_texts;
-    const std::pair<QWidget*, QString> tips[] = {
+std::vector<std::pair<QWidget*, QString>> CDlg_FileList::ToolTipTexts(const CLanguageTexts& t) {
+    return {
         {&m_btnCheckAll, m_bChooseAll ? t.m_strTooltip_ChooseAll : t.m_strTooltip_ChooseNone},
         {&m_btnDeleteChecked, t.m_strTooltip_RemoveSel},
         {&m_btnLoadFiles, t.m_strTooltip_LoadFiles},
@@ -243,7 +239,14 @@ void CDlg_FileList::AddToolTips() {
         {&m_btnMoveDown, t.m_strTooltip_MoveDown},
         {&m_btnMoveBottom, t.m_strTooltip_MoveToBottom},
     };
-    for (const auto& [window, text] : tips)
+}
+
+void CDlg_FileList::AddToolTips() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main)
+        return;
+    const CLanguageTexts& t = main->m_config.m_texts;
+    for (const auto& [window, text] : ToolTipTexts(t))
         main->AddToolTip(window, text);
     m_chkOrderAdjust.setText(t.m_strTooltip_OrderAdjust);
 }
@@ -253,21 +256,7 @@ void CDlg_FileList::ApplyLanguage() {
     if (!main)
         return;
     const CLanguageTexts& t = main->m_config.m_texts;
-    const std::pair<QWidget*, QString> tips[] = {
-        {&m_btnCheckAll, m_bChooseAll ? t.m_strTooltip_ChooseAll : t.m_strTooltip_ChooseNone},
-        {&m_btnDeleteChecked, t.m_strTooltip_RemoveSel},
-        {&m_btnLoadFiles, t.m_strTooltip_LoadFiles},
-        {&m_btnExport, t.m_strTooltip_Export},
-        {&m_btnExportPart, t.m_strTooltip_ExportPart},
-        {&m_btnExportAll, t.m_strTooltip_ExportAll},
-        {&m_btnListView, t.m_strTooltip_ListView},
-        {&m_btnThumbnailView, t.m_strTooltip_ThumbnailView},
-        {&m_btnMoveTop, t.m_strTooltip_MoveToTop},
-        {&m_btnMoveUp, t.m_strTooltip_MoveUp},
-        {&m_btnMoveDown, t.m_strTooltip_MoveDown},
-        {&m_btnMoveBottom, t.m_strTooltip_MoveToBottom},
-    };
-    for (const auto& [window, text] : tips)
+    for (const auto& [window, text] : ToolTipTexts(t))
         main->UpdateToolTip(window, text);
     m_chkOrderAdjust.setText(t.m_strTooltip_OrderAdjust);
     m_chkOrderAdjust.update();

@@ -28,9 +28,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CBookNode;
+class CLanguageTexts;
 class CPageItem;
 class CVorlenDlg;
 class QImage;
@@ -264,6 +266,8 @@ private:
     void InitMemDC();
     void SetButtonSkins();
     void AddToolTips();
+    // The panel's buttons with their tool tips in the texts' language.
+    std::vector<std::pair<QWidget*, QString>> ToolTipTexts(const CLanguageTexts& t);
     void SetMoveButtonSkins();
     void SetViewButtonLooks();
     // Layout.
