@@ -8,6 +8,7 @@
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
 #include "imaging/FlatServices.h"
+#include "library/PageListServices.h"
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
@@ -52,6 +53,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.ExportPartDialog = {};
     services.Log = {};
     fs::UnwireFlattening(services);
+    fs::UnwirePageListServices(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
 }
@@ -339,6 +341,7 @@ void CVorlenDlg::LoadConfig() {
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
     fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });
+    fs::WirePageListServices(services, m_dlgFileList, m_dlgTree, m_config);
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };

@@ -34,3 +34,16 @@ enum AddMode : int {
     AddMode_FlatPreview = 4,
     AddMode_ImageMerge = 5,
 };
+
+// The capture setting ClrMode keeps the order of its radio buttons (colour, grey, black and
+// white, background removed, seal); the page stores the colour mode.
+constexpr int colorModeOfRadio(int radio) {
+    switch (radio) {
+    case 2: return kColorModeBW;
+    case 3: return kColorModeRemoveBG;
+    case 0:
+    case 1:
+    case 4: return radio;
+    default: return kColorModeColor;
+    }
+}

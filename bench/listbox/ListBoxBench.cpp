@@ -2,7 +2,8 @@
 // thumbnail cache empty (every visible thumbnail decoded, as a list without a cache would do on
 // every paint) and filled (the paint only checks the files' status), and scrolling through the
 // book one row per paint. Thumbnails are 141 x 200 JPEG files of rendered pages, in the page
-// cache of the system: "cold" is the list's cache, not the disk.
+// cache of the system: "cold" is the list's cache, not the disk. The panel around the list:
+// PageListBench.cpp.
 
 #include "platform/ImageConvert.h"
 #include "platform/Paths.h"

@@ -32,6 +32,7 @@
 #include "platform/Paths.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MessageBox.h"
+#include "ui/SkinImage.h"
 
 namespace {
 
@@ -698,6 +699,27 @@ TEST_P(LayoutTest, PlacesEveryPanelForTheClientSize) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LayoutTest, ::testing::ValuesIn(kLayoutCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The colour-mode buttons sit just above the page tool bar: no pixel of the operator panel's
+// picture may show under them, at any size.
+TEST_F(MainWindowTest, TheColourModeButtonsStayClearOfTheOperatorPanel) {
+    for (const QSize client : {QSize(1100, 700), QSize(1920, 1080)}) {
+        start(QRect(QPoint(0, 0), client - QSize(0, 2)));
+        const QImage panel = fs::loadSkinImage(fs::skinFile(u"OperatorPanel\\OperatorPanel.png"));
+        ASSERT_FALSE(panel.isNull());
+        toBrowse(*dlg);
+        const QRect at = dlg->GetOperatorPanelRect();
+        for (const FStatic_ColorMode& button : dlg->m_stClrMode) {
+            const QRect over = button.geometry() & at;
+            int covered = 0;
+            for (int y = over.top(); y <= over.bottom(); ++y)
+                for (int x = over.left(); x <= over.right(); ++x)
+                    covered += qAlpha(panel.pixel(x - at.x(), y - at.y())) != 0 ? 1 : 0;
+            EXPECT_EQ(covered, 0) << client.width() << "x" << client.height() << ": button at "
+                                  << button.geometry().y() << ", panel from " << at.y();
+        }
+    }
+}
 
 // ---- maximise and restore ----
 

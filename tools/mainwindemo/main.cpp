@@ -9,10 +9,17 @@
 //   --menu              the context menu of the selected book, open
 //   --edit-label        the label of the selected book being edited
 //   --wizard folder|book  the library-folder or the create-book wizard, open
-//   --book              a book of two rendered pages in the page list: a spread photographed on
-//                       the table and flattened into its two pages, and a single page; the first
-//                       is shown (with --browse)
+//   --book              the selected book of the library (--library is implied) holds rendered
+//                       pages: a spread photographed on the table and flattened into its two
+//                       pages, a single page, then spreads up to --pages; the tree selects it
+//                       and the first page is shown (with --browse). A library made once in DIR
+//                       is used again by later runs.
+//   --pages N           the book's number of pages (2 when not given)
 //   --single            the single page of the book shown instead
+//   --list-rows         the page list's text rows instead of thumbnails
+//   --check 1,4,7       those rows checked, as clicks on them check them
+//   --order-adjust      the page list's order-adjust mode on
+//   --page-menu ROW     the page list's context menu of that row (-1: below the rows), open
 //   --zoom N            N zoom steps on the page view's selected view (the left page)
 //   --camera-scene NAME what the simulated camera looks at: spread (default), flat (one page on
 //                       the table) or glass (several documents on dark glass)
@@ -21,6 +28,8 @@
 //   --camera-zoom N     N zoom steps into the live picture
 
 #include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,42 +58,34 @@
 
 namespace {
 
-// A book folder in dir with a flattened spread and a flattened single page, as the ingest
-// leaves them: the picture in Source, the flat pages in Processed.
-std::unique_ptr<CBookNode> makeBook(const QString& folder) {
-    auto book = std::make_unique<CBookNode>(QStringLiteral("Demo"), NodeType_Book, nullptr,
-                                            QStringLiteral("demo"));
-    CBookTree::CreateBookDirs(folder);
-    struct Page {
-        QString name;
-        cv::Mat picture;
-        bool spread;
-    };
-    const Page pages[] = {
-        {QStringLiteral("20240315_101500_001"),
-         fs::scene::makeSpread(fs::scene::defaultSpread(3))->render(QSize(5900, 4400)).image, true},
-        {QStringLiteral("20240315_101600_002"),
-         fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(5))
-             ->render(QSize(3300, 4400))
-             .image,
-         false},
-    };
-    for (const Page& p : pages) {
-        const QString source = folder + QStringLiteral("Source/") + p.name + QStringLiteral(".jpg");
-        fs::zq::writeImageFile(source, p.picture, 300, 300);
-        const QString processed = folder + QStringLiteral("Processed/") + p.name;
-        Folivue_AutoFlat(0, source, processed + QStringLiteral("_left.jpg"),
-                         p.spread ? processed + QStringLiteral("_right.jpg") : QString(), 0, 2, 0,
-                         p.spread ? 1 : 0, 0, 0, 51, 1, 1, 0, 0, 0);
-        auto item = std::make_unique<CPageItem>();
-        item->m_nID = book->m_arrItems.GetSize();
-        item->m_strName = p.name;
-        item->m_strFileName = p.name + QStringLiteral(".jpg");
-        item->m_nScanPaperType = p.spread ? PaperType_Double : PaperType_Single;
-        item->m_bPaperType = p.spread ? 1 : 0;
-        book->m_arrItems.push_back(std::move(item));
+// Rendered pages in the book's folder, as the ingest and the flattening leave them: the picture
+// in Source, the flat pages in Processed, the thumbnails beside them; the pages in the model.
+void fillBook(CAppConfig& config, CBookNode* book, int count) {
+    const QString folder = CBookTree::GetNodePath(book, config.GetOutputDir());
+    for (int i = 0; i < count; ++i) {
+        // The first two are large (a spread and a single page); the others are spreads made
+        // smaller so that a book of many pages is ready in a few seconds.
+        const bool spread = i != 1;
+        const QSize size = i < 2 ? (spread ? QSize(5900, 4400) : QSize(3300, 4400)) : QSize(2360, 1760);
+        const auto seed = static_cast<uint64_t>(3 + 2 * i);
+        const cv::Mat picture =
+            spread ? fs::scene::makeSpread(fs::scene::defaultSpread(seed))->render(size).image
+                   : fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(seed))->render(size).image;
+        const QString name = QStringLiteral("20240315_1015%1_%2")
+                                 .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60 * 10, 3, 10, QLatin1Char('0'));
+        const QString source = folder + QStringLiteral("Source/") + name + QStringLiteral(".jpg");
+        fs::zq::writeImageFile(source, picture, 300, 300);
+        const QString processed = folder + QStringLiteral("Processed/") + name;
+        const QString left = processed + QStringLiteral("_left.jpg");
+        const QString right = spread ? processed + QStringLiteral("_right.jpg") : QString();
+        Folivue_AutoFlat(0, source, left, right, 0, 2, 0, spread ? 1 : 0, 0, 0, 51, 1, 1, 0, 0, 0);
+        for (const QString& file : {source, left, right})
+            if (!file.isEmpty())
+                CBookTree::CreateThumbnail(file);
+        config.AddImage(source, book, book->m_strName, spread ? 1 : 0, 0, 0,
+                        spread ? PaperType_Double : PaperType_Single, 0);
     }
-    return book;
 }
 
 }  // namespace
@@ -97,7 +98,7 @@ QString argValue(const QStringList& args, const QString& name) {
 }
 
 // Config.xml with the language and, when asked, a library of several categories and books.
-void prepareConfig(const QString& home, const QString& language, bool library) {
+void prepareConfig(const QString& home, const QString& language, bool library, int pages) {
     CAppConfig config;
     config.Load(home + QStringLiteral("/Config.xml"));
     if (!language.isEmpty()) {
@@ -127,8 +128,10 @@ void prepareConfig(const QString& home, const QString& language, bool library) {
             for (const QString& book : books)
                 config.CreateNode(book, NodeType_Book, cat, key());
         }
-        const CBookNode* selected = root->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(1);
+        CBookNode* selected = root->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(1);
         config.m_settings.m_strlastSelNode = selected->m_strCreateTime;
+        if (pages > 0)
+            fillBook(config, selected, pages);
     }
     config.SaveAll();
 }
@@ -140,14 +143,12 @@ int main(int argc, char* argv[]) {
     const QStringList args = QApplication::arguments().mid(1);
     fs::CPaths::setInstance(fs::CPaths::resolve(fs::CPaths::processInputs(args)));
     fs::installFontFallbacks();
+    const bool withBook = args.contains(QLatin1String("--book"));
+    const int pages = withBook ? std::max(2, argValue(args, QStringLiteral("--pages")).toInt()) : 0;
     prepareConfig(fs::CPaths::instance().programDir(), argValue(args, QStringLiteral("--language")),
-                  args.contains(QLatin1String("--library")));
+                  withBook || args.contains(QLatin1String("--library")), pages);
     app.installEventFilter(fs::folivue::messageFilter());
 
-    QTemporaryDir library;
-    std::unique_ptr<CBookNode> book;
-    if (args.contains(QLatin1String("--book")))
-        book = makeBook(library.path() + QStringLiteral("/Demo/"));
     const int zoomAt = static_cast<int>(args.indexOf(QLatin1String("--zoom")));
     const int zoom = zoomAt >= 0 && zoomAt + 1 < args.size() ? args[zoomAt + 1].toInt() : 0;
 
@@ -188,10 +189,20 @@ int main(int argc, char* argv[]) {
             QMouseEvent move(QEvent::MouseMove, to, cam.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&cam, &move);
         }
-        if (book) {
-            FListBox& list = dlg.m_dlgFileList.m_lbFileList;
-            list.SetItemArray(&book->m_arrItems, library.path() + QStringLiteral("/Demo/"));
-            list.SetCurSel(args.contains(QLatin1String("--single")) ? 1 : 0);
+        CDlg_FileList& list = dlg.m_dlgFileList;
+        if (withBook) {
+            // As clicks on the rows do: the page current, the rows checked.
+            list.SelectRow(args.contains(QLatin1String("--single")) ? 1 : 0);
+            for (const QString& row : argValue(args, QStringLiteral("--check")).split(QLatin1Char(','),
+                                                                                 Qt::SkipEmptyParts))
+                if (CPageItem* page = list.m_lbFileList.GetItem(row.toInt()))
+                    list.OnCheckListItem(page);
+            if (args.contains(QLatin1String("--list-rows")))
+                list.OnBnClickedListView();
+            if (args.contains(QLatin1String("--order-adjust"))) {
+                list.m_chkOrderAdjust.SetCheck(true);
+                list.OnBnClickedOrderAdjust();
+            }
         }
         if (args.contains(QLatin1String("--browse")))
             dlg.OnCommand(CVorlenDlg::IDC_MAINHOME);
@@ -219,9 +230,26 @@ int main(int argc, char* argv[]) {
                 w.DoModal();
             }
         });
-        if (book) {
+        if (withBook) {
             dlg.m_dlgImgPreview.m_nSelView = kImgViewLeft;
             dlg.m_dlgImgPreview.DrawSelFrame(false, true, false);
+        }
+        const QString menuRow = argValue(args, QStringLiteral("--page-menu"));
+        if (!menuRow.isEmpty()) {
+            // Opened where a right click on the row would open it, once the window has settled.
+            QTimer::singleShot(600, &dlg, [&list, row = menuRow.toInt()] {
+                FListBox& box = list.m_lbFileList;
+                CPageItem* page = box.GetItem(row);
+                if (page)
+                    box.EnsureVisible(page);
+                const QRect content = box.Layout().ContentRect();
+                const QPoint at = page ? box.Layout().Parts(row, box.m_bThumbnailMode != 0).text.center()
+                                       : QPoint(content.center().x(), content.bottom() - 20);
+                QCursor::setPos(box.mapToGlobal(at));
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(box.mapToGlobal(at)),
+                                  Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(&box, &press);
+            });
         }
         // The zoom once the pictures are there and the window has its size.
         QTimer::singleShot(1500, &dlg, [&dlg, zoom] {
@@ -230,8 +258,6 @@ int main(int argc, char* argv[]) {
         });
     });
     dlg.DoModal();
-    if (book)
-        dlg.m_dlgFileList.m_lbFileList.SetItemArray(nullptr, {});
     fs::setMainWnd(nullptr);
     return 0;
 }

@@ -642,10 +642,13 @@ QImage background(const SkinEntry& e) {
 }
 
 QImage operatorPanel(QSize size) {
+    // The top rows stay clear: the colour-mode buttons above the tool bar reach 9 pixels into
+    // the picture's rectangle. The tool buttons start 23 pixels below its top.
+    constexpr double kClearTop = 11;
     QImage img = blank(size);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0.5, 0.5, size.width() - 1.0, size.height() - 1.0);
+    const QRectF r(0.5, kClearTop + 0.5, size.width() - 1.0, size.height() - kClearTop - 1.0);
     QLinearGradient grad(r.topLeft(), r.bottomLeft());
     grad.setColorAt(0, QColor(0x45, 0x45, 0x45));
     grad.setColorAt(1, QColor(0x3a, 0x3a, 0x3a));
@@ -653,7 +656,7 @@ QImage operatorPanel(QSize size) {
     p.setBrush(grad);
     p.drawRoundedRect(r, 10, 10);
     p.setPen(QPen(alpha(Qt::black, 60), 1));
-    p.drawLine(QPointF(10, 1.5), QPointF(size.width() - 10.0, 1.5));
+    p.drawLine(QPointF(10, r.top() + 1), QPointF(size.width() - 10.0, r.top() + 1));
     return img;
 }
 

@@ -7,7 +7,9 @@ namespace fs::skin {
 namespace {
 
 // Sizes of the picture families.
-constexpr QSize kTool{28, 28};        // page tool bar, edit bars, page panel buttons
+constexpr QSize kTool{28, 28};        // page tool bar, edit bars
+constexpr QSize kPanelTool{25, 25};   // page panel buttons, placed 25 pixels apart
+constexpr QSize kMove{24, 28};        // the page panel's four move buttons, right of its check box
 constexpr QSize kCaption{34, 30};     // caption bar buttons (23 dialog units by 30 pixels)
 constexpr QSize kClose{52, 30};       // caption bar close button
 constexpr QSize kWaitCancel{28, 28};  // the wait dialog's cancel button
@@ -169,25 +171,25 @@ std::vector<SkinEntry> build() {
             "Normal_selected.png", "Down_selected.png");
 
     // Page panel and page list.
-    b.push("CheckAll", Glyph::CheckAll);
-    b.add("CheckAll/normal_sel.png", kTool, Kind::IconButton, Glyph::CheckAll, State::Sel);
-    b.add("CheckAll/hover_sel.png", kTool, Kind::IconButton, Glyph::CheckAll, State::SelHover);
-    b.add("CheckAll/disabled_sel.png", kTool, Kind::IconButton, Glyph::CheckAll,
+    b.push("CheckAll", Glyph::CheckAll, kPanelTool);
+    b.add("CheckAll/normal_sel.png", kPanelTool, Kind::IconButton, Glyph::CheckAll, State::Sel);
+    b.add("CheckAll/hover_sel.png", kPanelTool, Kind::IconButton, Glyph::CheckAll, State::SelHover);
+    b.add("CheckAll/disabled_sel.png", kPanelTool, Kind::IconButton, Glyph::CheckAll,
           State::SelDisabled);
-    b.push("Remove", Glyph::Remove);
-    b.push("LoadFiles", Glyph::LoadFiles);
-    b.push("export", Glyph::Export);
-    b.push("export/exportPart", Glyph::ExportPart);
-    b.push("export/exportAll", Glyph::ExportAll);
-    b.push("ListBoxView/ListView", Glyph::ListView);
-    b.add("ListBoxView/ListView/sel.png", kTool, Kind::IconButton, Glyph::ListView, State::Sel);
-    b.push("ListBoxView/ThumbnailView", Glyph::ThumbnailView);
-    b.add("ListBoxView/ThumbnailView/sel.png", kTool, Kind::IconButton, Glyph::ThumbnailView,
+    b.push("Remove", Glyph::Remove, kPanelTool);
+    b.push("LoadFiles", Glyph::LoadFiles, kPanelTool);
+    b.push("export", Glyph::Export, kPanelTool);
+    b.push("export/exportPart", Glyph::ExportPart, kPanelTool);
+    b.push("export/exportAll", Glyph::ExportAll, kPanelTool);
+    b.push("ListBoxView/ListView", Glyph::ListView, kPanelTool);
+    b.add("ListBoxView/ListView/sel.png", kPanelTool, Kind::IconButton, Glyph::ListView, State::Sel);
+    b.push("ListBoxView/ThumbnailView", Glyph::ThumbnailView, kPanelTool);
+    b.add("ListBoxView/ThumbnailView/sel.png", kPanelTool, Kind::IconButton, Glyph::ThumbnailView,
           State::Sel);
-    b.push("Move/toTop", Glyph::MoveTop);
-    b.push("Move/up", Glyph::MoveUp);
-    b.push("Move/down", Glyph::MoveDown);
-    b.push("Move/toBottom", Glyph::MoveBottom);
+    b.push("Move/toTop", Glyph::MoveTop, kMove);
+    b.push("Move/up", Glyph::MoveUp, kMove);
+    b.push("Move/down", Glyph::MoveDown, kMove);
+    b.push("Move/toBottom", Glyph::MoveBottom, kMove);
     b.pushPrefixed("Scan/Scan_front_", Glyph::ScanFront, kRowButton, Kind::RowDelete);
     b.pushPrefixed("Scan/Scan_replace_", Glyph::ScanReplace, kRowButton, Kind::RowDelete);
     b.pushPrefixed("Scan/Scan_after_", Glyph::ScanAfter, kRowButton, Kind::RowDelete);
