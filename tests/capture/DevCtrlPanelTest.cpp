@@ -444,7 +444,7 @@ TEST_F(ReaderTest, HidStartTwiceStartsOnePairStopTwiceIsHarmless) {
     const int panel = fs::hid::plugSimulatedPanel();
     const int before = threadCount();
     startHid();
-    startHid();
+    ASSERT_TRUE(hid.Start(&host, fs::ctrlpanel::kDefaultPanelPid, fs::ctrlpanel::kDefaultPanelVid));
     EXPECT_TRUE(hid.IsRunning());
     EXPECT_EQ(threadCount(), before + 2) << "a finder and a reader, once";
     EXPECT_FALSE(hid.Start(nullptr, 1, 1));
@@ -648,7 +648,7 @@ TEST_F(ReaderTest, ExtensionInitNeedsAKnownCameraAndStartsOneThread) {
     const int cam = plugCamera(0x0101);
     const int before = threadCount();
     ASSERT_TRUE(initXu());
-    ASSERT_TRUE(initXu());
+    ASSERT_TRUE(xu.Init(&host));
     EXPECT_TRUE(xu.IsRunning());
     EXPECT_EQ(threadCount(), before + 1);
     SimulatedCameras::pressExtensionKey(cam, 16);
