@@ -314,6 +314,7 @@ bool CVorlenDlg::OnInitDialog() {
 
     m_picLogo.setGeometry(8, 6, 36, 36);
     m_stTitle.setGeometry(m_picLogo.geometry().right() + 1 + 18, 5, 350, 38);
+    StartDevCtrlPanels();
     m_bInitDone = true;
     return true;
 }
@@ -356,6 +357,8 @@ void CVorlenDlg::StopWorkers() {
 }
 
 void CVorlenDlg::OnClose() {
+    // The readers go first: they post to this window and ask it for its state.
+    StopDevCtrlPanels();
     if (m_singleInstance)
         m_singleInstance->Remove();
     // The page-turn detection polls this flag: it is set before the workers are joined.

@@ -10,6 +10,8 @@
 
 #include "app/ViewMode.h"
 #include "app/Workers.h"
+#include "capture/DevCtrlPanel.h"
+#include "capture/DevCtrlPanel_QX10P.h"
 #include "capture/Dlg_AutoScanPage.h"
 #include "capture/Dlg_Camera.h"
 #include "capture/Dlg_CameraScale.h"
@@ -38,6 +40,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class CSingleInstance;
 
@@ -112,6 +115,19 @@ public:
     void OnClose();
     // Stops and waits for every registered worker; once.
     void StopWorkers();
+
+    // The control panels (VorlenDlgDevices.cpp): started at the end of the initialisation and
+    // again when the camera view opens a camera (a running reader is not started twice);
+    // stopped and joined on close, before any panel goes.
+    void StartDevCtrlPanels();
+    void StopDevCtrlPanels();
+    // What the keys of the camera and the control panels ask for; dropped in the browse view.
+    void OnTakePictureFromDevice();
+    void OnCameraTakePicture();
+    void OnStartVideoRecord();
+    void OnStopVideoRecord();
+    void OnCameraZoomIn();
+    void OnCameraZoomOut();
 
     // Skins, background and start-up layout.
     void InitWindowRect();
@@ -262,7 +278,10 @@ public:
     CAppConfig m_config;
     std::uint8_t m_bHideOperatorPanel = 0;
     fs::ToolTipCtrl m_toolTip;
-    // The two control-panel readers come here when they are built; they stop in OnClose.
+    // What the control-panel readers reach of this window; it outlives them.
+    std::unique_ptr<fs::DevCtrlPanelHost> m_devCtrlPanelHost;
+    CDevCtrlPanel m_devCtrlPanel;
+    CDevCtrlPanel_QX10P m_devCtrlPanelQX10P;
     FButton m_btnSwitchBrownAndCamera{this};
     CDlg_ScanOperator m_dlgScanOperator;
     CDlg_AutoScanPage m_dlgAutoScanPage;
@@ -304,6 +323,7 @@ public slots:
     void reject() override;
 
 protected:
+    qintptr OnMessage(const fs::Message& m) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
@@ -335,6 +355,7 @@ private:
 
     bool m_bInitDone = false;
     bool m_bWorkersStopped = false;
+    fs::WorkerSet::Id m_nDevCtrlPanelsWorker = 0;
     // Manual move and resize when the window system does not do them.
     enum class Drag { None, Move, Resize };
     Drag m_drag = Drag::None;

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -28,6 +29,7 @@ struct SimPanel {
     int id = 0;
     uint16_t vid = 0, pid = 0;
     bool plugged = true;
+    bool allowed = true;
     std::deque<QByteArray> reports;
 };
 
@@ -166,19 +168,36 @@ std::vector<DeviceInfo> enumerate() {
     return out;
 }
 
-std::unique_ptr<Device> open(const QString& path) {
+std::unique_ptr<Device> open(const QString& path, OpenError* error) {
+    OpenError ignored;
+    OpenError& why = error ? *error : ignored;
+    why = OpenError::None;
     if (path.startsWith(QLatin1String("sim-hid:"))) {
         SimRegistry& r = sims();
         std::lock_guard<std::mutex> lock(r.mutex);
         const auto it = r.panels.find(path.mid(8).toInt());
-        if (it == r.panels.end())
+        if (it == r.panels.end()) {
+            why = OpenError::Gone;
             return nullptr;
+        }
+        if (!it->second->allowed) {
+            why = OpenError::NoAccess;
+            return nullptr;
+        }
         return std::make_unique<SimDevice>(it->second);
     }
-    std::call_once(g_hidInit, [] { hid_init(); });
-    hid_device* d = hid_open_path(QFile::encodeName(path).constData());
-    if (!d)
+    // hidapi tells no reason; the node's permissions do.
+    const QByteArray node = QFile::encodeName(path);
+    if (::access(node.constData(), R_OK | W_OK) != 0) {
+        why = errno == EACCES || errno == EPERM ? OpenError::NoAccess : OpenError::Gone;
         return nullptr;
+    }
+    std::call_once(g_hidInit, [] { hid_init(); });
+    hid_device* d = hid_open_path(node.constData());
+    if (!d) {
+        why = OpenError::Failed;
+        return nullptr;
+    }
     return std::make_unique<RealDevice>(d, hasNumberedReports(path));
 }
 
@@ -211,6 +230,14 @@ void unplugAllSimulatedPanels() {
         p->plugged = false;
     r.panels.clear();
     r.arrived.notify_all();
+}
+
+void setSimulatedPanelAccess(int id, bool allowed) {
+    SimRegistry& r = sims();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    const auto it = r.panels.find(id);
+    if (it != r.panels.end())
+        it->second->allowed = allowed;
 }
 
 void sendPanelReport(int id, const QByteArray& report) {

@@ -29,7 +29,11 @@ public:
 
 // Panels present now: hidapi's and the plugged simulated ones.
 std::vector<DeviceInfo> enumerate();
-std::unique_ptr<Device> open(const QString& path);
+
+// Why a panel could not be opened.
+enum class OpenError { None, Gone, NoAccess, Failed };
+// Null on failure, with the reason in *error when given.
+std::unique_ptr<Device> open(const QString& path, OpenError* error = nullptr);
 
 // Whether a HID report descriptor declares report ids (numbered reports).
 bool descriptorHasReportIds(const QByteArray& descriptor);
@@ -41,6 +45,8 @@ int normaliseReport(const uint8_t* data, int length, bool numbered, uint8_t* out
 int plugSimulatedPanel(uint16_t vid = 0x04D8, uint16_t pid = 0x003F);
 void unplugSimulatedPanel(int id);
 void unplugAllSimulatedPanels();
+// A simulated panel that this user may not open (as a hidraw node without a udev rule).
+void setSimulatedPanelAccess(int id, bool allowed);
 // A key report: 5A A5 table code 0B B0, padded to the panel's 41-byte report.
 void pressPanelKey(int id, int table, int code);
 // Any raw report (without report id).

@@ -37,6 +37,8 @@ struct SimState {
     int failStills = 0;
     int stillsRequested = 0;
     int xuKey = 255;
+    int xuFailAfterKey = 0;  // reads to fail once the key has been read
+    int xuFailing = 0;
     int light = -1;
     int pendingEvent = 0;
     bool pendingButton = false;
@@ -240,12 +242,19 @@ public:
             return -1;
         int32_t v;
         std::lock_guard<std::mutex> lock(m_s->mutex);
-        if (selector == kSimXuKey)
+        if (selector == kSimXuKey) {
+            if (m_s->xuFailing > 0) {
+                --m_s->xuFailing;
+                return -1;
+            }
             v = std::exchange(m_s->xuKey, 255);
-        else if (selector == kSimXuLight)
+            if (v != 255)
+                m_s->xuFailing = std::exchange(m_s->xuFailAfterKey, 0);
+        } else if (selector == kSimXuLight) {
             v = m_s->light < 0 ? 0 : m_s->light;
-        else
+        } else {
             return -1;
+        }
         std::memcpy(data, &v, 4);
         return 0;
     }
@@ -470,10 +479,11 @@ void SimulatedCameras::pressStillButton(int id) {
         std::thread(handler).join();
 }
 
-void SimulatedCameras::pressExtensionKey(int id, int value) {
+void SimulatedCameras::pressExtensionKey(int id, int value, int failingReads) {
     if (auto s = find(id)) {
         std::lock_guard<std::mutex> lock(s->mutex);
         s->xuKey = value;
+        s->xuFailAfterKey = std::max(0, failingReads);
     }
 }
 

@@ -55,7 +55,8 @@ public:
     static void holdStills(int id, bool hold);
     static void pressStillButton(int id);
     // An extension-unit key: the next read of the key control returns value, later reads 255.
-    static void pressExtensionKey(int id, int value);
+    // The failingReads reads after the one that returns the key fail.
+    static void pressExtensionKey(int id, int value, int failingReads = 0);
     // The last value written to the light control (-1 when none).
     static int lightValue(int id);
     // The next frame carries this event code.

@@ -1,5 +1,11 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/zq/Camera.h"
+#include "platform/zq/Devices.h"
+#include "platform/zq/HidPanel.h"
+#include "platform/zq/SimCamera.h"
+#include "platform/zq/zq.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -146,6 +152,21 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     }
     if (m_oldMode >= 0)
         ::chmod(QFile::encodeName(m_folder).constData(), static_cast<mode_t>(m_oldMode));
+}
+
+SimulatedDevicesOnly::SimulatedDevicesOnly() {
+    fs::zq::setCameraMode(fs::zq::CameraMode::Simulated);
+    fs::zq::setAutoPlugSimulated(false);
+    fs::zq::SimulatedCameras::unplugAll();
+    fs::hid::unplugAllSimulatedPanels();
+}
+
+SimulatedDevicesOnly::~SimulatedDevicesOnly() {
+    zqUninitDevs();
+    fs::zq::SimulatedCameras::unplugAll();
+    fs::hid::unplugAllSimulatedPanels();
+    fs::zq::setAutoPlugSimulated(true);
+    fs::zq::setCameraMode(fs::zq::CameraMode::Auto);
 }
 
 }  // namespace fs::test

@@ -103,6 +103,17 @@ private:
     bool m_ok = false;
 };
 
+// While it lives, the imaging library sees only the simulated cameras and key panels that the
+// test plugs (none at first, and none plugged for it when it finds none); it unplugs them and
+// ends the device discovery when it goes.
+class SimulatedDevicesOnly {
+public:
+    SimulatedDevicesOnly();
+    ~SimulatedDevicesOnly();
+    SimulatedDevicesOnly(const SimulatedDevicesOnly&) = delete;
+    SimulatedDevicesOnly& operator=(const SimulatedDevicesOnly&) = delete;
+};
+
 }  // namespace fs::test
 
 #define FS_TEST_CHILD(name)                                                          \
