@@ -215,6 +215,14 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
         {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
         {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+        {IDC_HELP, &CVorlenDlg::OnBnClickedHelpMenu},
+        {IDC_FAQ, &CVorlenDlg::OnBnClickedFaq},
+        {ID_OPENFAQ, &CVorlenDlg::OnOpenFaq},
+        {ID_OPENMANUAL, &CVorlenDlg::OnOpenManual},
+        {ID_SHOWATTENTION, &CVorlenDlg::OnShowAttention},
+        {ID_OPENQUICKSTART, &CVorlenDlg::OnOpenQuickStart},
+        {ID_FEEDBACK, &CVorlenDlg::OnFeedback},
+        {ID_ABOUT, &CVorlenDlg::OnAbout},
     };
     return handlers;
 }
