@@ -171,6 +171,7 @@ void CVorlenDlg::ConnectCommands() {
                 button->setEnabled(false);
         }
     }
+    UpdateJobCommands();
 }
 
 namespace {
@@ -186,7 +187,6 @@ bool isInertControl(int id) {
     case CVorlenDlg::IDC_UNDO:
     case CVorlenDlg::IDC_SHOWRIGHT:
     case CVorlenDlg::IDC_SHOWLEFT:
-    case CVorlenDlg::IDC_CORRECTMODE:
     case CVorlenDlg::IDC_STIMAGEPROCESS:
     case CVorlenDlg::IDC_STATUS:
         return true;
@@ -215,6 +215,9 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
         {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
         {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+        {IDC_SAVEAS, &CVorlenDlg::OnBnClickedSaveAs},
+        {IDC_AUTOFLAT, &CVorlenDlg::OnBnClickedAutoFlat},
+        {IDC_CORRECTMODE, &CVorlenDlg::OnBnClickedCorrectMode},
         {IDC_HELP, &CVorlenDlg::OnBnClickedHelpMenu},
         {IDC_FAQ, &CVorlenDlg::OnBnClickedFaq},
         {ID_OPENFAQ, &CVorlenDlg::OnOpenFaq},
@@ -348,7 +351,10 @@ void CVorlenDlg::LoadConfig() {
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
+    UpdateJobCommands();
 }
+
+void CVorlenDlg::UpdateJobCommands() { m_btnAutoFlat.SetDisabled(!IsAutoFlatAvailable()); }
 
 void CVorlenDlg::StopWorkers() {
     if (m_bWorkersStopped)
@@ -376,6 +382,10 @@ void CVorlenDlg::closeEvent(QCloseEvent* e) {
 }
 
 void CVorlenDlg::keyPressEvent(QKeyEvent* e) {
+    if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OnArrowKey(e->key())) {
+        e->accept();
+        return;
+    }
     if (fs::isDialogKey(e)) {
         e->accept();
         return;

@@ -186,6 +186,20 @@ public:
     void OnBnClickedZoomOut();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
+    // The arrow keys step through the book (left and up back, right and down on); false for
+    // another key.
+    bool OnArrowKey(int key);
+    // Writes the selected view's picture to a file the user chooses, and says how it went.
+    void OnBnClickedSaveAs();
+    // Flattens the current page behind the wait dialog; not for a page left as captured.
+    void OnBnClickedAutoFlat();
+    void StartAutoFlatJob();
+    // The flattening job is there once the flattening is wired into the wait dialog.
+    static bool IsAutoFlatAvailable();
+    // The label under the assist button: the assist view from the browse view, flattening in it.
+    void OnBnClickedCorrectMode();
+    // Enables the buttons whose job the wait dialog can run now.
+    void UpdateJobCommands();
 
     // Help menu and documents, about and feedback (VorlenDlgHelp.cpp).
     void OnBnClickedHelpMenu();

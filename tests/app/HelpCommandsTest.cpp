@@ -15,6 +15,11 @@
 #include "ui/FStatic.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +29,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 namespace {
@@ -81,6 +87,63 @@ TEST(HelpDocuments, EachLanguageNameHasItsFiles) {
         EXPECT_EQ(fs::help::documentFile(Document::ScanningHints, language),
                   belowResource(QString::fromUtf16(c.hints)));
         EXPECT_EQ(fs::help::documentFile(Document::QuickStart, language), quickStart);
+    }
+}
+
+// ---- the shipped documents ----
+
+// Runs a poppler tool on a file; its standard output, or nothing when it failed.
+std::optional<QString> runTool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(HelpDocuments, EveryDocumentIsShippedAsAPdfWithTextInItsLanguage) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "poppler-utils are not installed";
+    struct Language {
+        const char16_t* name;
+        const char16_t* word;  // a word each of its documents uses, in its script
+    };
+    // Polish has the English documents under its own manual's name.
+    const Language languages[] = {
+        {u"English", u"camera"}, {u"Polish", u"camera"}, {u"中文", u"摄像头"}, {u"繁体", u"攝影機"}};
+    for (const Language& l : languages) {
+        const QString language = QString::fromUtf16(l.name);
+        const QString word = QString::fromUtf16(l.word);
+        for (Document d : {Document::Manual, Document::Faq}) {
+            const QString file = QDir(fs::test::resourceDir())
+                                     .filePath(fs::help::documentFile(d, language));
+            SCOPED_TRACE(file.toStdString());
+            ASSERT_TRUE(QFileInfo(file).isFile());
+            const auto info = runTool(QStringLiteral("pdfinfo"), {file});
+            ASSERT_TRUE(info.has_value());
+            const QRegularExpressionMatch pages =
+                QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(*info);
+            ASSERT_TRUE(pages.hasMatch());
+            EXPECT_GE(pages.captured(1).toInt(), d == Document::Manual ? 3 : 1);
+            const auto text = runTool(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+            ASSERT_TRUE(text.has_value());
+            EXPECT_TRUE(text->contains(QStringLiteral("Folioscribe")));
+            EXPECT_TRUE(text->contains(word, Qt::CaseInsensitive));
+        }
+    }
+    // The quick start holds the three languages; the hints pictures are pictures.
+    const QString quick = QDir(fs::test::resourceDir())
+                              .filePath(fs::help::documentFile(Document::QuickStart, {}));
+    const auto text = runTool(QStringLiteral("pdftotext"), {quick, QStringLiteral("-")});
+    ASSERT_TRUE(text.has_value());
+    for (const char16_t* word : {u"camera", u"摄像头", u"攝影機"})
+        EXPECT_TRUE(text->contains(QString::fromUtf16(word), Qt::CaseInsensitive));
+    for (const char16_t* language : {u"中文", u"English", u"Polish"}) {
+        const QString file = QDir(fs::test::resourceDir())
+                                 .filePath(fs::help::documentFile(Document::ScanningHints,
+                                                                  QString::fromUtf16(language)));
+        EXPECT_GE(QImage(file).width(), 600) << file.toStdString();
     }
 }
 
