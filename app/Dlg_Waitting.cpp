@@ -1,5 +1,8 @@
 #include "app/Dlg_Waitting.h"
 
+#include "app/MainWnd.h"
+#include "app/VorlenDlg.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -63,7 +66,7 @@ bool CDlg_Waitting::OnInitDialog() {
     TakeSnapshots();
     SetStatusText(fs::firstStatusText(m_settings.m_strLanguageMode));
     LoadAnimation();
-    PlaceOverActiveWindow();
+    PlaceOverOwner();
     m_strShown = GetStatusText();
     StartJobThread();
     SetCancelButtonSkin();
@@ -111,10 +114,18 @@ void CDlg_Waitting::SetCancelButtonSkin() {
     m_btnCancel.SetParentBkDC(&m_memDC);
 }
 
-void CDlg_Waitting::PlaceOverActiveWindow() {
+void CDlg_Waitting::PlaceOverOwner() {
     QRect around;
-    if (QWidget* w = QApplication::activeWindow(); w && w != this)
-        around = w->frameGeometry();
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        owner = QApplication::activeWindow();
+        if (owner == this)
+            owner = nullptr;
+    }
+    if (!owner && fs::mainWnd() && fs::mainWnd()->isVisible())
+        owner = fs::mainWnd();
+    if (owner)
+        around = owner->frameGeometry();
     else if (QScreen* s = QGuiApplication::primaryScreen())
         around = s->availableGeometry();
     if (!around.isEmpty())

@@ -36,6 +36,9 @@ public:
     bool OnInitDialog();
     void LoadAnimation();
     void SetCancelButtonSkin();
+    // Centres the dialog on its owner: the parent's window, else the active window, else the
+    // main window, else the screen.
+    void PlaceOverOwner();
     void OnBnClickedCancel();
     // The result offer: asks whether to open the file and opens it. GUI thread.
     qintptr OnOpenResultFile(const QString& path);
@@ -71,7 +74,6 @@ private:
     void MaybeClose();
     void CloseNow();
     void DrawStatusText(QPainter& p, int pointSize, const QRect& r) const;
-    void PlaceOverActiveWindow();
 
     fs::CWaitCloseGate m_gate;
     fs::WaitDialogLayout m_layout;

@@ -23,7 +23,7 @@ StartRects startRects(const WinRect& workArea) {
     const int y = (workArea.Height() - kRestoreHeight) / 2;
     StartRects r;
     r.restore = {x, y, x + kRestoreWidth, y + kRestoreHeight};
-    r.window = {workArea.left, workArea.top, workArea.right, workArea.bottom + 2};
+    r.window = workArea;
     return r;
 }
 

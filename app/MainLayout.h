@@ -29,7 +29,7 @@ constexpr int kRestoreHeight = 700;
 constexpr int kSizingCorner = 10;      // the bottom-right corner that sizes the window
 constexpr int kRoundCorner = 3;        // corner ellipse of the window region
 
-// The window at start-up covers the work area and reaches 2 pixels below it; restoring returns
+// The window at start-up covers the work area exactly; restoring returns
 // to 1100 x 700 pixels centred in the work area (its own left and top not added).
 struct StartRects {
     WinRect window;

@@ -2,6 +2,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/VorlenApp.h"
 #include "platform/Paths.h"
 
@@ -16,9 +19,40 @@ int quitAfterMs(const QStringList& args) {
     return -1;
 }
 
+constexpr char kUsage[] =
+    "Usage: folioscribe [--home DIR] [--quit-after MS]\n"
+    "Digitises books with an overhead USB document camera.\n"
+    "\n"
+    "  --home DIR       program folder: Config.xml, the log and the default library\n"
+    "                   (also FOLIOSCRIBE_HOME; else the executable's folder when it is\n"
+    "                   writable, else $XDG_DATA_HOME/folioscribe)\n"
+    "  --quit-after MS  close the window MS milliseconds after it has started\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n"
+    "\n"
+    "FOLIOSCRIBE_CAMERA=simulated or v4l2 chooses the cameras; without it a simulated\n"
+    "camera stands in when no camera is present.\n";
+
+// --help and --version answer without a display and without starting the program.
+bool answeredOnTheCommandLine(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("folioscribe %s\n", FOLIOSCRIBE_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (answeredOnTheCommandLine(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folioscribe"));
     QApplication::setOrganizationName(QStringLiteral("Folioscribe"));

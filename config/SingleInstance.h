@@ -2,7 +2,8 @@
 // One running copy of the program per program folder (the folder that holds Config.xml).
 //
 // The first copy holds an flock on a lock file in the per-user runtime folder (the kernel frees
-// it when the process ends, however it ends) and listens on a local socket beside it. A later
+// it when the process ends, however it ends) and listens on a local socket beside it; both files
+// go when it ends, and those of a copy that was killed are removed by the next start. A later
 // copy finds the lock taken, asks the first one through the socket to come forward and must
 // then exit before it loads Config.xml, opens a device or starts a thread.
 
@@ -48,5 +49,6 @@ private:
     void onNewConnection();
 
     int m_lockFd = -1;
+    QString m_strLockPath;
     QLocalServer* m_server = nullptr;
 };

@@ -23,7 +23,16 @@ if [ -z "$grab" ]; then
     [ -x "$b" ] && { grab=$b; break; }
   done
 fi
-[ -n "$grab" ] || { echo "screenshot.sh: build the fs-grab tool first" >&2; exit 1; }
+if [ -z "$grab" ]; then
+  # Not built yet: build it in the tree run.sh uses (configured like run.sh does).
+  build="$top/build/release"
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DFOLIOSCRIBE_BUILD_TESTS=OFF -DFOLIOSCRIBE_BUILD_BENCH=OFF >/dev/null
+  fi
+  cmake --build "$build" --target fs-grab >/dev/null
+  grab="$build/bin/fs-grab"
+fi
 
 n=90
 while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done

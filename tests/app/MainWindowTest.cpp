@@ -194,7 +194,7 @@ TEST_F(MainWindowTest, StartsInTheCameraViewCoveringTheWorkArea) {
                                 static_cast<QWidget*>(&dlg->m_dlgCropParamSetting)})
         EXPECT_TRUE(side->isHidden());
 
-    EXPECT_EQ(dlg->geometry(), QRect(0, 0, 1920, 1042));
+    EXPECT_EQ(dlg->geometry(), QRect(0, 0, 1920, 1040)) << "the work area exactly, not below it";
     EXPECT_EQ(dlg->m_rcRestore, QRect(410, 170, 1100, 700));
     EXPECT_EQ(dlg->m_bMaximized, 1);
     // The caption text 18 pixels right of the 36-pixel logo at x 8.
@@ -661,8 +661,8 @@ class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<L
 
 TEST_P(LayoutTest, PlacesEveryPanelForTheClientSize) {
     const LayoutCase& c = GetParam();
-    // The window starts 2 pixels taller than the work area.
-    start(QRect(QPoint(0, 0), c.client - QSize(0, 2)));
+    // The window starts covering the work area.
+    start(QRect(QPoint(0, 0), c.client));
     ASSERT_EQ(dlg->size(), c.client);
     if (c.browse)
         toBrowse(*dlg);

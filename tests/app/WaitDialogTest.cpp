@@ -117,6 +117,22 @@ protected:
     std::atomic<bool> release{false};
 };
 
+TEST(WaitDialogPlace, CentredOnItsOwnerWindowNotTheScreen) {
+    QWidget owner;
+    owner.setGeometry(40, 60, 700, 500);
+    owner.show();
+    // Another window of the program is the active one.
+    QWidget other;
+    other.setGeometry(900, 500, 300, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(fs::test::waitUntil([&] { return QApplication::activeWindow() == &other; }));
+    CDlg_Waitting dlg(&owner);
+    dlg.PlaceOverOwner();
+    EXPECT_LE((dlg.frameGeometry().center() - owner.frameGeometry().center()).manhattanLength(), 2)
+        << "dialog at " << dlg.x() << "," << dlg.y();
+}
+
 TEST_F(WaitDialogTest, JobQuestionsAreAnsweredWhileTheDialogRuns) {
     int first = 0, second = 0;
     services.ExportNodes = [&](CWaitJob&) {

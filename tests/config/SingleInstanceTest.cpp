@@ -8,6 +8,14 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <memory>
 
 namespace {
@@ -48,6 +56,45 @@ TEST(SingleInstance, TheNextCopyRunsAsTheFirstOnceTheFirstHasEnded) {
     first.reset();
     CSingleInstance next;
     EXPECT_TRUE(next.Acquire(a.path()));
+}
+
+TEST(SingleInstance, ItsFilesGoWhenItEndsAndThoseOfAKilledCopyAtTheNextStart) {
+    const QDir runtime(CSingleInstance::RuntimeDir());
+    QTemporaryDir a, b;
+    const QString mine = runtime.filePath(CSingleInstance::InstanceName(a.path()));
+    auto first = std::make_unique<CSingleInstance>();
+    ASSERT_TRUE(first->Acquire(a.path()));
+    EXPECT_TRUE(QFileInfo::exists(mine + ".lock"));
+    EXPECT_TRUE(QFileInfo::exists(mine + ".sock"));
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(mine + ".lock"));
+    EXPECT_FALSE(QFileInfo::exists(mine + ".sock"));
+
+    // A killed copy leaves a lock nobody holds and its socket; a socket may also be left alone.
+    // A running copy's lock is held and stays.
+    const auto touch = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly);
+    };
+    const QString killed = runtime.filePath("folioscribe-killedcopy0000");
+    const QString lone = runtime.filePath("folioscribe-lonesocket000");
+    const QString running = runtime.filePath("folioscribe-runningcopy00");
+    ASSERT_TRUE(touch(killed + ".lock") && touch(killed + ".sock") && touch(lone + ".sock") &&
+                touch(running + ".lock") && touch(running + ".sock"));
+    const int held = ::open(QFile::encodeName(running + ".lock").constData(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    CSingleInstance next;
+    ASSERT_TRUE(next.Acquire(b.path()));
+    EXPECT_FALSE(QFileInfo::exists(killed + ".lock"));
+    EXPECT_FALSE(QFileInfo::exists(killed + ".sock"));
+    EXPECT_FALSE(QFileInfo::exists(lone + ".sock"));
+    EXPECT_TRUE(QFileInfo::exists(running + ".lock"));
+    EXPECT_TRUE(QFileInfo::exists(running + ".sock"));
+    ::close(held);
+    QFile::remove(running + ".lock");
+    QFile::remove(running + ".sock");
 }
 
 }  // namespace
