@@ -94,7 +94,7 @@ int CDlg_FeedbackAndSuggestions::DoModal() {
 }
 
 void CDlg_FeedbackAndSuggestions::DrawBackground() {
-    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small.png", 1, 33, 1, 31);
+    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small_NoToolBar.png", 1, 33, 1, 1);
 }
 
 bool CDlg_FeedbackAndSuggestions::OnInitDialog() {

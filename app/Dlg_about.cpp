@@ -24,7 +24,7 @@ int CDlg_about::DoModal() {
 }
 
 void CDlg_about::DrawBackground() {
-    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small.png", 1, 33, 1, 31);
+    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small_NoToolBar.png", 1, 33, 1, 1);
 }
 
 bool CDlg_about::OnInitDialog() {

@@ -268,6 +268,25 @@ TEST_F(MainHelpTest, TheFaqButtonAndTheQuickStartOpenTheLanguagesFiles) {
     }
 }
 
+TEST_F(MainHelpTest, TheFaqButtonStaysGreenUnderTheMouse) {
+    writeConfig({});
+    start();
+    const FButton& faq = dlg->m_btnFAQ;
+    ASSERT_FALSE(faq.m_pImgNormal.isNull());
+    ASSERT_FALSE(faq.m_pImgHover.isNull());
+    const auto centre = [](const QImage& img) {
+        return img.pixelColor(img.width() / 2, img.height() / 2);
+    };
+    const QColor normal = centre(faq.m_pImgNormal);
+    for (const QImage* img : {&faq.m_pImgHover, &faq.m_pImgDown}) {
+        const QColor c = centre(*img);
+        // Green and saturated like the button at rest, not the grey of a disabled plate.
+        EXPECT_GT(c.hsvSaturation(), 100);
+        EXPECT_NEAR(c.hsvHue(), normal.hsvHue(), 20);
+        EXPECT_GE(c.lightness(), normal.lightness());
+    }
+}
+
 // Every text the user can see in the window and every tooltip it registered.
 struct ShownTexts {
     QStringList texts;

@@ -14,6 +14,8 @@
 //                       is shown (with --browse)
 //   --single            the single page of the book shown instead
 //   --zoom N            N zoom steps on the page view's selected view (the left page)
+//   --help-menu         the help menu, open at the pointer
+//   --about, --feedback the about box or the feedback form, open
 
 #include <QApplication>
 #include <QDir>
@@ -166,6 +168,14 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(300, &dlg, [&tree, item = selected.first()] {
                 tree.OnNMRClick(tree.m_tree.visualItemRect(item).center());
             });
+        }
+        // The help menu and the dialogs of its entries, opened once the window has settled.
+        const std::pair<const char*, int> helpCommands[] = {{"--help-menu", CVorlenDlg::IDC_HELP},
+                                                            {"--about", CVorlenDlg::ID_ABOUT},
+                                                            {"--feedback", CVorlenDlg::ID_FEEDBACK}};
+        for (const auto& [option, command] : helpCommands) {
+            if (args.contains(QLatin1String(option)))
+                QTimer::singleShot(300, &dlg, [&dlg, id = command] { dlg.OnCommand(id); });
         }
         const QString wizard = argValue(args, QStringLiteral("--wizard"));
         QTimer::singleShot(300, &dlg, [wizard] {
