@@ -11,7 +11,8 @@ CDlg_about::CDlg_about(QWidget* parent, const CLanguageTexts* texts)
     setFixedSize(fs::dluX(238), fs::dluY(93));
     m_btnClose.setGeometry(fs::dluRect(207, 1, 27, 17));
     m_picLogo.setGeometry(fs::dluRect(12, 25, 47, 43));
-    m_stText.setGeometry(fs::dluRect(68, 26, 162, 41));
+    // Down to near the bottom edge: a line too long for the width wraps and stays readable.
+    m_stText.setGeometry(fs::dluRect(68, 26, 162, 62));
     // Presses on the logo and the text drag the box like its background.
     m_picLogo.setAttribute(Qt::WA_TransparentForMouseEvents);
     m_stText.setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,6 +55,12 @@ TEST_F(DialogTest, AboutShowsCaptionVersionCompanyAndRightsLineByLine) {
         EXPECT_EQ(lines[3], t.m_strMainDialog_CopyRight);
         EXPECT_FALSE(t.m_strMainDialog_CompanyName.isEmpty());
         EXPECT_EQ(dlg.m_stText.m_bSingleLine, 0);
+        // Every line is shown whole, wrapped where it is too long for the box.
+        const QRect needed = QFontMetrics(dlg.m_stText.font())
+                                 .boundingRect(QRect(0, 0, dlg.m_stText.width(), 10000),
+                                               Qt::TextWordWrap, dlg.m_stText.m_strLabel);
+        EXPECT_LE(needed.height(), dlg.m_stText.height());
+        EXPECT_LE(dlg.m_stText.geometry().bottom(), dlg.height() - 1);
         // The close button sits in the top-right corner.
         EXPECT_EQ(dlg.m_btnClose.geometry().topRight(), QPoint(dlg.width() - 1, 0));
     }
