@@ -175,6 +175,7 @@ void CVorlenDlg::ConnectCommands() {
                 button->setEnabled(false);
         }
     }
+    UpdateJobCommands();
 }
 
 namespace {
@@ -190,7 +191,6 @@ bool isInertControl(int id) {
     case CVorlenDlg::IDC_UNDO:
     case CVorlenDlg::IDC_SHOWRIGHT:
     case CVorlenDlg::IDC_SHOWLEFT:
-    case CVorlenDlg::IDC_CORRECTMODE:
     case CVorlenDlg::IDC_STIMAGEPROCESS:
     case CVorlenDlg::IDC_STATUS:
         return true;
@@ -219,6 +219,17 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
         {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
         {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+        {IDC_SAVEAS, &CVorlenDlg::OnBnClickedSaveAs},
+        {IDC_AUTOFLAT, &CVorlenDlg::OnBnClickedAutoFlat},
+        {IDC_CORRECTMODE, &CVorlenDlg::OnBnClickedCorrectMode},
+        {IDC_HELP, &CVorlenDlg::OnBnClickedHelpMenu},
+        {IDC_FAQ, &CVorlenDlg::OnBnClickedFaq},
+        {ID_OPENFAQ, &CVorlenDlg::OnOpenFaq},
+        {ID_OPENMANUAL, &CVorlenDlg::OnOpenManual},
+        {ID_SHOWATTENTION, &CVorlenDlg::OnShowAttention},
+        {ID_OPENQUICKSTART, &CVorlenDlg::OnOpenQuickStart},
+        {ID_FEEDBACK, &CVorlenDlg::OnFeedback},
+        {ID_ABOUT, &CVorlenDlg::OnAbout},
     };
     return handlers;
 }
@@ -347,7 +358,10 @@ void CVorlenDlg::LoadConfig() {
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
     fs::WireFlattening(services, m_dlgImgPreview);
+    UpdateJobCommands();
 }
+
+void CVorlenDlg::UpdateJobCommands() { m_btnAutoFlat.SetDisabled(!IsAutoFlatAvailable()); }
 
 void CVorlenDlg::StopWorkers() {
     if (m_bWorkersStopped)
@@ -377,6 +391,10 @@ void CVorlenDlg::closeEvent(QCloseEvent* e) {
 }
 
 void CVorlenDlg::keyPressEvent(QKeyEvent* e) {
+    if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && OnArrowKey(e->key())) {
+        e->accept();
+        return;
+    }
     if (fs::isDialogKey(e)) {
         e->accept();
         return;

@@ -43,6 +43,7 @@
 #include <memory>
 
 class CSingleInstance;
+class QMenu;
 
 class CVorlenDlg : public fs::MessageWindow<QDialog> {
 public:
@@ -94,6 +95,14 @@ public:
     static constexpr int IDC_CLRMODE4 = 1082;
     static constexpr int IDC_FAQ = 1154;
     static constexpr int IDC_HELP = 1155;
+
+    // Commands of the help menu (and the quick-start guide, which no menu entry carries).
+    static constexpr int ID_OPENQUICKSTART = 1065;
+    static constexpr int ID_OPENMANUAL = 1066;
+    static constexpr int ID_ABOUT = 1067;
+    static constexpr int ID_SHOWATTENTION = 1072;
+    static constexpr int ID_FEEDBACK = 1157;
+    static constexpr int ID_OPENFAQ = 1167;
 
     static constexpr int kHitBottomRight = 17;  // the platform's bottom-right sizing code
 
@@ -197,6 +206,44 @@ public:
     void OnBnClickedZoomOut();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
+    // The arrow keys step through the book (left and up back, right and down on); false for
+    // another key.
+    bool OnArrowKey(int key);
+    // Writes the selected view's picture to a file the user chooses, and says how it went.
+    void OnBnClickedSaveAs();
+    // Flattens the current page behind the wait dialog; not for a page left as captured.
+    void OnBnClickedAutoFlat();
+    void StartAutoFlatJob();
+    // The flattening job is there once the flattening is wired into the wait dialog.
+    static bool IsAutoFlatAvailable();
+    // The label under the assist button: the assist view from the browse view, flattening in it.
+    void OnBnClickedCorrectMode();
+    // Enables the buttons whose job the wait dialog can run now.
+    void UpdateJobCommands();
+
+    // Help menu and documents, about and feedback (VorlenDlgHelp.cpp).
+    void OnBnClickedHelpMenu();
+    // The help menu's entries, in order, with their commands; 0 is a separator.
+    std::unique_ptr<QMenu> BuildHelpMenu();
+    void OnBnClickedFaq();
+    void OnOpenFaq();
+    void OnOpenManual();
+    void OnShowAttention();
+    void OnOpenQuickStart();
+    void OnFeedback();
+    void OnAbout();
+
+    // Messages of the camera, the control panels and the OCR (VorlenDlgDevice.cpp).
+    // OCR progress in percent (lParam): the running OCR export's wait dialog shows it.
+    qintptr OnMyMessage(quintptr wParam, qintptr lParam);
+
+    // Page numbers of flattened pages (VorlenDlgPageIndex.cpp); any thread.
+    // The files in the selected book's processed thumbnail folder; bExact false adds 1.
+    int CountThumbnailFiles(int nUnused, bool bExact);
+    // Stamps the thumbnail count (CountThumbnailFiles) into the image handle, or into the file
+    // with hImage 0, while the setting AddPageIndex is on; true when the number was drawn (and,
+    // with a file, written). nIndex does not change the number.
+    bool DrawIndexToImage(int hImage, const QString& strFile, int nIndex, bool bExact);
 
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;
@@ -343,6 +390,8 @@ private:
     // The page view of the assist view: from the tree panel's left edge to the page list's right.
     QRect AssistPreviewRect() const;
     void SetFaqButtonText();
+    // After a change of language: the tips that follow the window's state, in the new language.
+    void ApplyStateToolTips();
     void PlaceTemplateControls();
     void MoveControl(QWidget& control, const fs::WinRect& r);
     fs::WinRect ClientRect() const;

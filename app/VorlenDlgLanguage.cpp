@@ -83,8 +83,22 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     default: break;
     }
     m_dlgFileList.ApplyLanguage();
+    ApplyStateToolTips();
     // The page view's tool bars and the capture tool bar re-read their own texts when they are
     // built.
+}
+
+void CVorlenDlg::ApplyStateToolTips() {
+    // The buttons whose tip follows the view or the tree keep telling what they do now, in the
+    // new language.
+    const CLanguageTexts& t = m_config.m_texts;
+    UpdateToolTip(&m_btnSwitchBrownAndCamera,
+                  m_bBrowseMode ? t.m_strTooltip_EntryScanMode : t.m_strTooltip_EntryBrownMode);
+    // The tree is collapsed to its 2-pixel strip or open.
+    UpdateToolTip(&m_btnTreeSwitch, m_dlgTree.width() < 3 ? t.m_strTooltip_ShowTreeDlg
+                                                          : t.m_strTooltip_HideTreeDlg);
+    if (!m_bBrowseMode)
+        UpdateToolTip(&m_btnStartScan, t.m_strTooltip_StartScan_AppendFile);
 }
 
 void CVorlenDlg::ApplyCaptionTexts() {

@@ -1,11 +1,19 @@
 // The page view's commands on the main window: stepping through the book, back to the file, the
-// zoom commands, and saving a view's edits into the page.
+// zoom commands, saving a view as an image file, automatic flattening of the current page, and
+// saving a view's edits into the page.
 
 #include "app/VorlenDlg.h"
 
+#include "app/Dlg_Waitting.h"
+#include "app/WaitJobServices.h"
+#include "app/WaittingMode.h"
+#include "config/BookNode.h"
 #include "imaging/PageTypes.h"
+#include "ui/MessageBox.h"
+#include "ui/SaveFileDialog.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace {
 
@@ -53,6 +61,78 @@ void CVorlenDlg::OnBnClickedSourceImageSize() {
 void CVorlenDlg::OnBnClickedZoomIn() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomIn); }
 
 void CVorlenDlg::OnBnClickedZoomOut() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomOut); }
+
+bool CVorlenDlg::OnArrowKey(int key) {
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        OnBnClickedPrevImage();
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        OnBnClickedNextImage();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CVorlenDlg::OnBnClickedSaveAs() {
+    const CLanguageTexts& t = m_config.m_texts;
+    if (m_dlgImgPreview.GetSelView() == kImgViewNone) {
+        fs::askUser(t.m_strMessageBox_Warning, t.m_strMessageBox_NoImageSelected, false, 0, this);
+        return;
+    }
+    fs::SaveFileRequest request;
+    request.owner = this;
+    request.startPath = QStringLiteral("image");
+    request.defaultSuffix = QStringLiteral("jpg");
+    request.filter = QStringLiteral(
+        "Image File (*.jpeg *.jpg *.png *.bmp);;Jpeg File (*.jpeg);;Jpg File (*.jpg);;"
+        "Png File (*.png);;Bmp File (*.bmp)");
+    const QString path = fs::chooseSaveFile(request);
+    if (path.isEmpty())
+        return;
+    QString title = t.m_strMessageBox_Tooltip;
+    QString text;
+    switch (m_dlgImgPreview.SaveAs(path)) {
+    case 0:
+        text = t.m_strMessageBox_FailToSave;
+        break;
+    case 1:
+        text = t.m_strMessageBox_SaveSuccess;
+        break;
+    case 2:
+        title = t.m_strMessageBox_Warning;
+        text = t.m_strMessageBox_InvalidImage;
+        break;
+    default:
+        break;
+    }
+    fs::askUser(title, text, false, 0, this);
+}
+
+bool CVorlenDlg::IsAutoFlatAvailable() {
+    return static_cast<bool>(fs::WaitJobServices::instance().AutoFlat);
+}
+
+void CVorlenDlg::OnBnClickedAutoFlat() { StartAutoFlatJob(); }
+
+void CVorlenDlg::StartAutoFlatJob() {
+    const CPageItem* page = m_dlgFileList.GetCurItem();
+    if (!page || page->m_nScanPaperType == PaperType_KeepSrc || !IsAutoFlatAvailable())
+        return;
+    CDlg_Waitting wait(this);
+    wait.SetWaittingMode(WMode_AutoFlat, page->m_bPaperType, 1, 0, page->m_bSeal, 0);
+    wait.DoModal();
+}
+
+void CVorlenDlg::OnBnClickedCorrectMode() {
+    if (m_nViewMode == ViewMode_Browse)
+        OnBnClickedAssist();
+    else if (m_nViewMode == ViewMode_Assist)
+        OnBnClickedAutoFlat();
+}
 
 bool CVorlenDlg::SaveEditedImage() {
     const QImage image = m_dlgImgPreview.GetCurBitmap();

@@ -94,9 +94,10 @@ void CVorlenDlg::LoadSkins() {
                         fs::skinFile(u"SystemButton\\faq_down.png"),
                         fs::skinFile(u"SystemButton\\faq_down.png"));
     bk(m_btnHelp);
+    // Green at rest, lighter green under the mouse: a grey plate would read as disabled.
     m_btnFAQ.SetImages(fs::skinFile(u"OptionButton\\btn_down.png"),
-                       fs::skinFile(u"OptionButton\\hover.png"),
-                       fs::skinFile(u"OptionButton\\hover.png"),
+                       fs::skinFile(u"OptionButton\\btn_hover.png"),
+                       fs::skinFile(u"OptionButton\\btn_hover.png"),
                        fs::skinFile(u"OptionButton\\btn_down.png"));
     m_btnFAQ.SetText(QStringLiteral("常见问题"));
     m_btnFAQ.SetFontSize(11);

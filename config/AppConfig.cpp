@@ -4,6 +4,7 @@
 #include "config/XmlDocFile.h"
 #include "platform/FileReplace.h"
 #include "platform/Paths.h"
+#include "platform/zq/zq.h"
 
 #include <QDir>
 #include <QFile>
@@ -211,9 +212,21 @@ bool CAppConfig::saveAll() {
     return fs::saveDocAtomically(doc, m_strTreeFile);
 }
 
-void CAppConfig::LoadLanguage(const QString& language) {
-    m_texts.Load(fs::CPaths::instance().resource(QStringLiteral("Language/") + language +
-                                                 QStringLiteral(".xml")));
+bool CAppConfig::LoadLanguage(const QString& language) {
+    const auto file = [](const QString& name) {
+        return fs::CPaths::instance().resource(QStringLiteral("Language/") + name +
+                                               QStringLiteral(".xml"));
+    };
+    const QString own = file(language);
+    if (QFileInfo(own).isFile()) {
+        m_texts.Load(own);
+        return true;
+    }
+    const QString english = file(QStringLiteral("English"));
+    zqWriteInfo(ZQ_LOG_INFO, "(%s) No language file %s; the English texts are used",
+                "CAppConfig::LoadLanguage", QFile::encodeName(own).constData());
+    m_texts.Load(english);
+    return false;
 }
 
 int CAppConfig::GetOutputImageFormat() const {

@@ -47,8 +47,10 @@ public:
     QString GetLanguageMode() const { return m_settings.m_strLanguageMode; }
     void SetLanguageMode(const QString& language) { m_settings.m_strLanguageMode = language; }
     // Loads the texts of resource/Language/<language>.xml into m_texts (texts the file lacks
-    // keep theirs).
-    void LoadLanguage(const QString& language);
+    // keep theirs). When that file does not exist, English.xml's texts are loaded instead, so
+    // that no label is left blank, and the fall-back is logged; the setting stays as it is.
+    // False when the language's own file was not there.
+    bool LoadLanguage(const QString& language);
     int GetOutputImageFormat() const;
     void SetOutputImageFormat(int format);
     int GetFlatOutputFormat() const;

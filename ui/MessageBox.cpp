@@ -109,7 +109,7 @@ int CDlg_MessageBox::DoModal() {
 }
 
 void CDlg_MessageBox::OnInitDialog() {
-    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small.png", 1, 33, 1, 31);
+    fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small_NoToolBar.png", 1, 33, 1, 1);
     InitControls();
     LayoutControls();
     m_btnOK.setFocus();

@@ -112,4 +112,13 @@ QString plainButtonStyle() {
         "QPushButton:disabled { color: #8a8a8a; background-color: #4e4e4e; border-color: #5a5a5a; }");
 }
 
+QString menuStyle() {
+    return QStringLiteral(
+        "QMenu { background: #3c3c3c; color: white; border: 1px solid #6a6a6a; padding: 3px; }"
+        "QMenu::item { padding: 5px 22px 5px 14px; }"
+        "QMenu::item:selected { background: #2f7dc8; }"
+        "QMenu::item:disabled { color: #8a8a8a; }"
+        "QMenu::separator { height: 1px; background: #5a5a5a; margin: 3px 6px; }");
+}
+
 }  // namespace fs

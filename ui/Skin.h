@@ -66,5 +66,7 @@ private:
 
 // The style sheet of plain push buttons on the dark dialogs.
 QString plainButtonStyle();
+// The style sheet of pop-up menus on the dark windows.
+QString menuStyle();
 
 }  // namespace fs

@@ -1,7 +1,8 @@
 #pragma once
 // The one tooltip control of the main window and its panels: windows are registered with their
 // text, and only a registered window's text can be changed. Each window shows its text as its own
-// Qt tooltip.
+// Qt tooltip. Creating the control gives every tooltip of the program the skin's colours and
+// font (applySkinnedToolTips).
 
 #include <QPointer>
 #include <QString>
@@ -13,7 +14,7 @@ namespace fs {
 
 class ToolTipCtrl {
 public:
-    void Create() { m_bCreated = true; }
+    void Create();
     bool IsCreated() const { return m_bCreated; }
 
     // Registers the window with the text (a window already registered takes the new text).
@@ -28,5 +29,9 @@ private:
     bool m_bCreated = false;
     std::vector<QPointer<QWidget>> m_tools;
 };
+
+// Tooltips in the skin's colours: light text on the dark panel colour, a frame in the dialogs'
+// grey, the controls' face. Process-wide; GUI thread.
+void applySkinnedToolTips();
 
 }  // namespace fs

@@ -4,6 +4,7 @@
 #include "config/AppConfig.h"
 #include "config/XmlDoc.h"
 #include "platform/Paths.h"
+#include "platform/zq/Log.h"
 #include "tests/config/ConfigTestUtil.h"
 #include "tests/support/TestSupport.h"
 
@@ -119,6 +120,36 @@ TEST_F(Config, TheLanguageTheSettingsNameIsLoaded) {
                 lang.IntoElem() && lang.FindElem("Caption"));
     EXPECT_FALSE(lang.GetData().isEmpty());
     EXPECT_EQ(c->m_texts.m_strMainDialog_Caption, lang.GetData());
+}
+
+TEST_F(Config, ALanguageWithoutItsFileGetsTheEnglishTextsAndKeepsItsName) {
+    const QString log = tmp.path() + "/zq.log";
+    fs::zq::setLogFile(log);
+    install("Config-twins.xml");
+    ASSERT_TRUE(writeAll(file, readAll(file).replace("<LanguageMode>English",
+                                                     "<LanguageMode>Chinese")));
+    CLanguageTexts english;
+    english.Load(fs::test::resourceDir() + "/Language/English.xml");
+    {
+        auto c = load();
+        EXPECT_EQ(c->GetLanguageMode(), "Chinese");
+        for (const auto& row : fs::languageTextTable())
+            EXPECT_EQ(c->m_texts.*row.text, english.*row.text) << row.member;
+        // The language's own file is taken when it is there (any case of its name).
+        EXPECT_TRUE(c->LoadLanguage(QString::fromUtf16(u"中文")));
+        EXPECT_EQ(c->m_texts.m_strMainDialog_QAndA, QString::fromUtf16(u"常见问题"));
+        EXPECT_TRUE(c->LoadLanguage("english"));
+        EXPECT_EQ(c->m_texts.m_strMainDialog_QAndA, english.m_strMainDialog_QAndA);
+        // A change to a language without a file goes back to English, not to what was there.
+        EXPECT_TRUE(c->LoadLanguage(QString::fromUtf16(u"繁体")));
+        EXPECT_FALSE(c->LoadLanguage("Klingon"));
+        EXPECT_EQ(c->m_texts.m_strMainDialog_QAndA, english.m_strMainDialog_QAndA);
+    }
+    fs::zq::setLogFile({});
+    EXPECT_TRUE(readAll(file).contains("<LanguageMode>Chinese</LanguageMode>"));
+    const QByteArray logged = readAll(log);
+    EXPECT_TRUE(logged.contains("Language/Chinese.xml")) << logged.toStdString();
+    EXPECT_TRUE(logged.contains("Language/Klingon.xml")) << logged.toStdString();
 }
 
 TEST_F(Config, AnExistingFileIsNotWrittenOverButKVOutputIsMade) {

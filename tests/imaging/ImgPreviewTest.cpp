@@ -1,9 +1,11 @@
 // The page view in the real main window: its layout, showing the pages of a book through the
 // page list's entry, stepping through the book from the view, selecting and switching views,
-// and asking before a view's edits are lost.
+// asking before a view's edits are lost, and the main window's page commands on it: the arrow
+// keys, saving a view as a file, and flattening the current page.
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "app/WaitJobServices.h"
 #include "config/BookNode.h"
 #include "config/BookTree.h"
 #include "imaging/Dlg_ImgPreview.h"
@@ -16,12 +18,15 @@
 #include "platform/zq/Log.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveFileDialog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -114,6 +119,8 @@ protected:
         if (dlg)
             dlg->m_dlgFileList.m_lbFileList.SetItemArray(nullptr, {});
         dlg.reset();
+        fs::WaitJobServices::instance().AutoFlat = {};
+        fs::setSaveFileChooser({});
         fs::setMainWnd(nullptr);
         fs::setMessageBoxResponder({});
         fs::zq::setLogFile({});
@@ -486,6 +493,188 @@ TEST_F(ImgPreviewTest, JobsSetTheViewsFilesFromTheirThreads) {
     EXPECT_EQ(preview().m_strImagePath[0], book.half(QStringLiteral("p2"), true));
     EXPECT_TRUE(view(2).imagePath().isEmpty());
     EXPECT_EQ(handle, preview().GetViewHandle(preview().GetSelView()));
+}
+
+// ---- the main window's page commands ----
+
+QString curName(CVorlenDlg& d) {
+    const CPageItem* page = d.m_dlgFileList.GetCurItem();
+    return page ? page->m_strName : QString();
+}
+
+TEST_F(ImgPreviewTest, ArrowKeysStepThroughTheBookWhereverTheyArePressed) {
+    for (const char* name : {"p1", "p2", "p3"})
+        book.add(Book::Spread, QString::fromLatin1(name));
+    start();
+    struct Press {
+        QWidget* target;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* after;
+    };
+    const Press presses[] = {
+        {&preview(), Qt::Key_Right, Qt::NoModifier, "p2"},
+        {dlg.get(), Qt::Key_Down, Qt::NoModifier, "p3"},
+        {&dlg->m_dlgFileList, Qt::Key_Up, Qt::NoModifier, "p2"},
+        {&view(1), Qt::Key_Left, Qt::NoModifier, "p1"},
+        {dlg.get(), Qt::Key_Down, Qt::KeypadModifier, "p2"},
+        // A shortcut with the arrow is not a page step.
+        {dlg.get(), Qt::Key_Right, Qt::ControlModifier, "p2"},
+        {dlg.get(), Qt::Key_Left, Qt::AltModifier, "p2"},
+    };
+    for (const Press& p : presses) {
+        QTest::keyClick(p.target, p.key, p.modifiers);
+        settle();
+        EXPECT_EQ(curName(*dlg), QString::fromLatin1(p.after))
+            << p.target->metaObject()->className() << " key " << p.key;
+    }
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ImgPreviewTest, SaveAsWritesTheSelectedViewAndSaysHowItWent) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    struct Case {
+        const char* name;
+        int view;
+        const char* chosen;  // nullptr: the user cancels
+        bool emptyView;      // the view shows no picture
+        QString title, text;
+        bool written;
+    };
+    const Case cases[] = {
+        {"no view selected", kImgViewNone, "never.jpg", false, t.m_strMessageBox_Warning,
+         t.m_strMessageBox_NoImageSelected, false},
+        {"cancelled", kImgViewLeft, nullptr, false, {}, {}, false},
+        {"written", kImgViewRight, "right.png", false, t.m_strMessageBox_Tooltip,
+         t.m_strMessageBox_SaveSuccess, true},
+        {"unwritable", kImgViewLeft, "no-such-folder/out.jpg", false, t.m_strMessageBox_Tooltip,
+         t.m_strMessageBox_FailToSave, false},
+        {"no picture", kImgViewRight, "empty.jpg", true, t.m_strMessageBox_Warning,
+         t.m_strMessageBox_InvalidImage, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asked.clear();
+        std::vector<fs::SaveFileRequest> requests;
+        const QString path = c.chosen ? home.filePath(QString::fromLatin1(c.chosen)) : QString();
+        fs::setSaveFileChooser([&](const fs::SaveFileRequest& r) {
+            requests.push_back(r);
+            return path;
+        });
+        if (c.emptyView) {
+            preview().SetImage_Right(QString());
+            settle();
+        }
+        preview().m_nSelView = c.view;
+        dlg->OnCommand(CVorlenDlg::IDC_SAVEAS);
+        // The chooser is asked with a selected view only, for a JPEG named "image" by default.
+        ASSERT_EQ(requests.size(), c.view == kImgViewNone ? 0u : 1u);
+        if (!requests.empty()) {
+            EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("jpg"));
+            EXPECT_EQ(requests[0].startPath, QStringLiteral("image"));
+            EXPECT_TRUE(requests[0].filter.startsWith(
+                QStringLiteral("Image File (*.jpeg *.jpg *.png *.bmp)")));
+        }
+        if (c.title.isEmpty()) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].title, c.title);
+            EXPECT_EQ(asked[0].text, c.text);
+            EXPECT_FALSE(asked[0].showCancel);
+        }
+        EXPECT_EQ(!path.isEmpty() && QFileInfo(path).isFile(), c.written);
+        if (c.written) {
+            EXPECT_EQ(QImageReader(path).size(), QSize(1200, 1600));
+        }
+    }
+}
+
+TEST_F(ImgPreviewTest, AutoFlatFlattensTheCurrentPageUnlessItWasLeftAsCaptured) {
+    struct Flags {
+        bool p2, p1, p3, p4, p5;
+    };
+    std::vector<Flags> calls;
+    fs::WaitJobServices::instance().AutoFlat = [&](bool p2, bool p1, bool p3, bool p4, bool p5) {
+        calls.push_back({p2, p1, p3, p4, p5});
+        return 0;
+    };
+    CPageItem& spread = book.add(Book::Spread, QStringLiteral("p1"));
+    spread.m_bSeal = 1;
+    CPageItem& single = book.add(Book::Single, QStringLiteral("p2"));
+    single.m_bPaperType = 0;
+    CPageItem& kept = book.add(Book::Unflattened, QStringLiteral("p3"));
+    kept.m_nScanPaperType = PaperType_KeepSrc;
+    start();
+    EXPECT_TRUE(dlg->m_btnAutoFlat.isEnabled());
+    struct Case {
+        int row;
+        bool runs;
+        bool paperType, seal;
+    };
+    const Case cases[] = {{0, true, true, true}, {1, true, false, false}, {2, false, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        calls.clear();
+        dlg->m_dlgFileList.SelectRow(c.row);
+        dlg->OnCommand(CVorlenDlg::IDC_AUTOFLAT);
+        ASSERT_EQ(calls.size(), c.runs ? 1u : 0u);
+        if (!c.runs)
+            continue;
+        // Page type and seal from the page; the flattening of the current page.
+        EXPECT_TRUE(calls[0].p2);
+        EXPECT_EQ(calls[0].p1, c.paperType);
+        EXPECT_FALSE(calls[0].p3);
+        EXPECT_EQ(calls[0].p4, c.seal);
+        EXPECT_FALSE(calls[0].p5);
+    }
+    // Without a current page nothing runs.
+    calls.clear();
+    dlg->m_dlgFileList.SelectRow(-1);
+    dlg->OnCommand(CVorlenDlg::IDC_AUTOFLAT);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ImgPreviewTest, TheCorrectLabelOpensTheAssistViewThenFlattensInIt) {
+    std::vector<bool> calls;
+    fs::WaitJobServices::instance().AutoFlat = [&](bool, bool p1, bool, bool, bool) {
+        calls.push_back(p1);
+        return 0;
+    };
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    dlg->OnCommand(CVorlenDlg::IDC_CORRECTMODE);
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Assist);
+    EXPECT_TRUE(calls.empty());
+    dlg->OnCommand(CVorlenDlg::IDC_CORRECTMODE);
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(ImgPreviewTest, WithoutTheFlatteningJobItsButtonIsDisabledAndDoesNothing) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    EXPECT_FALSE(dlg->m_btnAutoFlat.isEnabled());
+    int clicks = 0;
+    QObject::connect(&dlg->m_btnAutoFlat, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+    dlg->m_btnAutoFlat.show();
+    QTest::mouseClick(&dlg->m_btnAutoFlat, Qt::LeftButton);
+    EXPECT_EQ(clicks, 0);
+    // Called anyway (the assist view's label), no wait dialog opens.
+    bool dialogOpened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            dialogOpened = true;
+            w->close();
+        }
+    });
+    poll.start(1);
+    dlg->OnCommand(CVorlenDlg::IDC_AUTOFLAT);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dialogOpened);
+    EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace

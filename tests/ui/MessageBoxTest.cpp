@@ -41,6 +41,16 @@ TEST_F(MessageBoxTest, BackslashNBecomesALineBreak) {
     EXPECT_EQ(box.m_stText.m_bSingleLine, 0);
 }
 
+TEST_F(MessageBoxTest, NoEmptyBandUnderTheButtons) {
+    CDlg_MessageBox box;
+    box.m_strText = QStringLiteral("Saved successfully");
+    open(box);
+    const QImage img = box.grab().toImage();
+    const int below = (box.m_btnOK.geometry().bottom() + box.height()) / 2;
+    // Under the buttons the body goes on to the frame, in the colour beside the buttons.
+    EXPECT_EQ(img.pixelColor(10, below), img.pixelColor(10, box.m_btnOK.geometry().center().y()));
+}
+
 TEST_F(MessageBoxTest, ButtonsEndTheBoxWithTheirResults) {
     struct Case {
         const char* name;

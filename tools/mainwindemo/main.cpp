@@ -26,6 +26,8 @@
 //   --outline N         the camera view's live deskew outline: 1 one document, 2 several
 //   --selection L,T,R,B a selection frame being drawn on the camera view, in its coordinates
 //   --camera-zoom N     N zoom steps into the live picture
+//   --help-menu         the help menu, open at the pointer
+//   --about, --feedback the about box or the feedback form, open
 
 #include <QApplication>
 #include <QCursor>
@@ -219,6 +221,14 @@ int main(int argc, char* argv[]) {
             QTimer::singleShot(300, &dlg, [&tree, item = selected.first()] {
                 tree.OnNMRClick(tree.m_tree.visualItemRect(item).center());
             });
+        }
+        // The help menu and the dialogs of its entries, opened once the window has settled.
+        const std::pair<const char*, int> helpCommands[] = {{"--help-menu", CVorlenDlg::IDC_HELP},
+                                                            {"--about", CVorlenDlg::ID_ABOUT},
+                                                            {"--feedback", CVorlenDlg::ID_FEEDBACK}};
+        for (const auto& [option, command] : helpCommands) {
+            if (args.contains(QLatin1String(option)))
+                QTimer::singleShot(300, &dlg, [&dlg, id = command] { dlg.OnCommand(id); });
         }
         const QString wizard = argValue(args, QStringLiteral("--wizard"));
         QTimer::singleShot(300, &dlg, [wizard] {

@@ -179,10 +179,14 @@ QImage textPlate(const SkinEntry& e) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0.5, 0.5, e.size.width() - 1.0, e.size.height() - 1.0);
-    const bool lit = e.state == State::Sel;
+    const bool lit = e.state == State::Sel || e.state == State::SelHover;
+    // A lit plate under the mouse is lighter, never grey: grey reads as disabled.
+    const bool bright = e.state == State::SelHover;
     QLinearGradient grad(r.topLeft(), r.bottomLeft());
-    grad.setColorAt(0, lit ? QColor(0x48, 0xc8, 0x75) : QColor(0x66, 0x66, 0x66));
-    grad.setColorAt(1, lit ? QColor(0x2e, 0x9c, 0x55) : QColor(0x55, 0x55, 0x55));
+    grad.setColorAt(0, bright ? QColor(0x5e, 0xda, 0x8a)
+                              : lit ? QColor(0x48, 0xc8, 0x75) : QColor(0x66, 0x66, 0x66));
+    grad.setColorAt(1, bright ? QColor(0x3c, 0xb0, 0x66)
+                              : lit ? QColor(0x2e, 0x9c, 0x55) : QColor(0x55, 0x55, 0x55));
     p.setPen(QPen(lit ? QColor(0x62, 0xdc, 0x8e) : QColor(0x76, 0x76, 0x76), 1));
     p.setBrush(grad);
     p.drawRoundedRect(r, 4, 4);

@@ -105,6 +105,7 @@ std::vector<SkinEntry> build() {
     }
     b.add("OptionButton/hover.png", kPlate, Kind::TextPlate, Glyph::None, State::Normal);
     b.add("OptionButton/btn_down.png", kPlate, Kind::TextPlate, Glyph::None, State::Sel);
+    b.add("OptionButton/btn_hover.png", kPlate, Kind::TextPlate, Glyph::None, State::SelHover);
 
     // Main window: scan and main-page buttons, page tool bar, toggles and switches.
     b.push("StartScan", Glyph::Camera, kRound, Kind::RoundButton);

@@ -1,8 +1,10 @@
-// fs-skingen OUTDIR: draws every skin picture of the table into OUTDIR (the build's
-// resource/image folder) and writes OUTDIR/skins.txt, the table as "path width height" lines.
+// fs-skingen OUTDIR [DOCDIR]: draws every skin picture of the table into OUTDIR (the build's
+// resource/image folder) and writes OUTDIR/skins.txt, the table as "path width height" lines;
+// with DOCDIR (the build's resource/doc folder), also the scanning-hints pictures into it.
 // fs-skingen --list prints the table.
 
 #include "tools/skingen/GifWriter.h"
+#include "tools/skingen/HintsPictures.h"
 #include "tools/skingen/Painters.h"
 #include "tools/skingen/SkinTable.h"
 #include "ui/SkinPalette.h"
@@ -76,8 +78,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() != 1) {
-        std::fprintf(stderr, "usage: fs-skingen OUTDIR | --list\n");
+    if (args.size() < 1 || args.size() > 2) {
+        std::fprintf(stderr, "usage: fs-skingen OUTDIR [DOCDIR] | --list\n");
         return 2;
     }
     const auto& table = fs::skin::skinTable();
@@ -97,6 +99,18 @@ int main(int argc, char* argv[]) {
             continue;
         }
         manifest += QStringLiteral("%1 %2 %3\n").arg(e.path).arg(e.size.width()).arg(e.size.height());
+    }
+    if (args.size() == 2) {
+        const QDir doc(args[1]);
+        for (const fs::skin::HintsPicture& h : fs::skin::hintsPictures()) {
+            const QString file = doc.filePath(h.file);
+            QImageWriter writer(file, "jpeg");
+            writer.setQuality(90);
+            if (!QDir().mkpath(doc.path()) || !writer.write(fs::skin::paintHints(h.language))) {
+                std::fprintf(stderr, "fs-skingen: could not write %s\n", qPrintable(file));
+                ++failed;
+            }
+        }
     }
     if (failed)
         return 1;
