@@ -1,4 +1,4 @@
-// Messages the main window takes from the camera, the control panels and the OCR of an export.
+// The OCR progress of an export, as the main window takes it (OnMessage is in VorlenDlgDevices.cpp).
 
 #include "app/VorlenDlg.h"
 
@@ -6,15 +6,6 @@
 #include "app/WaitJob.h"
 #include "output/OcrExportJob.h"
 #include "platform/zq/zq.h"
-
-qintptr CVorlenDlg::OnMessage(const fs::Message& m) {
-    switch (m.msg) {
-    case fs::WM_OcrPercent:
-        return OnMyMessage(m.wParam, m.lParam);
-    default:
-        return 0;
-    }
-}
 
 qintptr CVorlenDlg::OnMyMessage(quintptr, qintptr lParam) {
     if (lParam == 0)
