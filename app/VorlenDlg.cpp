@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "library/PageListServices.h"
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
@@ -50,6 +51,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.ExportNodes = {};
     services.ExportPartDialog = {};
     services.Log = {};
+    fs::UnwirePageListServices(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
 }
@@ -337,6 +339,7 @@ void CVorlenDlg::LoadConfig() {
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
     fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });
+    fs::WirePageListServices(services, m_dlgFileList, m_dlgTree, m_config);
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };

@@ -136,6 +136,11 @@ public:
     void ShowImageToolBar(int nCmdShow);
     void ShowEditToolButtons(int nCmdShow);
     void RepaintBackground(bool bHideOperatorPanel);
+    // The colour-mode buttons: none checked, or the one of an ImgColorMode.
+    void UncheckColorModeButtons();
+    void SelectColorModeButton(int nColorMode);
+    // The assist button is offered for pages that were flattened or captured as one page.
+    void UpdateAssistButton(int nScanPaperType);
 
     // Views and view switching.
     void OnBnClickedClose();

@@ -2,6 +2,8 @@
 
 #include "app/VorlenDlg.h"
 
+#include "imaging/PageTypes.h"
+
 std::vector<QWidget*> CVorlenDlg::PageToolBar() {
     std::vector<QWidget*> bar = {&m_btnPrevImage,       &m_btnNextImage,  &m_btnFitFrame,
                                  &m_btnSourceImageSize, &m_btnRotateLeft, &m_btnRotateRight,
@@ -41,4 +43,28 @@ void CVorlenDlg::RepaintBackground(bool bHideOperatorPanel) {
                              &m_btnImageProcess, &m_btnOcr};
     for (QWidget* w : over)
         w->update();
+}
+
+void CVorlenDlg::UncheckColorModeButtons() {
+    for (FStatic_ColorMode& c : m_stClrMode)
+        c.SetCheck(false);
+}
+
+void CVorlenDlg::SelectColorModeButton(int nColorMode) {
+    UncheckColorModeButtons();
+    // The buttons stand in the order colour, grey, black and white, background removed, seal.
+    switch (nColorMode) {
+    case kColorModeColor: m_stClrMode[0].SetCheck(true); break;
+    case kColorModeGray: m_stClrMode[1].SetCheck(true); break;
+    case kColorModeBW: m_stClrMode[2].SetCheck(true); break;
+    case kColorModeRemoveBG: m_stClrMode[3].SetCheck(true); break;
+    case kColorModeWhitePaperSeal: m_stClrMode[4].SetCheck(true); break;
+    default: break;
+    }
+}
+
+void CVorlenDlg::UpdateAssistButton(int nScanPaperType) {
+    // A page left as captured has no flattened pages to work on.
+    m_btnAssist.SetDisabled(nScanPaperType == PaperType_KeepSrc);
+    m_btnAssist.update();
 }

@@ -15,3 +15,25 @@ enum PaperType : int {
     PaperType_Single = 1,   // one page
     PaperType_KeepSrc = 2,  // left as captured
 };
+
+// The colour mode of a page and of a colour conversion.
+enum ImgColorMode : int {
+    kColorModeColor = 0,
+    kColorModeGray = 1,
+    kColorModeRemoveBG = 2,
+    kColorModeBW = 3,
+    kColorModeWhitePaperSeal = 4,
+};
+
+// The capture setting ClrMode keeps the order of its radio buttons (colour, grey, black and
+// white, background removed, seal); the page stores the colour mode.
+constexpr int colorModeOfRadio(int radio) {
+    switch (radio) {
+    case 2: return kColorModeBW;
+    case 3: return kColorModeRemoveBG;
+    case 0:
+    case 1:
+    case 4: return radio;
+    default: return kColorModeColor;
+    }
+}

@@ -1,38 +1,143 @@
 #pragma once
-// CDlg_FileList: the page list of the current book, at the right of the main window.
+// CDlg_FileList: the page list of the current book, at the right of the browse view.
 //
-// The panel's buttons are not built yet and its list box is not laid out or shown: the panel
-// shows its background. What it has is the binding to a book: the tree panel binds the book it
-// selects (SetBookNode), restores the list's scroll position and walks the pages through the
-// list (SelectRow, GetItemFilePath, DropItem). A page's files, showing it in the page view,
-// stepping to the previous or next page and saving edited pictures work on the book the list box
-// holds; the calls the main window makes on the buttons change nothing until they exist.
+// The list box shows the pages of the book the tree binds (SetBookNode): thumbnail rows or text
+// rows, check boxes, the current page highlighted; its scroll position is kept per book. Above
+// it the list/thumbnail switch and the import and export buttons, below it check-all, delete
+// checked and the order-adjust switch with its four move buttons. A click on a row arrives as
+// the list box's messages (select, check, delete, double click, right click) and the arrow keys
+// step through the book.
+//
+// The page files, the page view's hand-over, previous and next, the moves and the half
+// deletions are in FileListPages.cpp; the buttons and the context menu in FileListCommands.cpp;
+// the rows' messages in FileListRows.cpp.
+//
+// A page's files and its record leave together or not at all: a deletion that cannot remove
+// a file, or whose save of Config.xml fails, puts everything back and says so. GUI thread.
 
 #include "imaging/PreviewLayout.h"
 #include "platform/WinCompat.h"
 #include "ui/ChildPanel.h"
+#include "ui/FButton.h"
+#include "ui/FCommonAPI.h"
 #include "ui/FListBox.h"
+
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class CBookNode;
 class CPageItem;
+class CVorlenDlg;
 class QImage;
+class QMenu;
+
+// The id of the page the list last handed to the page view; -1 for none. A row click shows its
+// page only when it is another one.
+inline int g_nLastShownItemId = -1;
+
+namespace fs {
+class PageFileChange;
+}
 
 class CDlg_FileList : public fs::ChildPanel {
 public:
     static constexpr int IDD = 132;
-    // 164 x 270 dialog units.
-    CDlg_FileList() : ChildPanel(IDD, QSize(246, 438), QColor(0x53, 0x53, 0x53)) {
-        m_lbFileList.hide();
-    }
+    // Controls.
+    static constexpr int IDC_LIST = 1002;
+    static constexpr int IDC_LOADFILES = 1005;
+    static constexpr int IDC_DELETECHECKED = 1006;
+    static constexpr int IDC_CHECKALL = 1007;
+    static constexpr int IDC_EXPORT = 1009;
+    static constexpr int IDC_EXPORTALL = 1010;
+    static constexpr int IDC_EXPORTPART = 1011;
+    static constexpr int IDC_LISTVIEW = 1014;
+    static constexpr int IDC_THUMBNAILVIEW = 1015;
+    static constexpr int IDC_MOVETOP = 1017;
+    static constexpr int IDC_MOVEUP = 1018;
+    static constexpr int IDC_MOVEDOWN = 1019;
+    static constexpr int IDC_MOVEBOTTOM = 1020;
+    static constexpr int IDC_ORDERADJUST = 1021;
+    // Context menu.
+    static constexpr int ID_SHOWINEXPLORER = 1087;
+    static constexpr int ID_DELETELEFTHALF = 1090;
+    static constexpr int ID_DELETERIGHTHALF = 1091;
+    static constexpr int ID_EXPORTIMAGE = 2047;
+    static constexpr int ID_CHOOSEALL = 2048;
+    static constexpr int ID_CHOOSENONE = 2049;
+    static constexpr int ID_BARCODE = 2050;
+    static constexpr int ID_IMPORTIMAGE = 2051;
+    static constexpr int ID_EXPORTOCR = 2052;
 
+    static constexpr int kThumbnailRowHeight = 170;
+    static constexpr int kTextRowHeight = 50;
+    static constexpr int kMenuItemWidth = 210;
+    static constexpr int kMenuItemHeight = 23;
+    // The hidden Edit button's template height (18 dialog units): the bands above and below
+    // the list are measured in it.
+    static constexpr int kBandUnit = 29;
+
+    CDlg_FileList();
+    ~CDlg_FileList() override;
+
+    // Creates the panel's window under parent (hidden) with its controls.
+    void Create(QWidget* parent);
+    bool OnInitDialog();
+    // Tooltips and the order-adjust caption in the current language.
+    void ApplyLanguage();
+
+    // ---- the book and its pages ----
+    // Binds the list to the book's pages and folder (under the library root); a null book binds
+    // an empty list to the library root. The current page, the page last shown and the replace
+    // targets are forgotten; the book left keeps the list's scroll position.
+    void SetBookNode(CBookNode* book);
+    CBookNode* GetBookNode() const { return m_pBook; }
     int GetItemCount() const { return m_lbFileList.GetCount(); }
     // The current page (the first selected one); null when there is none.
     CPageItem* GetCurItem() const { return m_lbFileList.GetFirstSelItem(); }
+    // The list's scroll position in pixels (clamped by the list).
+    void SetListScrollPos(int pixels) { m_lbFileList.SetScrollPos(pixels); }
+    // Makes the page of the row the current page (none when the row does not exist).
+    void SelectRow(int row) { m_pCurItem = m_lbFileList.SetCurSel(row); }
+    void RedrawList() { m_lbFileList.update(); }
+    // Takes the page out of the list and the book; its files stay where they are.
+    void DropItem(const CPageItem* item);
+    // The next click on a row shows its page again.
+    void ResetShownItem() { g_nLastShownItemId = -1; }
+    // The main window's page tool bar follows whether the list has pages.
+    void UpdateMainToolButtons();
+    // Adds the picture as a new last page of `book`: a new time-stamp file in the book's Source
+    // folder (JPEG at the quality setting, the picture's resolution kept), its thumbnail and its
+    // record; the page becomes current when the list shows that book. 0 when the page was added,
+    // -1 otherwise (the user is told why). Any thread: the book and the list change on the GUI
+    // thread.
+    int AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
+                   const QString& strBookText, bool bWait);
 
-    // A page's files and the page view (FileListPages.cpp).
+    // ---- a page's files and the page view (FileListPages.cpp) ----
+    // The source picture (bSource) or the processed left or right page; empty for null.
+    QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
+    QString GetThumbPath(const CPageItem* item, bool bSource, bool bLeft) const;
+    // Every file a page may have, the source picture first.
+    std::vector<QString> ItemFiles(const CPageItem* item) const;
     fs::preview::PageImages PageImagesOf(const CPageItem* item) const;
     // Gives the page to the page view and reads its neighbours ahead; 0 for a null page.
     int ShowItemInPreview(CPageItem* item);
+    // Deletes the page's files and takes it out of the list and the book, then saves Config.xml.
+    // False, with everything as it was and the user told, when a file could not be removed or
+    // the save failed.
+    bool DeleteItemFiles(CPageItem* item);
+    // The same for several pages of the bound book at once (one save); returns the rows (before
+    // the deletion) of the pages that went. Pages whose files could not be removed stay.
+    std::vector<int> DeleteItems(const std::vector<CPageItem*>& items);
+    // Deletes the current page without asking.
+    void DeleteCurItem();
+    // Deletes a page without asking and makes the page in its place current.
+    void RemovePage(CPageItem* item);
     // Writes an edited picture over the current page's source picture or processed half, with
     // its thumbnail; false, the user told, when it could not be written.
     bool SaveEditedSourceImage(const QImage& image);
@@ -40,32 +145,161 @@ public:
     // Selects and shows the previous or next page; at the first or last page says so.
     void SelectPrevItem();
     void SelectNextItem();
-    // The load-files button (a show command); the four import and export buttons.
-    void ShowLoadFilesButton(int nCmdShow) { Q_UNUSED(nCmdShow); }
-    void ShowImportExportButtons(int nCmdShow) { Q_UNUSED(nCmdShow); }
-    void ResetImportExportButtons(bool bShow) { Q_UNUSED(bShow); }
-    void UpdateImportExportButtons() {}
-    // Measures two of the list's buttons; no visible effect.
+    void EnsureItemVisible(const CPageItem* item) { m_lbFileList.EnsureVisible(item); }
+    // Order-adjust mode.
+    void OnBnClickedOrderAdjust();
+    void ShowMoveButtons(bool bShow);
+    void OnBnClickedMoveTop();
+    void OnBnClickedMoveUp();
+    void OnBnClickedMoveDown();
+    void OnBnClickedMoveBottom();
+    void MoveCurItemToTop();
+    void MoveCurItemUp();
+    void MoveCurItemDown();
+    void MoveCurItemToBottom();
+    void MoveCurItemTo(int row);
+    // Exchanges what two records hold; their check and selection marks stay with the rows.
+    static void SwapItemData(CPageItem* a, CPageItem* b);
+    // The current page's processed left page in the file manager.
+    void OnShowInExplorer();
+    void ShowFileInExplorer(const QString& strPath);
+    // One half of a flattened spread goes; the other becomes the page (under the left names).
+    void OnDeleteLeftHalf();
+    void OnDeleteRightHalf();
+
+    // ---- buttons, menu and checks (FileListCommands.cpp) ----
+    bool OnCommand(int id);
+    void OnBnClickedCheckAll();
+    // true: the unchecked look (the button offers to check every page); false: the checked one.
+    void SetCheckAllButtonState(bool bChooseAll);
+    void OnBnClickedDeleteChecked();
+    void OnBnClickedLoadFiles();
+    void OnBnClickedExport();
+    void OnBnClickedExportPart();
+    void OnBnClickedExportAll();
+    void OnBnClickedListView();
+    void OnBnClickedThumbnailView();
     void OnBnClickedEdit() {}
+    void OnMenuExportImage() { OnBnClickedExport(); }
+    void OnMenuImportImage() { OnBnClickedLoadFiles(); }
+    void OnMenuExportOcr();
+    void OnMenuChooseAll();
+    void OnMenuChooseNone();
+    // The commands of the context menu for a right click on `item` (or on no page), in order;
+    // with whether each is offered.
+    struct MenuEntry {
+        int id;
+        bool enabled;
+    };
+    std::vector<MenuEntry> MenuEntries(const CPageItem* item) const;
+    std::unique_ptr<QMenu> BuildContextMenu(const CPageItem* item);
+    // True when a page is checked; otherwise the user is told (strText, or the language's
+    // no-page-checked text) and false.
+    bool CheckItemsForProcess();
+    bool CheckItemsForExport(const QString& strText);
+    bool ShowTooltipBox(const QString& strText);
 
-    // Binds the list to the book's pages and folder (under the library root); a null book binds
-    // an empty list to the library root. The current page is forgotten.
-    void SetBookNode(CBookNode* book);
-    // The list's scroll position in pixels (clamped by the list).
-    void SetListScrollPos(int pixels) { m_lbFileList.SetScrollPos(pixels); }
-    // Makes the page of the row the current page (none when the row does not exist).
-    void SelectRow(int row) { m_pCurItem = m_lbFileList.SetCurSel(row); }
-    void RedrawList() { m_lbFileList.update(); }
-    // The page's source image (bSource) or its processed left or right half; empty for a null
-    // page or an unbound list.
-    QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
-    // Takes the page out of the list and the book; its files stay where they are.
-    void DropItem(const CPageItem* item);
+    // ---- button visibility ----
+    void ShowListButtons(bool bShow);
+    void ShowCheckButtons(bool bShow);
+    void UpdateListButtons();
+    void RefreshPanelButtons();
+    void ShowImportExportButtons(int nCmdShow);
+    void ShowLoadFilesButton(int nCmdShow);
+    void UpdateImportExportButtons();
+    void ResetImportExportButtons(bool bIgnored = true);
+    void EnableExportButtons();
 
+    // ---- the rows' messages (FileListRows.cpp) ----
+    void OnSelectListItem(CPageItem* item);
+    void OnListLButtonDown();
+    void OnCheckListItem(CPageItem* item);
+    void CollectReplaceTarget();
+    void OnListItemDblClk();
+    void OnListCurIndexChanged(int pos);
+    void OnDeleteListItem(CPageItem* item);
+    void OnListRButtonDown(CPageItem* item);
+    // The pages a capture in replace mode replaces, as rows now, in the order they were
+    // checked; pages gone since are left out.
+    std::vector<int> ReplaceTargetRows() const;
+
+    // Whether the capture settings ask to replace pages (the check handler collects the checked
+    // pages then); unset: never.
+    std::function<bool()> m_fnReplaceAddMode;
+
+    FMemDC m_memDC;
+    QString m_strModuleDir;
     FListBox m_lbFileList{this};
+    FButton m_btnListView{this};
+    FButton m_btnThumbnailView{this};
+    FButton m_btnLoadFiles{this};
+    FButton m_btnExport{this};
+    FButton m_btnExportPart{this};
+    FButton m_btnExportAll{this};
+    FButton m_btnCheckAll{this};
+    FButton m_btnDeleteChecked{this};
+    FButton m_btnMoveTop{this};
+    FButton m_btnMoveUp{this};
+    FButton m_btnMoveDown{this};
+    FButton m_btnMoveBottom{this};
+    FCheckBox m_chkOrderAdjust{this};
     CPageItem* m_pCurItem = nullptr;
+    std::uint8_t m_bMenuAllEnabled = 0;
+    std::uint8_t m_bChooseAll = 0;
+    std::uint8_t m_bThumbnailView = 1;
+    // The replace targets: page ids of the bound book, in the order they were collected.
+    std::vector<int> m_arrReplaceIds;
+    QFont m_font;
+
+protected:
+    qintptr OnMessage(const fs::Message& m) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    bool WriteEditedImage(const QImage& image, const QString& path);
+    // Initialisation steps.
+    void SetListBoxSkins();
+    void InitMemDC();
+    void SetButtonSkins();
+    void AddToolTips();
+    void SetMoveButtonSkins();
+    void SetViewButtonLooks();
+    // Layout.
+    void PlaceListBox();
+    void LayoutButtons();
+    // The arrow keys step through the book; true when the key was one of them.
+    bool StepByKey(int key);
+
+    // Whether the record is one of the bound book's pages (compared by address, never read).
+    bool HoldsItem(const CPageItem* item) const;
+    // The current page as the handlers use it: m_pCurItem while it is in the list, else the
+    // first selected page.
+    CPageItem* CurrentItem();
+    // The page view's three views empty.
+    void ClearPreview();
+    // What the main window shows for the page that became current.
+    void ShowPageState(const CPageItem* item);
+    // After pages were deleted: the buttons, the main window's tools and the empty-book step.
+    void AfterDeletion();
+    void EmptyBookStep();
+    void HideSidePanelButtons();
+    bool OrderAdjustOn() const;
+    bool SaveConfig();
+    QString LibraryRoot() const;
+    // Sets a page's files aside (all or none); false, with the change undone, when one refused.
+    bool StageItemFiles(const CPageItem* item, fs::PageFileChange& change) const;
+    // Tells the user that a file could not be changed.
+    void TellFileRefused(const QString& path) const;
+    // A page record gave way to a new one (moves): replace targets follow it.
+    void ItemReplaced(int oldId, int newId);
+    void DropReplaceTarget(int id);
+    void DeleteHalf(bool bLeft);
+    void MoveCurItemToEnd(bool bTop);
     void StepItem(bool bNext);
+    void TellInfo(const QString& text, QWidget* owner) const;
+    int FindRow(const CPageItem* item) const;
+
+    CBookNode* m_pBook = nullptr;  // the bound book; the tree unbinds it before it goes
 };

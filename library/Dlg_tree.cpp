@@ -349,8 +349,12 @@ void CDlg_tree::ShowNoBookInPanels() {
     CVorlenDlg* main = fs::mainWnd();
     if (!main)
         return;
-    main->m_dlgFileList.SetBookNode(nullptr);
-    main->m_dlgFileList.RedrawList();
+    CDlg_FileList& list = main->m_dlgFileList;
+    list.SetBookNode(nullptr);
+    list.RedrawList();
+    list.ShowCheckButtons(false);
+    list.ShowListButtons(false);
+    list.ShowImportExportButtons(fs::SW_HIDE);
 }
 
 void CDlg_tree::ShowBookInPanels(CBookNode* book) {
@@ -360,6 +364,8 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
     CDlg_FileList& list = main->m_dlgFileList;
     CDlg_ImgPreview& view = main->m_dlgImgPreview;
     list.SetBookNode(book);
+    list.ShowListButtons(true);
+    list.SetCheckAllButtonState(true);
     list.SetListScrollPos(book->m_nCurIndex);
 
     // Pages whose source file is missing leave the list and the book, never their files; and
@@ -367,23 +373,21 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
     // nothing).
     const QString folder = CBookTree::GetNodePath(book, RootDir());
     const bool folderThere = !folder.isEmpty() && IsDirectoryExist(folder);
-    int last = -1;
-    for (int i = 0; i < list.GetItemCount();) {
-        list.SelectRow(i);
-        const CPageItem* page = list.m_pCurItem;
-        if (!page)
-            break;
+    for (int i = 0; folderThere && i < list.GetItemCount();) {
+        const CPageItem* page = list.m_lbFileList.GetItem(i);
         const QString source = list.GetItemFilePath(page, true, true);
-        if (folderThere && !QFileInfo::exists(source)) {
+        if (!QFileInfo::exists(source)) {
             main->m_log.Log(QStringLiteral("(CDlg_tree::OnSelectNode) the page %1 of %2 leaves the "
                                            "book: its source file is missing")
                                 .arg(page->m_strFileName, folder));
             list.DropItem(page);
             continue;
         }
-        last = i++;
+        ++i;
     }
-    list.SelectRow(last);
+    list.SelectRow(list.GetItemCount() - 1);
+    list.UpdateListButtons();
+    list.UpdateImportExportButtons();
     list.RedrawList();
 
     const CPageItem* page = list.m_pCurItem;
@@ -397,17 +401,13 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
         main->RepaintBackground(true);
         return;
     }
-    const QString source = list.GetItemFilePath(page, true, true);
-    const QString left = list.GetItemFilePath(page, false, true);
-    const QString right = list.GetItemFilePath(page, false, false);
-    if (view.IsCreated()) {
-        view.SetImage_Whole(source);
-        view.SetImage_Left(left);
-        view.SetImage_Right(right);
+    // The page list hands the last page to the page view (stored until its views exist).
+    list.ShowItemInPreview(list.m_pCurItem);
+    g_nLastShownItemId = page->m_nID;
+    if (view.IsCreated())
         view.DrawSelFrame(false, true, false);
-    } else {
-        view.m_strImagePath = {left, right, source};
-    }
+    main->SelectColorModeButton(page->m_nColorMode);
+    main->UpdateAssistButton(page->m_nScanPaperType);
     main->ShowImageToolBar(fs::SW_SHOWNORMAL);
     main->RepaintBackground(false);
 }

@@ -330,8 +330,8 @@ TEST_F(Wizards, SelectingABookDropsPagesWithoutSourceButNeverTheirFiles) {
     EXPECT_EQ(pages, (QStringList{"a.jpg", "c.jpg"}));
     EXPECT_TRUE(QFileInfo::exists(source + "KVThumbnail/b.jpg")) << "no file is deleted";
     EXPECT_EQ(dlg->m_dlgFileList.GetCurItem(), book->m_arrItems.GetAt(1)) << "the last page";
-    // The page view shows the last page: it has no processed halves, so its source picture
-    // fills the whole view.
+    // The page view gets the last page; it was never flattened, so its captured picture is
+    // what the views show.
     const std::array<QString, 3> paths = {QString(), QString(), source + "c.jpg"};
     EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath, paths);
 }
