@@ -5,6 +5,9 @@
 #include "capture/CaptureFlags.h"
 
 void CDlg_ScanOperator::SetBtnScanState(bool bPhotographing) {
+    if (!bPhotographing)
+        if (CVorlenDlg* main = fs::mainWnd())
+            main->m_dlgCamera.m_bSkipFrame = 0;
     m_bPhotographing = bPhotographing;
     update();
 }

@@ -10,7 +10,8 @@ public:
     static constexpr int IDD = 157;
     CDlg_ScanOperator() : ChildPanel(IDD, QSize(400, 70), QColor(70, 70, 70)) {}
 
-    // true: a capture is in progress (the scan button is disabled); false: it may start again.
+    // true: a capture is in progress (the scan button is disabled); false: it may start again,
+    // and the camera view shows its frames again.
     void SetBtnScanState(bool bPhotographing);
     // Shows or hides the automatic-focus and rotate-video buttons together.
     void ShowFocusRotateButtons(bool bShow);

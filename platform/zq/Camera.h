@@ -49,6 +49,26 @@ struct ControlInfo {
     bool readOnly = false;
 };
 
+// A still as the camera delivered it: cameras that send MJPEG stills give their JPEG bytes, which
+// can be written out unchanged; others give pixels. The buffers stay allocated from one still to
+// the next (a 26-megapixel picture is expensive to allocate afresh).
+struct Still {
+    std::vector<uint8_t> jpeg;  // a complete JPEG file, or empty
+    cv::Mat pixels;             // BGR; holds this still only while hasPixels
+    bool hasPixels = false;
+    FrameSize size;
+
+    // Makes the pixels from the JPEG bytes unless they are there (into the existing buffer when
+    // the size fits). False for a still without either or with broken bytes.
+    bool decode();
+    // Empties the still for the next one, keeping its buffers.
+    void reset() {
+        jpeg.clear();
+        hasPixels = false;
+        size = {};
+    }
+};
+
 // Raw frames from a stream: the bytes as the camera sent them, the format and size, and an event
 // code (0 for plain frames).
 using FrameSink =
@@ -69,8 +89,9 @@ public:
     // Streams at format and size, calling sink on the camera's capture thread.
     virtual bool startStream(PixelFormat format, FrameSize size, FrameSink sink) = 0;
     virtual void stopStream() = 0;
-    // A still at size (BGR); false when the camera fails to deliver one.
-    virtual bool captureStill(FrameSize size, cv::Mat* out) = 0;
+    // A still at size into out (whose buffers it reuses); false when the camera fails to deliver
+    // one.
+    virtual bool captureStill(FrameSize size, Still* out) = 0;
     // Called on a camera thread when the still button is pressed.
     virtual void setButtonHandler(std::function<void()> handler) = 0;
 
@@ -109,9 +130,17 @@ std::unique_ptr<CameraBackend> makeSimulatedBackend();
 // The display name of the Windows form that callers parse for the USB ids.
 QString displayNameFor(uint16_t vid, uint16_t pid, int interfaceNumber, const QString& instance);
 
-// Turns a raw frame into BGR pixels. False for a broken frame.
+// Turns a raw frame into BGR pixels, into out's buffer when its size fits. False for a broken
+// frame.
 bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize frameSize,
                  cv::Mat* out);
+
+// JPEG files as cameras send them. jpegSize reads the picture's size from the frame header
+// (false when there is none). stampJpegDensity writes a resolution in dots per inch into the
+// JFIF header, adding the header when the bytes have none, and adds the standard Huffman tables
+// that MJPEG frames leave out, so that any reader takes the file; the picture data stays as it is.
+bool jpegSize(const uint8_t* data, size_t size, FrameSize* out);
+bool stampJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY);
 // The other way, for the simulated camera and tests.
 std::vector<uint8_t> encodeFrame(const cv::Mat& bgr, PixelFormat format, int jpegQuality = 85);
 

@@ -13,10 +13,16 @@ namespace fs::zq {
 std::shared_ptr<CameraDevice> cameraOf(int dev);
 
 // Decoded preview frames of a device handle (BGR, before the frame callback sees them), on the
-// capture thread. Returns a tap id (0 for an unknown handle). A frame already on its way may
-// still reach a tap once after removeFrameTap returns.
+// capture thread. The frame's buffer is filled again with the next frame: a tap copies what it
+// keeps. Returns a tap id (0 for an unknown handle). A frame already on its way may still reach
+// a tap once after removeFrameTap returns.
 int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap);
 void removeFrameTap(int dev, int tap);
+
+// A still of the device at the still size chosen by zqStartPreview, in the handle's still
+// buffer, which is filled again only once every holder has let go of it. Null when the camera
+// delivers none; *gone then tells whether the camera is no longer there.
+std::shared_ptr<Still> grabStill(int dev, bool* gone = nullptr);
 
 // The cameras present now (from the running device list, else from a scan of the backends).
 std::vector<DeviceInfo> presentCameras();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fs::zq {
 
@@ -24,11 +25,7 @@ bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize
         return false;
     if (format == PixelFormat::MJPEG) {
         const cv::Mat raw(1, static_cast<int>(size), CV_8UC1, const_cast<uint8_t*>(data));
-        cv::Mat img = cv::imdecode(raw, cv::IMREAD_COLOR);
-        if (img.empty())
-            return false;
-        *out = img;
-        return true;
+        return !cv::imdecode(raw, cv::IMREAD_COLOR, out).empty();
     }
     const size_t need = static_cast<size_t>(frameSize.width) * frameSize.height * 2;
     if (frameSize.width <= 0 || frameSize.height <= 0 || size < need)
@@ -66,6 +63,123 @@ std::vector<uint8_t> encodeFrame(const cv::Mat& bgr, PixelFormat format, int jpe
         }
     }
     return out;
+}
+
+bool Still::decode() {
+    if (hasPixels)
+        return true;
+    if (jpeg.empty() || !decodeFrame(jpeg.data(), jpeg.size(), PixelFormat::MJPEG, size, &pixels))
+        return false;
+    hasPixels = true;
+    size = {pixels.cols, pixels.rows};
+    return true;
+}
+
+namespace {
+
+constexpr uint8_t kMarker = 0xFF;
+constexpr uint8_t kSoi = 0xD8;
+constexpr uint8_t kApp0 = 0xE0;
+constexpr uint8_t kDht = 0xC4;
+constexpr uint8_t kSos = 0xDA;
+
+int be16(const uint8_t* p) { return (p[0] << 8) | p[1]; }
+
+// Calls f(marker, offset of the marker, segment length) for every segment before the scan data;
+// stops when f returns false. False for bytes that are not a JPEG file up to the scan.
+template <class F>
+bool walkSegments(const uint8_t* d, size_t n, F f) {
+    if (n < 4 || d[0] != kMarker || d[1] != kSoi)
+        return false;
+    size_t i = 2;
+    while (i + 4 <= n) {
+        if (d[i] != kMarker)
+            return false;
+        const uint8_t marker = d[i + 1];
+        if (marker == kMarker) {  // fill byte
+            ++i;
+            continue;
+        }
+        const size_t len = static_cast<size_t>(be16(d + i + 2));
+        if (len < 2 || i + 2 + len > n)
+            return false;
+        if (!f(marker, i, len))
+            return true;
+        if (marker == kSos)
+            return true;
+        i += 2 + len;
+    }
+    return false;
+}
+
+bool isFrameHeader(uint8_t marker) {
+    return marker >= 0xC0 && marker <= 0xCF && marker != kDht && marker != 0xC8 && marker != 0xCC;
+}
+
+// The Huffman table segments of a file written with the standard tables.
+const std::vector<uint8_t>& standardHuffmanTables() {
+    static const std::vector<uint8_t> tables = [] {
+        std::vector<uint8_t> file, out;
+        cv::imencode(".jpg", cv::Mat(16, 16, CV_8UC3, cv::Scalar(90, 120, 150)), file,
+                     {cv::IMWRITE_JPEG_OPTIMIZE, 0});
+        walkSegments(file.data(), file.size(), [&](uint8_t marker, size_t at, size_t len) {
+            if (marker == kDht)
+                out.insert(out.end(), file.begin() + static_cast<long>(at),
+                           file.begin() + static_cast<long>(at + 2 + len));
+            return true;
+        });
+        return out;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+bool jpegSize(const uint8_t* data, size_t size, FrameSize* out) {
+    bool found = false;
+    walkSegments(data, size, [&](uint8_t marker, size_t at, size_t len) {
+        if (!isFrameHeader(marker) || len < 7)
+            return true;
+        out->height = be16(data + at + 5);
+        out->width = be16(data + at + 7);
+        found = out->width > 0 && out->height > 0;
+        return false;
+    });
+    return found;
+}
+
+bool stampJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY) {
+    bool jfif = false, tables = false, scan = false;
+    size_t scanAt = 0;
+    const bool ok = walkSegments(jpeg.data(), jpeg.size(), [&](uint8_t marker, size_t at, size_t len) {
+        if (marker == kApp0 && at == 2 && len >= 16 && std::memcmp(jpeg.data() + at + 4, "JFIF", 5) == 0)
+            jfif = true;
+        tables = tables || marker == kDht;
+        if (marker == kSos) {
+            scan = true;
+            scanAt = at;
+        }
+        return true;
+    });
+    if (!ok || !scan)
+        return false;
+    if (!tables) {
+        const std::vector<uint8_t>& huffman = standardHuffmanTables();
+        jpeg.insert(jpeg.begin() + static_cast<long>(scanAt), huffman.begin(), huffman.end());
+    }
+    const auto hi = [](int v) { return static_cast<uint8_t>((std::clamp(v, 1, 65535) >> 8) & 0xFF); };
+    const auto lo = [](int v) { return static_cast<uint8_t>(std::clamp(v, 1, 65535) & 0xFF); };
+    if (!jfif) {
+        const uint8_t app0[18] = {kMarker, kApp0, 0, 16, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+        jpeg.insert(jpeg.begin() + 2, app0, app0 + sizeof(app0));
+    }
+    uint8_t* d = jpeg.data() + 2 + 4 + 5 + 2;  // after the marker, length, "JFIF\0" and version
+    d[0] = 1;  // dots per inch
+    d[1] = hi(dpiX);
+    d[2] = lo(dpiX);
+    d[3] = hi(dpiY);
+    d[4] = lo(dpiY);
+    return true;
 }
 
 int exposureToLog2(int hundredMicroseconds) {

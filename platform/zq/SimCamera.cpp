@@ -3,9 +3,11 @@
 #include "platform/zq/SimCamera.h"
 
 #include "platform/zq/Clock.h"
+#include "platform/zq/Threads.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <utility>
 #include <map>
@@ -44,7 +46,13 @@ struct SimState {
                                      {CamControl::Gain, 100},    {CamControl::GainAuto, 0}};
     // Encoded frames and stills, by format, size, scene frame and noise variant.
     std::map<std::tuple<int, int, int, int, int>, std::shared_ptr<const std::vector<uint8_t>>> encoded;
-    std::map<std::tuple<int, int, int>, cv::Mat> stills;
+    struct StillPicture {
+        cv::Mat pixels;
+        std::shared_ptr<const std::vector<uint8_t>> jpeg;  // for cameras with JPEG stills
+    };
+    std::map<std::tuple<int, int, int>, StillPicture> stills;
+    bool holdStills = false;
+    std::condition_variable changed;  // stills asked for, held or let go, unplugged
 
     std::mutex streamMutex;  // start and stop
     std::thread stream;
@@ -138,20 +146,18 @@ public:
             t = std::move(m_s->stream);
         }
         clock()->wakeSleepers();
-        if (t.joinable()) {
-            if (t.get_id() == std::this_thread::get_id())
-                t.detach();  // stopped from its own frame callback: it ends by itself
-            else
-                t.join();
-        }
+        endThread(t);  // stopped from its own frame callback, it ends by itself
     }
 
-    bool captureStill(FrameSize size, cv::Mat* out) override {
+    bool captureStill(FrameSize size, Still* out) override {
         std::shared_ptr<const scene::Scene> sc = m_s->currentScene();
         int frame;
+        out->reset();
         {
-            std::lock_guard<std::mutex> lock(m_s->mutex);
+            std::unique_lock<std::mutex> lock(m_s->mutex);
             ++m_s->stillsRequested;
+            m_s->changed.notify_all();
+            m_s->changed.wait(lock, [&] { return !m_s->holdStills || !m_s->plugged; });
             if (!m_s->plugged)
                 return false;
             if (m_s->failStills > 0) {
@@ -160,18 +166,18 @@ public:
             }
             frame = m_s->sceneFrame;
             const auto it = m_s->stills.find({size.width, size.height, frame});
-            if (it != m_s->stills.end()) {
-                *out = it->second.clone();
-                return true;
-            }
+            if (it != m_s->stills.end())
+                return deliverStill(it->second, size, out);
         }
-        cv::Mat img = sc->render(QSize(size.width, size.height), frame, 977).image;
+        SimState::StillPicture still;
+        still.pixels = sc->render(QSize(size.width, size.height), frame, 977).image;
+        if (m_s->cfg.jpegStills)
+            still.jpeg = std::make_shared<const std::vector<uint8_t>>(encodeFrame(still.pixels, PixelFormat::MJPEG, 92));
         std::lock_guard<std::mutex> lock(m_s->mutex);
         if (m_s->stills.size() > 4)
             m_s->stills.clear();
-        m_s->stills[{size.width, size.height, frame}] = img;
-        *out = img.clone();
-        return !out->empty();
+        m_s->stills[{size.width, size.height, frame}] = still;
+        return deliverStill(still, size, out);
     }
 
     void setButtonHandler(std::function<void()> handler) override {
@@ -255,6 +261,17 @@ public:
     }
 
 private:
+    bool deliverStill(const SimState::StillPicture& still, FrameSize size, Still* out) const {
+        out->size = size;
+        if (still.jpeg) {
+            out->jpeg.assign(still.jpeg->begin(), still.jpeg->end());
+            return !out->jpeg.empty();
+        }
+        still.pixels.copyTo(out->pixels);
+        out->hasPixels = !out->pixels.empty();
+        return out->hasPixels;
+    }
+
     static std::shared_ptr<const std::vector<uint8_t>> frameBytes(const std::shared_ptr<SimState>& s,
                                                                  PixelFormat f, FrameSize size,
                                                                  int sceneFrame, int variant) {
@@ -387,7 +404,11 @@ bool SimulatedCameras::unplug(int id) {
         s = it->second;
         r.cameras.erase(it);
     }
-    s->plugged = false;
+    {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->plugged = false;
+        s->changed.notify_all();
+    }
     clock()->wakeSleepers();
     notify(infoOf(*s), false);
     return true;
@@ -421,6 +442,14 @@ void SimulatedCameras::failStills(int id, int n) {
     if (auto s = find(id)) {
         std::lock_guard<std::mutex> lock(s->mutex);
         s->failStills = std::max(0, n);
+    }
+}
+
+void SimulatedCameras::holdStills(int id, bool hold) {
+    if (auto s = find(id)) {
+        std::lock_guard<std::mutex> lock(s->mutex);
+        s->holdStills = hold;
+        s->changed.notify_all();
     }
 }
 

@@ -1,6 +1,7 @@
 // Cameras over V4L2: udev discovery and hot-plug, mmap streaming, emulated stills, controls, the
 // UVC extension unit and the still button (the input device uvcvideo makes for it).
 
+#include "platform/zq/Threads.h"
 #include "platform/zq/Uvc.h"
 #include "platform/zq/zq.h"
 
@@ -219,17 +220,6 @@ struct ButtonWatch {
     std::thread thread;
 };
 
-// Ends a thread that holds its own share of its state: joined from another thread, left to end
-// by itself when it stops itself (from a callback it runs).
-void endThread(std::thread& t) {
-    if (!t.joinable())
-        return;
-    if (t.get_id() == std::this_thread::get_id())
-        t.detach();
-    else
-        t.join();
-}
-
 class V4l2Camera : public CameraDevice {
 public:
     V4l2Camera(std::shared_ptr<V4l2Node> node, DeviceInfo info, QString usbSysPath,
@@ -274,8 +264,8 @@ public:
     }
 
     // Stills: switch the stream to the still size, let the exposure settle over a few frames,
-    // keep one, and go back to the preview.
-    bool captureStill(FrameSize size, cv::Mat* out) override {
+    // keep one (MJPEG as the camera sent it), and go back to the preview.
+    bool captureStill(FrameSize size, Still* out) override {
         std::lock_guard<std::mutex> lock(m_streamMutex);
         if (!connected())
             return false;
@@ -291,23 +281,34 @@ public:
             std::condition_variable cv;
             int seen = 0;
             bool done = false;
-            cv::Mat result;
         };
         const auto grab = std::make_shared<Grab>();
-        const bool started = startLocked(f, size, [grab](const uint8_t* data, size_t n, PixelFormat pf,
-                                                         FrameSize dims, int) {
+        out->reset();
+        // The stream is joined before this returns, so the sink may write into out.
+        const bool started = startLocked(f, size, [grab, out](const uint8_t* data, size_t n, PixelFormat pf,
+                                                              FrameSize dims, int) {
             std::lock_guard<std::mutex> l(grab->m);
             if (grab->done || ++grab->seen < 4)
                 return;
-            grab->done = decodeFrame(data, n, pf, dims, &grab->result);
+            if (pf == PixelFormat::MJPEG) {
+                FrameSize s;
+                if (!jpegSize(data, n, &s))
+                    return;  // a broken frame: wait for the next
+                out->jpeg.assign(data, data + n);
+                out->size = s;
+            } else {
+                if (!decodeFrame(data, n, pf, dims, &out->pixels))
+                    return;
+                out->hasPixels = true;
+                out->size = dims;
+            }
+            grab->done = true;
             grab->cv.notify_all();
         });
         bool ok = false;
         if (started) {
             std::unique_lock<std::mutex> l(grab->m);
             ok = grab->cv.wait_for(l, std::chrono::seconds(5), [&] { return grab->done; });
-            if (ok)
-                *out = grab->result;
             grab->done = true;  // a late frame changes nothing
         }
         stopLocked();

@@ -6,6 +6,7 @@
 #include "platform/zq/HidPanel.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/PropertyDialog.h"
+#include "platform/zq/Recycler.h"
 #include "platform/zq/SimCamera.h"
 #include "platform/zq/zq.h"
 
@@ -45,6 +46,7 @@ struct Handle {
     int frameImage = 0;
     std::map<int, std::function<void(const cv::Mat&)>> taps;
     int nextTap = 1;
+    Recycler<Still> stills{1};
 };
 
 struct Entry {
@@ -137,42 +139,52 @@ void onChange(CameraBackend* backend, const DeviceInfo& info, bool added) {
     m.wake.notify_all();
 }
 
-// One decoded frame: to the recorders, into the frame image, to the callback.
+// One frame: decoded into the handle's frame image (its buffer is filled frame after frame), to
+// the recorders, to the callback.
 void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size, PixelFormat format,
              FrameSize dims, int event) {
     if (h->paused)
         return;
-    cv::Mat bgr;
-    if (!decodeFrame(data, size, format, dims, &bgr))
-        return;
+    std::shared_ptr<ImageData> image;
+    int imageId;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        imageId = h->frameImage;
+    }
+    if (!(image = findImage(imageId))) {
+        cv::Mat first;
+        if (!decodeFrame(data, size, format, dims, &first))
+            return;
+        imageId = addImage(std::move(first));
+        image = findImage(imageId);
+        if (!image)
+            return;
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->frameImage = imageId;
+    } else {
+        std::lock_guard<std::mutex> il(image->mutex);
+        if (!decodeFrame(data, size, format, dims, &image->mat))
+            return;
+    }
     // The taps run outside the handle's lock: a tap may wait for its own locks.
     std::vector<std::function<void(const cv::Mat&)>> taps;
+    ZqFrameCallback cb;
+    void* user;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         taps.reserve(h->taps.size());
         for (const auto& [id, tap] : h->taps)
             taps.push_back(tap);
-    }
-    for (const auto& tap : taps)
-        tap(bgr);
-    ZqFrameCallback cb;
-    void* user;
-    int image;
-    {
-        std::lock_guard<std::mutex> lock(h->mutex);
         cb = h->frameCallback;
         user = h->user;
-        auto data2 = findImage(h->frameImage);
-        if (!data2) {
-            h->frameImage = addImage(bgr);
-        } else {
-            std::lock_guard<std::mutex> il(data2->mutex);
-            data2->mat = bgr;
-        }
-        image = h->frameImage;
+    }
+    if (!taps.empty()) {
+        std::lock_guard<std::mutex> il(image->mutex);
+        for (const auto& tap : taps)
+            tap(image->mat);
     }
     if (cb)
-        cb(h->id, image, event, user);
+        cb(h->id, imageId, event, user);
 }
 
 // Handles may share a camera; its one stream and still button belong to the handle that started
@@ -341,8 +353,12 @@ int zqInitDevs(ZqDevCallback callback, void* user) {
     {
         std::lock_guard<std::mutex> lock(m.mutex);
         if (m.initialised) {
+            // A new listener hears of the cameras present now, as the first one did.
             m.callback = callback;
             m.user = user;
+            for (size_t i = 0; i < m.list.size(); ++i)
+                m.queue.emplace_back(static_cast<int>(i), ZQ_DEV_ARRIVAL);
+            m.wake.notify_all();
             return 0;
         }
     }
@@ -627,10 +643,17 @@ int zqStopPreview(int dev) {
     return 0;
 }
 
-int zqGetImageFromDev(int dev) {
+namespace fs::zq {
+
+std::shared_ptr<Still> grabStill(int dev, bool* gone) {
+    if (gone)
+        *gone = false;
     const auto h = handleOf(dev);
-    if (!h || !h->camera->connected())
-        return 0;
+    if (!h || !h->camera->connected()) {
+        if (gone)
+            *gone = h != nullptr;
+        return nullptr;
+    }
     FrameSize size;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
@@ -639,15 +662,26 @@ int zqGetImageFromDev(int dev) {
     if (size.width <= 0) {
         const auto stills = h->camera->stillSizes();
         if (stills.empty())
-            return 0;
+            return nullptr;
         size = stills.front();
     }
-    cv::Mat still;
-    if (!h->camera->captureStill(size, &still) || still.empty()) {
-        zqWriteInfo(ZQ_LOG_DEBUG, "(%s) the camera delivered no still", "zqGetImageFromDev");
-        return 0;
+    std::shared_ptr<Still> still = h->stills.take();
+    if (!h->camera->captureStill(size, still.get()) || (still->jpeg.empty() && !still->hasPixels)) {
+        if (gone)
+            *gone = !h->camera->connected();
+        zqWriteInfo(ZQ_LOG_DEBUG, "(%s) the camera delivered no still", "grabStill");
+        return nullptr;
     }
-    return addImage(std::move(still));
+    return still;
+}
+
+}  // namespace fs::zq
+
+int zqGetImageFromDev(int dev) {
+    const std::shared_ptr<Still> still = grabStill(dev);
+    if (!still || !still->decode())
+        return 0;
+    return addImage(still->pixels, 96, 96, still);
 }
 
 int zqGetCameraControl(int dev, int property, int what) {

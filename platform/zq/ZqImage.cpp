@@ -71,12 +71,13 @@ void raiseReaderLimit() {
     std::call_once(once, [] { QImageReader::setAllocationLimit(2048); });
 }
 
-int addImage(cv::Mat mat, double dpiX, double dpiY) {
+int addImage(cv::Mat mat, double dpiX, double dpiY, std::shared_ptr<const void> owner) {
     mat = normalised(std::move(mat));
     if (mat.empty())
         return 0;
     auto data = std::make_shared<ImageData>();
     data->mat = std::move(mat);
+    data->owner = std::move(owner);
     data->dpiX = dpiX > 0 ? dpiX : 96;
     data->dpiY = dpiY > 0 ? dpiY : 96;
     Registry& r = registry();
@@ -191,6 +192,44 @@ bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double
     return file.commit();
 }
 
+bool rotatePicture(const cv::Mat& src, double degrees, bool expand, int fill, cv::Mat& out,
+                   int* quarters) {
+    if (!std::isfinite(degrees))
+        return false;
+    double d = std::fmod(degrees, 360.0);
+    if (d < 0)
+        d += 360.0;
+    const double q = d / 90.0;
+    if (std::abs(q - std::round(q)) < 1e-9) {
+        const int turns = static_cast<int>(std::lround(q)) % 4;
+        if (quarters)
+            *quarters = turns;
+        switch (turns) {
+        case 0: src.copyTo(out); break;
+        case 1: cv::rotate(src, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
+        case 2: cv::rotate(src, out, cv::ROTATE_180); break;
+        default: cv::rotate(src, out, cv::ROTATE_90_CLOCKWISE); break;
+        }
+        return true;
+    }
+    if (quarters)
+        *quarters = -1;
+    const cv::Point2f centre(src.cols / 2.0f, src.rows / 2.0f);
+    cv::Mat m = cv::getRotationMatrix2D(centre, d, 1.0);  // positive: counter-clockwise
+    cv::Size size = src.size();
+    if (expand) {
+        const double a = d * CV_PI / 180.0;
+        const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
+        size = cv::Size(static_cast<int>(std::ceil(src.cols * c + src.rows * s)),
+                        static_cast<int>(std::ceil(src.cols * s + src.rows * c)));
+        m.at<double>(0, 2) += (size.width - src.cols) / 2.0;
+        m.at<double>(1, 2) += (size.height - src.rows) / 2.0;
+    }
+    const cv::Scalar colour((fill >> 16) & 0xff, (fill >> 8) & 0xff, fill & 0xff, 255);
+    cv::warpAffine(src, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, colour);
+    return true;
+}
+
 }  // namespace fs::zq
 
 using fs::zq::findImage;
@@ -286,38 +325,14 @@ int zqRotateImage(int image, float degrees, int expand, int fill, int) {
     if (!img || !std::isfinite(degrees))
         return 0;
     std::lock_guard<std::mutex> lock(img->mutex);
-    double d = std::fmod(static_cast<double>(degrees), 360.0);
-    if (d < 0)
-        d += 360.0;
-    const double quarter = d / 90.0;
-    if (std::abs(quarter - std::round(quarter)) < 1e-9) {
-        cv::Mat out;
-        switch (static_cast<int>(std::lround(quarter)) % 4) {
-        case 0: return 1;
-        case 1: cv::rotate(img->mat, out, cv::ROTATE_90_COUNTERCLOCKWISE); break;
-        case 2: cv::rotate(img->mat, out, cv::ROTATE_180); break;
-        default: cv::rotate(img->mat, out, cv::ROTATE_90_CLOCKWISE); break;
-        }
-        if (out.cols != img->mat.cols)
-            std::swap(img->dpiX, img->dpiY);
-        img->mat = out;
-        return 1;
-    }
-    const cv::Mat& src = img->mat;
-    const cv::Point2f centre(src.cols / 2.0f, src.rows / 2.0f);
-    cv::Mat m = cv::getRotationMatrix2D(centre, d, 1.0);  // positive: counter-clockwise
-    cv::Size size = src.size();
-    if (expand) {
-        const double a = d * CV_PI / 180.0;
-        const double c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
-        size = cv::Size(static_cast<int>(std::ceil(src.cols * c + src.rows * s)),
-                        static_cast<int>(std::ceil(src.cols * s + src.rows * c)));
-        m.at<double>(0, 2) += (size.width - src.cols) / 2.0;
-        m.at<double>(1, 2) += (size.height - src.rows) / 2.0;
-    }
-    const cv::Scalar colour((fill >> 16) & 0xff, (fill >> 8) & 0xff, fill & 0xff, 255);
     cv::Mat out;
-    cv::warpAffine(src, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, colour);
+    int quarters = -1;
+    if (!fs::zq::rotatePicture(img->mat, degrees, expand != 0, fill, out, &quarters))
+        return 0;
+    if (quarters == 0)
+        return 1;
+    if (quarters == 1 || quarters == 3)
+        std::swap(img->dpiX, img->dpiY);
     img->mat = out;
     return 1;
 }

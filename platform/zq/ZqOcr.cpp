@@ -1,6 +1,7 @@
 // The library's OCR module: one per process, recognising on its own thread.
 
 #include "platform/zq/Ocr.h"
+#include "platform/zq/Threads.h"
 #include "platform/zq/zq.h"
 
 #include <QFileInfo>
@@ -42,17 +43,7 @@ struct OcrModule {
             std::lock_guard<std::mutex> lock(mutex);
             t = std::move(worker);
         }
-        endWorker(t);
-    }
-
-    // A worker that ends the recognition from its own progress callback cannot wait for itself.
-    static void endWorker(std::thread& t) {
-        if (!t.joinable())
-            return;
-        if (t.get_id() == std::this_thread::get_id())
-            t.detach();
-        else
-            t.join();
+        fs::zq::endThread(t);  // a worker that ends the module from its callback cannot wait for itself
     }
 };
 
@@ -171,7 +162,7 @@ int zqDiscernOcr(int pageSegMode, int, int, ZqOcrProgressCallback progress, void
         }
         previous = std::move(m.worker);
     }
-    OcrModule::endWorker(previous);
+    fs::zq::endThread(previous);
 
     std::lock_guard<std::mutex> lock(m.mutex);
     m.pages.clear();

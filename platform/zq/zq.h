@@ -82,7 +82,8 @@ enum : int {
 // ---- devices ---------------------------------------------------------------------------------
 
 // Starts device discovery; cameras present now arrive through the callback after this returns,
-// later ones when they are plugged in. 0 on success.
+// later ones when they are plugged in. Called again, it hands the events to the new callback, and
+// the cameras present then arrive through it. 0 on success.
 int zqInitDevs(ZqDevCallback callback, void* user);
 // Stops discovery and every preview, and releases every device (end of program, tests).
 void zqUninitDevs();

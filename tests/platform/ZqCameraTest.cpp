@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -111,8 +112,6 @@ protected:
         SimulatedCameras::unplugAll();
         fs::hid::unplugAllSimulatedPanels();
         setClock(nullptr);
-        setAutoPlugSimulated(true);
-        setCameraMode(CameraMode::Auto);
     }
     std::shared_ptr<SkipClock> m_clock;
 };
@@ -147,13 +146,23 @@ TEST_F(ZqCamera, ArrivalsComeAfterInitAndIndicesShiftOnRemoval) {
     EXPECT_EQ(ev.at(2).index, 2);
     EXPECT_EQ(ev.at(2).event, ZQ_DEV_ARRIVAL);
 
+    // A second listener hears of the cameras present now; the first hears nothing more.
+    Events second;
+    ASSERT_EQ(zqInitDevs(&Events::callback, &second), 0);
+    ASSERT_TRUE(waitFor([&] { return second.size() == 3; }));
+    EXPECT_EQ(second.at(2).index, 2);
+    EXPECT_EQ(second.at(2).event, ZQ_DEV_ARRIVAL);
+    ASSERT_EQ(zqInitDevs(&Events::callback, &ev), 0);
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 6; }));
+
     const int devB = zqCreateDevice(1, 1);
     ASSERT_NE(devB, 0);
     EXPECT_EQ(pidOf(devB), "0b02");
     ASSERT_TRUE(SimulatedCameras::unplug(b));
-    ASSERT_TRUE(waitFor([&] { return ev.size() == 4; }));
-    EXPECT_EQ(ev.at(3).index, 1);
-    EXPECT_EQ(ev.at(3).event, ZQ_DEV_REMOVAL);
+    ASSERT_TRUE(waitFor([&] { return ev.size() == 7; }));
+    EXPECT_EQ(ev.at(6).index, 1);
+    EXPECT_EQ(ev.at(6).event, ZQ_DEV_REMOVAL);
+    EXPECT_EQ(second.size(), 3u);
     EXPECT_EQ(zqGetDevCount(1), 2);
     // The camera after the removed one moved down to index 1.
     const int devC = zqCreateDevice(1, 1);
@@ -321,6 +330,94 @@ TEST_F(ZqCamera, StopAndReleaseEndOnlyTheirOwnStream) {
     EXPECT_EQ(zqStopPreview(c), 0);
     EXPECT_FALSE(SimulatedCameras::streaming(sim));
     zqReleaseDevice(c);
+}
+
+// Stills keep the camera's JPEG bytes, come in one buffer per handle that is filled again once
+// nobody holds it, and a held still is never overwritten. Preview frames are decoded into one
+// buffer too.
+TEST_F(ZqCamera, StillsCarryTheCameraJpegAndReuseTheirBuffers) {
+    SimCameraConfig cfg = smallCamera(0x0104);
+    const int sim = SimulatedCameras::plug(cfg);
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    ASSERT_NE(dev, 0);
+    struct FrameBuffers {
+        std::mutex mutex;
+        std::set<const uint8_t*> seen;
+        static void frame(int, int image, int, void* user) {
+            auto* self = static_cast<FrameBuffers*>(user);
+            const auto data = findImage(image);
+            std::lock_guard<std::mutex> il(data->mutex);
+            std::lock_guard<std::mutex> lock(self->mutex);
+            self->seen.insert(data->mat.data);
+        }
+        size_t frames() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return seen.size();
+        }
+    } buffers;
+    ASSERT_EQ(zqStartPreview(dev, &FrameBuffers::frame, &buffers, 0, 0, 0, ZQ_CODEC_MJPG, nullptr, nullptr, 0, 2), 0);
+    const long start = SimulatedCameras::framesDelivered(sim);
+    ASSERT_TRUE(waitFor([&] { return SimulatedCameras::framesDelivered(sim) > start + 6; }));
+    EXPECT_EQ(buffers.frames(), 1u) << "each frame decoded into a new buffer";
+
+    std::shared_ptr<Still> first = grabStill(dev);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->size, (FrameSize{1200, 900}));
+    ASSERT_FALSE(first->jpeg.empty());
+    EXPECT_FALSE(first->hasPixels);
+    FrameSize inFile;
+    ASSERT_TRUE(jpegSize(first->jpeg.data(), first->jpeg.size(), &inFile));
+    EXPECT_EQ(inFile, first->size);
+    ASSERT_TRUE(first->decode());
+    EXPECT_EQ(first->pixels.size(), cv::Size(1200, 900));
+    const Still* buffer = first.get();
+    const uint8_t* pixels = first->pixels.data;
+    const cv::Mat kept = first->pixels.clone();
+
+    // Held: the next still goes into another buffer and the held one stays as it was.
+    std::shared_ptr<Still> second = grabStill(dev);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), buffer);
+    EXPECT_EQ(cv::norm(first->pixels, kept, cv::NORM_INF), 0);
+    first.reset();
+    second.reset();  // one spare is kept: the first
+    // Let go: the buffer, and its pixel memory, serve the next still.
+    std::shared_ptr<Still> third = grabStill(dev);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third.get(), buffer);
+    ASSERT_TRUE(third->decode());
+    EXPECT_EQ(third->pixels.data, pixels);
+    third.reset();
+
+    // Through the image handles: the still's buffer is held while the image lives.
+    const int image = zqGetImageFromDev(dev);
+    ASSERT_NE(image, 0);
+    std::shared_ptr<Still> during = grabStill(dev);
+    ASSERT_NE(during, nullptr);
+    ASSERT_TRUE(during->decode());
+    EXPECT_NE(during->pixels.data, findImage(image)->mat.data);
+    zqReleaseImage(image);
+
+    // A camera without JPEG stills gives pixels.
+    zqStopPreview(dev);
+    zqReleaseDevice(dev);
+    SimulatedCameras::unplug(sim);
+    cfg.jpegStills = false;
+    SimulatedCameras::plug(cfg);
+    ASSERT_TRUE(waitFor([] { return zqGetDevCount(1) == 1; }));
+    const int raw = zqCreateDevice(1, 0);
+    std::shared_ptr<Still> plain = grabStill(raw);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(plain->jpeg.empty());
+    EXPECT_TRUE(plain->hasPixels);
+    EXPECT_EQ(plain->pixels.size(), cv::Size(1200, 900));
+    zqReleaseDevice(raw);
+
+    // Unplugged: no still, and the caller learns why.
+    bool gone = false;
+    EXPECT_EQ(grabStill(424242, &gone), nullptr);
+    EXPECT_FALSE(gone);
 }
 
 TEST_F(ZqCamera, ControlsAndPropertyDialog) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 
 #include <linux/videodev2.h>
 
@@ -362,7 +363,7 @@ TEST(ZqV4l2, EnumeratesAnEmptySystem) {
     EXPECT_EQ(zqCreateDevice(ZQ_DEVKIND_CAMERA, 0), 0);
     EXPECT_TRUE(makeV4l2Backend()->scan().empty());
     zqUninitDevs();
-    setCameraMode(CameraMode::Auto);
+    setCameraMode(CameraMode::Simulated);
 }
 
 TEST(ZqV4l2, ParsesUvcDescriptors) {
@@ -560,4 +561,63 @@ TEST(ZqV4l2, StreamStopsAndRestartsFromOutside) {
     std::lock_guard<std::mutex> lock(log->mutex);
     EXPECT_TRUE(log->closed);
     EXPECT_TRUE(log->faults.empty()) << log->faults.front();
+}
+
+// A camera's JPEG bytes get a resolution (and, for MJPEG frames without them, the standard
+// Huffman tables) without their picture data changing: any reader then takes the file.
+TEST(ZqV4l2, JpegBytesGetTheirResolutionAndTablesWithoutReEncoding) {
+    cv::Mat img(48, 64, CV_8UC3);
+    cv::randu(img, 0, 255);
+    const std::vector<uint8_t> full = encodeFrame(img, PixelFormat::MJPEG);
+    FrameSize size;
+    ASSERT_TRUE(jpegSize(full.data(), full.size(), &size));
+    EXPECT_EQ(size, (FrameSize{64, 48}));
+
+    // What cameras send: no JFIF header and no Huffman tables.
+    std::vector<uint8_t> mjpeg{0xFF, 0xD8};
+    size_t scanAt = 0;
+    for (size_t i = 2; i + 4 <= full.size();) {
+        const uint8_t marker = full[i + 1];
+        const size_t len = (full[i + 2] << 8) | full[i + 3];
+        if (marker == 0xDA) {
+            scanAt = i;
+            break;
+        }
+        if (marker != 0xE0 && marker != 0xC4)
+            mjpeg.insert(mjpeg.end(), full.begin() + static_cast<long>(i), full.begin() + static_cast<long>(i + 2 + len));
+        i += 2 + len;
+    }
+    ASSERT_GT(scanAt, 0u);
+    mjpeg.insert(mjpeg.end(), full.begin() + static_cast<long>(scanAt), full.end());
+    const std::vector<uint8_t> scan(full.begin() + static_cast<long>(scanAt), full.end());
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    for (Case c : {Case{"jfif", full}, Case{"mjpeg", mjpeg}}) {
+        ASSERT_TRUE(stampJpegDensity(c.bytes, 300, 600)) << c.name;
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(c.bytes.data(), static_cast<int>(c.bytes.size()), "JPEG")) << c.name;
+        EXPECT_EQ(read.size(), QSize(64, 48)) << c.name;
+        EXPECT_NEAR(read.dotsPerMeterX() * 0.0254, 300, 1) << c.name;
+        EXPECT_NEAR(read.dotsPerMeterY() * 0.0254, 600, 1) << c.name;
+        ASSERT_GE(c.bytes.size(), scan.size());
+        EXPECT_TRUE(std::equal(scan.begin(), scan.end(), c.bytes.end() - static_cast<long>(scan.size())))
+            << c.name << ": the picture data changed";
+        cv::Mat back;
+        ASSERT_TRUE(decodeFrame(c.bytes.data(), c.bytes.size(), PixelFormat::MJPEG, size, &back));
+        cv::Mat first;
+        ASSERT_TRUE(decodeFrame(full.data(), full.size(), PixelFormat::MJPEG, size, &first));
+        EXPECT_EQ(cv::norm(back, first, cv::NORM_INF), 0) << c.name;
+        // Stamping again only changes the numbers.
+        const size_t before = c.bytes.size();
+        ASSERT_TRUE(stampJpegDensity(c.bytes, 200, 200));
+        EXPECT_EQ(c.bytes.size(), before);
+    }
+    std::vector<uint8_t> junk{1, 2, 3, 4, 5};
+    EXPECT_FALSE(stampJpegDensity(junk, 300, 300));
+    EXPECT_FALSE(jpegSize(junk.data(), junk.size(), &size));
+    std::vector<uint8_t> cut(full.begin(), full.begin() + 20);
+    EXPECT_FALSE(stampJpegDensity(cut, 300, 300));
 }

@@ -4,7 +4,10 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
+
 #include "platform/Fonts.h"
+#include "platform/zq/Devices.h"
 #include "tests/support/TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +19,14 @@ int main(int argc, char** argv) {
     if (const int code = fs::test::runChildIfAsked(QApplication::arguments()); code >= 0)
         return code;
     fs::installFontFallbacks();
+    // Tests meet no camera of the machine and no stand-in: a test that needs a camera plugs a
+    // simulated one.
+    fs::zq::setCameraMode(fs::zq::CameraMode::Simulated);
+    fs::zq::setAutoPlugSimulated(false);
+#if defined(__SANITIZE_THREAD__)
+    // OpenCV's parallel loops run on TBB's threads, which the thread sanitizer cannot follow:
+    // under it they run on the calling thread.
+    cv::setNumThreads(0);
+#endif
     return RUN_ALL_TESTS();
 }

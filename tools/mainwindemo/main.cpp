@@ -14,6 +14,11 @@
 //                       is shown (with --browse)
 //   --single            the single page of the book shown instead
 //   --zoom N            N zoom steps on the page view's selected view (the left page)
+//   --camera-scene NAME what the simulated camera looks at: spread (default), flat (one page on
+//                       the table) or glass (several documents on dark glass)
+//   --outline N         the camera view's live deskew outline: 1 one document, 2 several
+//   --selection L,T,R,B a selection frame being drawn on the camera view, in its coordinates
+//   --camera-zoom N     N zoom steps into the live picture
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +41,9 @@
 #include "platform/folivue/FolivueViews.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Images.h"
+#include "platform/zq/SimCamera.h"
+
+#include <QMouseEvent>
 
 #include <memory>
 
@@ -143,9 +151,43 @@ int main(int argc, char* argv[]) {
     const int zoomAt = static_cast<int>(args.indexOf(QLatin1String("--zoom")));
     const int zoom = zoomAt >= 0 && zoomAt + 1 < args.size() ? args[zoomAt + 1].toInt() : 0;
 
+    // The camera's scene goes in before the camera arrives, so its first frames show it.
+    const QString sceneName = argValue(args, QStringLiteral("--camera-scene"));
+    std::shared_ptr<const fs::scene::Scene> scene;
+    if (sceneName == QLatin1String("flat")) {
+        fs::scene::FlatDocumentSpec flat = fs::scene::defaultFlatDocument(4);
+        flat.angleDeg = 7;
+        flat.coverage = 0.7;
+        scene = fs::scene::makeFlatDocument(flat);
+    } else if (sceneName == QLatin1String("glass")) {
+        scene = fs::scene::makeGlass(fs::scene::defaultGlass(4, 3));
+    }
+    if (scene) {
+        fs::zq::SimCameraConfig camera;
+        camera.scene = scene;
+        fs::zq::SimulatedCameras::plug(camera);
+    }
+
     CVorlenDlg dlg;
     fs::setMainWnd(&dlg);
     QTimer::singleShot(0, &dlg, [&] {
+        CDlg_Camera& cam = dlg.m_dlgCamera;
+        if (const int outline = argValue(args, QStringLiteral("--outline")).toInt())
+            cam.SetLiveDeskew(outline);
+        for (int i = argValue(args, QStringLiteral("--camera-zoom")).toInt(); i > 0; --i)
+            cam.ZoomIn();
+        const QStringList sel = argValue(args, QStringLiteral("--selection")).split(QLatin1Char(','));
+        if (sel.size() == 4) {
+            if (!cam.m_bShowSelFrame)
+                cam.ToggleSelFrameMode();
+            // Pressed at one corner and moved to the other, not yet let go.
+            const QPointF from(sel[0].toInt(), sel[1].toInt()), to(sel[2].toInt(), sel[3].toInt());
+            QMouseEvent press(QEvent::MouseButtonPress, from, cam.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(&cam, &press);
+            QMouseEvent move(QEvent::MouseMove, to, cam.mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&cam, &move);
+        }
         if (book) {
             FListBox& list = dlg.m_dlgFileList.m_lbFileList;
             list.SetItemArray(&book->m_arrItems, library.path() + QStringLiteral("/Demo/"));
