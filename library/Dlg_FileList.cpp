@@ -404,27 +404,22 @@ void CDlg_FileList::UpdateMainToolButtons() {
 
 // ---- the book -----------------------------------------------------------------------------
 
-namespace {
-
-// Whether the node is still part of the library (compared by address).
-bool inLibrary(const CBookNode* root, const CBookNode* node) {
+bool CDlg_FileList::InLibrary(const CBookNode* root, const CBookNode* node) {
     if (!root || !node)
         return false;
     if (root == node)
         return true;
     for (const auto& child : root->m_arrChildren)
-        if (inLibrary(child.get(), node))
+        if (InLibrary(child.get(), node))
             return true;
     return false;
 }
-
-}  // namespace
 
 void CDlg_FileList::SetBookNode(CBookNode* book) {
     CVorlenDlg* main = fs::mainWnd();
     const QString root = main ? main->m_config.GetOutputDir() : QString();
     // The book left keeps where the list stood, however it was scrolled there.
-    if (m_pBook && m_pBook != book && main && inLibrary(main->m_config.GetRoot(), m_pBook))
+    if (m_pBook && m_pBook != book && main && InLibrary(main->m_config.GetRoot(), m_pBook))
         m_pBook->m_nCurIndex = m_lbFileList.GetScrollPos();
     m_pCurItem = nullptr;
     m_pBook = book;

@@ -304,6 +304,8 @@ private:
     // The arrow keys step through the book; true when the key was one of them.
     bool StepByKey(int key);
 
+    // Whether the node is still part of the library (compared by address).
+    static bool InLibrary(const CBookNode* root, const CBookNode* node);
     // Whether the record is one of the bound book's pages (compared by address, never read).
     bool HoldsItem(const CPageItem* item) const;
     // The current page as the handlers use it: m_pCurItem while it is in the list, else the

@@ -27,15 +27,6 @@
 
 namespace {
 
-bool inLibraryTree(const CBookNode* root, const CBookNode* node) {
-    if (!root || !node)
-        return false;
-    if (root == node)
-        return true;
-    return std::any_of(root->m_arrChildren.begin(), root->m_arrChildren.end(),
-                       [node](const auto& child) { return inLibraryTree(child.get(), node); });
-}
-
 int rowInBook(const CBookNode* book, int id) {
     if (!book || id < 0)
         return -1;
@@ -219,7 +210,7 @@ void CDlg_FileList::OnIngestDone() {
     };
     if (o.failed) {
         TellFailedSave(o.failedPath);
-    } else if (!inLibraryTree(main->m_config.GetRoot(), job->book)) {
+    } else if (!InLibrary(main->m_config.GetRoot(), job->book)) {
         // The book went while the files were written: they go with it.
         takeBack();
         main->m_log.Log(QStringLiteral("(CDlg_FileList::OnIngestDone) the book of a capture was deleted"));
@@ -410,7 +401,7 @@ int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QStrin
     job.bookText = strBookText;
     const bool ready = fs::onGui([&] {
         const CVorlenDlg* main = fs::mainWnd();
-        if (!main || book->m_nType != NodeType_Book || !inLibraryTree(main->m_config.GetRoot(), book))
+        if (!main || book->m_nType != NodeType_Book || !InLibrary(main->m_config.GetRoot(), book))
             return false;
         job.bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
         job.params = SnapshotParams(true);
@@ -431,7 +422,7 @@ int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QStrin
     }
     const bool added = fs::onGui([&] {
         CVorlenDlg* main = fs::mainWnd();
-        if (!main || !inLibraryTree(main->m_config.GetRoot(), book) || FileNewPages(job).empty())
+        if (!main || !InLibrary(main->m_config.GetRoot(), book) || FileNewPages(job).empty())
             return false;
         if (std::any_of(job.outcome.pages.begin(), job.outcome.pages.end(),
                         [](const fs::ingest::NewPage& p) { return p.flatResult < 0; }))

@@ -249,13 +249,15 @@ cv::Mat Thumbnail(const cv::Mat& picture) {
         return {};
     const QSize t = thumbnailSize(QSize(picture.cols, picture.rows));
     const cv::Size size(t.width(), t.height());
-    // Whole steps first (averaging blocks is cheap), the last fraction after.
+    // Whole blocks averaged first (OpenCV's quick path needs a whole factor: the few pixels past
+    // the last block are left out), the last fraction after.
     const int step = std::max(picture.cols, picture.rows) / (2 * kThumbnailSide);
     cv::Mat work = picture;
-    if (step >= 2) {
+    if (step >= 2 && picture.cols >= step && picture.rows >= step) {
+        const cv::Size blocks(picture.cols / step, picture.rows / step);
         cv::Mat reduced;
-        cv::resize(picture, reduced, cv::Size(std::max(1, picture.cols / step), std::max(1, picture.rows / step)), 0,
-                   0, cv::INTER_AREA);
+        cv::resize(picture(cv::Rect(0, 0, blocks.width * step, blocks.height * step)), reduced, blocks, 0, 0,
+                   cv::INTER_AREA);
         work = reduced;
     }
     cv::Mat out;
