@@ -294,6 +294,7 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgCamera.Create(this);
     m_dlgCamera.ShowWindow(fs::SW_SHOW);
     m_dlgCameraSetting.Create(this);
+    m_dlgCameraSetting.LoadSettings(m_config.m_settings);
     m_dlgCameraSetting.ShowWindow(fs::SW_HIDE);
     m_dlgCameraScale.Create(this);
     m_dlgCameraScale.ShowWindow(fs::SW_SHOW);

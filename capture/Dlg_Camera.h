@@ -125,6 +125,8 @@ public:
     void SetStampPicture(const QImage& picture, int scale);
     void SetStampRect(const fs::WinRect& rect);
     void ResetStampTracker();
+    // The stamp picture shown over the live view (null when none was chosen).
+    const QImage& StampPicture() const { return m_stampPicture; }
     // Live deskew outlines: 0 off, 1 one document, 2 several documents (the capture settings
     // panel sets it from its paper type and deskew boxes).
     void SetLiveDeskew(int mode);

@@ -2,6 +2,7 @@
 
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
+#include "config/XmlFile.h"
 #include "platform/FileReplace.h"
 #include "platform/Paths.h"
 #include "platform/zq/zq.h"
@@ -122,6 +123,7 @@ bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
 }
 
 void CAppConfig::Load(const QString& path) {
+    m_saveCache.reset();
     m_strConfigFile = path;
     m_bSaveFailureTold = false;
     const int created = CreateDefaultConfig(path);
@@ -202,6 +204,31 @@ bool CAppConfig::saveAll() {
         const bool settings = m_settings.Save();
         return tree && settings;
     }
+    // The file as last saved is kept without its tree; a save writes the settings into it and
+    // the tree as text where the tree goes, so that its cost follows the tree's size only
+    // through one pass of text, never through a parse of the whole file.
+    if (!m_saveCache || m_saveCache->path != m_strTreeFile)
+        m_saveCache = makeSaveCache();
+    if (m_saveCache) {
+        SaveCache& c = *m_saveCache;
+        m_settings.WriteTo(*c.doc);
+        const QString& text = c.doc->GetDoc();
+        if (text.endsWith(c.tail)) {
+            const qsizetype at = text.size() - c.tail.size();
+            QString whole;
+            whole.reserve(text.size() + (m_pRoot ? 64 : 0));
+            whole += QStringView(text).left(at);
+            if (m_pRoot)
+                whole += treeText(c.lineBreak);
+            whole += QStringView(text).mid(at);
+            unsigned flags = c.doc->GetDocFlags();
+            return fs::SaveFileAtomically(m_strTreeFile, [&](const QString& temp) {
+                QString result;
+                return XmlWriteTextFile(temp, whole, &result, &flags);
+            });
+        }
+        m_saveCache.reset();
+    }
     CXmlDoc doc;
     const fs::RootOpen open = fs::loadAtRoot(doc, m_strTreeFile);
     if (!open.read)
@@ -210,6 +237,45 @@ bool CAppConfig::saveAll() {
         writeTreeTo(doc);
     m_settings.WriteTo(doc);
     return fs::saveDocAtomically(doc, m_strTreeFile);
+}
+
+std::unique_ptr<CAppConfig::SaveCache> CAppConfig::makeSaveCache() const {
+    auto c = std::make_unique<SaveCache>();
+    c->path = m_strTreeFile;
+    c->doc = std::make_unique<CXmlDoc>();
+    const fs::RootOpen open = fs::loadAtRoot(*c->doc, m_strTreeFile);
+    if (!open.read || !open.entered)
+        return nullptr;
+    removeTreeFrom(*c->doc);
+    // Where and how the document itself would add the tree: one empty element added to a copy
+    // shows the place (before the text that follows it, the root's end) and the line break.
+    const QString bare = c->doc->GetDoc();
+    CXmlDoc probe;
+    if (!fs::loadAtRoot(probe, m_strTreeFile).entered)
+        return nullptr;
+    removeTreeFrom(probe);
+    if (probe.GetDoc() != bare)
+        return nullptr;
+    probe.ResetPos();
+    probe.AddElem("Node");
+    const QString& added = probe.GetDoc();
+    const qsizetype grown = added.size() - bare.size();
+    if (grown <= 0)
+        return nullptr;
+    qsizetype first = 0;
+    while (first < bare.size() && added[first] == bare[first])
+        ++first;
+    // The text around the new element may repeat its first characters: the element begins at
+    // the first difference or a little before it.
+    for (qsizetype at = first; at >= 0 && at + 16 >= first; --at) {
+        const QStringView inserted = QStringView(added).mid(at, grown);
+        if (inserted.startsWith(u"<Node/>") && QStringView(added).mid(at + grown) == QStringView(bare).mid(at)) {
+            c->lineBreak = inserted.mid(7).toString();
+            c->tail = bare.mid(at);
+            return c;
+        }
+    }
+    return nullptr;
 }
 
 bool CAppConfig::LoadLanguage(const QString& language) {
@@ -279,6 +345,7 @@ bool CAppConfig::StartNewLibrary(const QString& outputDir) {
             return false;
         }
         DeleteRoot();
+        m_saveCache.reset();
     }
     m_settings.m_strOutputDir = outputDir;
     return SaveAll();

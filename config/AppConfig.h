@@ -18,6 +18,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+
+class CXmlDoc;
 
 class CAppConfig : public CBookTree {
 public:
@@ -89,6 +92,16 @@ private:
     // file cannot be read whole.
     bool readConfig(CXmlDoc& doc, const QString& path);
     bool saveAll();
+    // Config.xml as last saved, without its tree: where the tree's text goes (before `tail`, the
+    // text after the root's last child) and the line break after each element.
+    struct SaveCache {
+        QString path;
+        std::unique_ptr<CXmlDoc> doc;
+        QString tail;
+        QString lineBreak;
+    };
+    std::unique_ptr<SaveCache> makeSaveCache() const;
+    std::unique_ptr<SaveCache> m_saveCache;
 
     std::function<QString()> m_fnDocuments;
     std::function<QDateTime()> m_fnClock;

@@ -13,6 +13,7 @@
 #include "config/LibraryFs.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -131,6 +132,9 @@ protected:
     // Reading takes the tree of the file at `path`; writing needs a root and leaves the saving.
     void readTreeFrom(CXmlDoc& doc, const QString& path);
     void writeTreeTo(CXmlDoc& doc) const;
+    // The Node elements writeTreeTo adds, as text with this line break after each element.
+    QString treeText(QStringView lineBreak) const;
+    static void removeTreeFrom(CXmlDoc& doc);
 
     std::unique_ptr<CBookNode> m_pRoot;
     QString m_strTreeFile;
@@ -159,6 +163,10 @@ inline const QStringList& bookFolders() {
 
 // What the user is told when a node's folder could not be made.
 QString FolderRefusalText(FolderResult result, const QString& folder);
+
+// The size of a picture's thumbnail: 200 pixels on its longer side, the other side scaled with
+// it (truncated, at least 1).
+QSize thumbnailSize(QSize picture);
 
 // A page's bare file name split into the name all its files share and the extension: "a.b.jpg"
 // gives "a.b" and ".jpg"; a file name without a dot (or with its only dot in front) is all name

@@ -10,6 +10,7 @@
 #include "config/SettingValues.h"
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
+#include "config/XmlText.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -61,6 +62,60 @@ void writeNode(CXmlDoc& doc, const CBookNode* node) {
     for (const auto& child : node->m_arrChildren)
         writeNode(doc, child.get());
     doc.OutOfElem();
+}
+
+// The same elements as text, as CXmlDoc writes them: each on a line of its own ending with br,
+// attributes in double quotes.
+void appendAttrib(QString& out, QLatin1String name, const QString& value) {
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    out += fs::xmlEscape(value, true, false);
+    out += QLatin1Char('"');
+}
+
+void appendAttrib(QString& out, QLatin1String name, int value) {
+    out += QLatin1Char(' ');
+    out += name;
+    out += QLatin1String("=\"");
+    out += QString::number(value);
+    out += QLatin1Char('"');
+}
+
+void pageText(QString& out, const CPageItem& page, QStringView br) {
+    out += QLatin1String("<Node");
+    appendAttrib(out, QLatin1String("name"), page.m_strFileName);
+    appendAttrib(out, QLatin1String("type"), NodeType_Page);
+    appendAttrib(out, QLatin1String("Seal"), page.m_bSeal);
+    appendAttrib(out, QLatin1String("PaperType"), page.m_bPaperType);
+    appendAttrib(out, QLatin1String("ScanPaperType"), page.m_nScanPaperType);
+    appendAttrib(out, QLatin1String("ColorMode"), page.m_nColorMode);
+    appendAttrib(out, QLatin1String("ItemType"), page.m_nItemType);
+    appendAttrib(out, QLatin1String("ShenFenZhengType"), page.m_nShenFenZhengType);
+    out += QLatin1String("/>");
+    out += br;
+}
+
+void nodeText(QString& out, const CBookNode* node, QStringView br) {
+    if (!node || node->m_nType == NodeType_None || node->m_nType == NodeType_Page)
+        return;
+    out += QLatin1String("<Node");
+    appendAttrib(out, QLatin1String("name"), node->m_strName);
+    appendAttrib(out, QLatin1String("type"), node->m_nType);
+    appendAttrib(out, QLatin1String("createTime"), node->m_strCreateTime);
+    if (node->m_arrItems.empty() && node->m_arrChildren.empty()) {
+        out += QLatin1String("/>");
+        out += br;
+        return;
+    }
+    out += QLatin1Char('>');
+    out += br;
+    for (const auto& page : node->m_arrItems)
+        pageText(out, *page, br);
+    for (const auto& child : node->m_arrChildren)
+        nodeText(out, child.get(), br);
+    out += QLatin1String("</Node>");
+    out += br;
 }
 
 // Loads the file and enters its root element; false when the file cannot be read whole.
@@ -135,6 +190,17 @@ void CBookTree::writeTreeTo(CXmlDoc& doc) const {
     removeNodeElements(doc);
     doc.ResetPos();  // no current element: the tree goes after the root element's last child
     writeNode(doc, m_pRoot.get());
+}
+
+QString CBookTree::treeText(QStringView lineBreak) const {
+    QString out;
+    nodeText(out, m_pRoot.get(), lineBreak);
+    return out;
+}
+
+void CBookTree::removeTreeFrom(CXmlDoc& doc) {
+    doc.ResetPos();
+    removeNodeElements(doc);
 }
 
 bool CBookTree::ClearTreeInFile() {

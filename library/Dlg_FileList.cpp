@@ -2,6 +2,7 @@
 // keys.
 
 #include "library/Dlg_FileList.h"
+#include "library/IngestJob.h"
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
@@ -10,6 +11,7 @@
 #include "config/SettingValues.h"
 #include "config/TimestampName.h"
 #include "imaging/PageTypes.h"
+#include "platform/CapturedImage.h"
 #include "platform/FileReplace.h"
 #include "platform/OnGui.h"
 #include "platform/Paths.h"
@@ -55,6 +57,9 @@ CDlg_FileList::CDlg_FileList() : ChildPanel(IDD, QSize(246, 438), kPanelBackgrou
 }
 
 CDlg_FileList::~CDlg_FileList() {
+    // A capture's worker never waits for the GUI: it ends by itself.
+    if (m_ingestThread.joinable())
+        m_ingestThread.join();
     // The book may be gone before the panel: nothing is written into it from here on.
     m_pBook = nullptr;
     m_pCurItem = nullptr;
@@ -388,27 +393,22 @@ void CDlg_FileList::UpdateMainToolButtons() {
 
 // ---- the book -----------------------------------------------------------------------------
 
-namespace {
-
-// Whether the node is still part of the library (compared by address).
-bool inLibrary(const CBookNode* root, const CBookNode* node) {
+bool CDlg_FileList::InLibrary(const CBookNode* root, const CBookNode* node) {
     if (!root || !node)
         return false;
     if (root == node)
         return true;
     for (const auto& child : root->m_arrChildren)
-        if (inLibrary(child.get(), node))
+        if (InLibrary(child.get(), node))
             return true;
     return false;
 }
-
-}  // namespace
 
 void CDlg_FileList::SetBookNode(CBookNode* book) {
     CVorlenDlg* main = fs::mainWnd();
     const QString root = main ? main->m_config.GetOutputDir() : QString();
     // The book left keeps where the list stood, however it was scrolled there.
-    if (m_pBook && m_pBook != book && main && inLibrary(main->m_config.GetRoot(), m_pBook))
+    if (m_pBook && m_pBook != book && main && InLibrary(main->m_config.GetRoot(), m_pBook))
         m_pBook->m_nCurIndex = m_lbFileList.GetScrollPos();
     m_pCurItem = nullptr;
     m_pBook = book;
@@ -465,86 +465,6 @@ bool CDlg_FileList::SaveConfig() {
     return main && main->m_config.SaveAll();
 }
 
-// ---- pages added ----------------------------------------------------------------------------
-
-int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
-                              const QString& strBookText, bool bWait) {
-    // The page goes into the book it is given, under that book's own folder.
-    Q_UNUSED(strSourceDir);
-    // The colour and flattening step of the page view runs on new pages once it is built; the
-    // page is added as it arrives until then.
-    Q_UNUSED(bWait);
-    if (image.isNull() || !book)
-        return -1;
-    struct Setting {
-        QString bookDir;
-        int quality = 95;
-        int paperType = PaperType_KeepSrc;
-        int colorMode = kColorModeColor;
-        CLanguageTexts texts;
-    };
-    const std::optional<Setting> s = fs::onGui([this, book]() -> std::optional<Setting> {
-        const CVorlenDlg* main = fs::mainWnd();
-        if (!main || book->m_nType != NodeType_Book)
-            return std::nullopt;
-        const CSettingValues& v = main->m_config.m_settings;
-        Setting out;
-        out.bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
-        out.quality = std::clamp(fs::decimalValue(v.m_strImageQuality), 1, 100);
-        out.paperType = fs::decimalValue(v.m_strCameraSetting_ImageProcessType);
-        out.colorMode = colorModeOfRadio(fs::decimalValue(v.m_strCameraSetting_ClrMode));
-        out.texts = main->m_config.m_texts;
-        return out;
-    });
-    if (!s || s->bookDir.isEmpty())
-        return -1;
-
-    const QString path = fs::CreateTimestampFile(s->bookDir, QStringLiteral(".jpg"),
-                                                 QDateTime::currentDateTime());
-    const bool written =
-        !path.isEmpty() && fs::SaveFileAtomically(path, [&](const QString& temp) {
-            QImageWriter writer(temp, "jpeg");
-            writer.setQuality(s->quality);
-            return writer.write(image);
-        });
-    if (!written) {
-        if (!path.isEmpty())
-            QFile::remove(path);
-        fs::askUser(s->texts.m_strMessageBox_Tooltip,
-                    s->texts.m_strMessageBox_FailToSave + QStringLiteral("\\n") +
-                        QDir::toNativeSeparators(path.isEmpty() ? s->bookDir + QStringLiteral("Source")
-                                                                : path),
-                    false, 1);
-        return -1;
-    }
-    CBookTree::CreateThumbnail(path);
-
-    const bool added = fs::onGui([&]() {
-        CVorlenDlg* main = fs::mainWnd();
-        if (!main)
-            return false;
-        const bool split = s->paperType == PaperType_Double;
-        CPageItem* page = main->m_config.AddImage(path, book, strBookText, split ? 1 : 0, 0, 0,
-                                                  s->paperType, s->colorMode);
-        if (!page)
-            return false;
-        if (m_pBook == book) {
-            // The list shows the book's own array: the new row is there already.
-            m_lbFileList.SetItemArray(&book->m_arrItems, m_lbFileList.m_strBookFolder);
-            UpdateListButtons();
-            m_pCurItem = m_lbFileList.SetCurSel(GetItemCount() - 1);
-            m_lbFileList.UpdateScrollBar();
-            m_lbFileList.EnsureVisible(m_pCurItem);
-        }
-        return true;
-    });
-    if (!added) {
-        QFile::remove(path);
-        return -1;
-    }
-    return 0;
-}
-
 // ---- messages and keys --------------------------------------------------------------------
 
 qintptr CDlg_FileList::OnMessage(const fs::Message& m) {
@@ -552,6 +472,11 @@ qintptr CDlg_FileList::OnMessage(const fs::Message& m) {
     const std::optional<int> id = fs::pageIdOf(m);
     CPageItem* page = id ? m_lbFileList.GetItemByID(*id) : nullptr;
     switch (m.msg) {
+    case fs::WM_ScanInsertFrontImage: return Custom_ScanFront_ImgBack(m.payload.value<fs::CapturedImage>());
+    case fs::WM_ScanReplaceImage: return Custom_ScanReplace_ImgBack(m.payload.value<fs::CapturedImage>());
+    case fs::WM_ScanInsertAfterImage: return Custom_ScanAfter_ImgBack(m.payload.value<fs::CapturedImage>());
+    case fs::WM_ScanAppendImage: return Custom_ScanAppend_ImgBack(m.payload.value<fs::CapturedImage>());
+    case kMsgIngestDone: OnIngestDone(); break;
     case fs::WM_ListLButtonDown: OnListLButtonDown(); break;
     case fs::WM_SelectListItem: OnSelectListItem(page); break;
     case fs::WM_CheckListItem:

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <thread>
 #include <vector>
 
 class CBookNode;
@@ -43,8 +44,14 @@ class QMenu;
 inline int g_nLastShownItemId = -1;
 
 namespace fs {
+class CapturedImage;
 class PageFileChange;
-}
+namespace ingest {
+struct CaptureParams;
+struct IngestOutcome;
+struct NewPage;
+}  // namespace ingest
+}  // namespace fs
 
 class CDlg_FileList : public fs::ChildPanel {
 public:
@@ -120,6 +127,28 @@ public:
     int AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
                    const QString& strBookText, bool bWait);
 
+    // ---- captures (FileListIngest.cpp) ----
+    // The four capture messages: the picture becomes the page(s) before the current page, in
+    // place of the current page (or of the pages collected for replacing), after it, or at the
+    // end of the selected book. The files are written on a worker; the pages are filed when it
+    // is done (OnIngestDone), and every way a capture ends clears the capture flags and enables
+    // the scan button again. 0 when the capture is under way, -1 when it ended at once.
+    qintptr Custom_ScanFront_ImgBack(const fs::CapturedImage& bitmap);
+    qintptr Custom_ScanReplace_ImgBack(const fs::CapturedImage& bitmap);
+    qintptr Custom_ScanAfter_ImgBack(const fs::CapturedImage& bitmap);
+    qintptr Custom_ScanAppend_ImgBack(const fs::CapturedImage& bitmap);
+    // The camera view lets go of its last captures.
+    void ReleaseCaptureImage();
+    // The flattening of a new page failed: says so; OK shows the hint picture.
+    void ShowFlatFailedBox();
+    // Whether a capture's files are being written.
+    bool IsIngesting() const { return m_ingestThread.joinable(); }
+    // A page's blank halves as the capture's test found them: a blank page goes, a blank half
+    // of a spread goes and the other half becomes the page (under the left names). 0.
+    int BlankPageCheck(CPageItem* item, const fs::ingest::NewPage& tested);
+    // Capture message of the page list's own: the files of the capture under way are written.
+    static constexpr unsigned kMsgIngestDone = 0x0400 + 2200;
+
     // ---- a page's files and the page view (FileListPages.cpp) ----
     // The source picture (bSource) or the processed left or right page; empty for null.
     QString GetItemFilePath(const CPageItem* item, bool bSource, bool bLeft) const;
@@ -166,6 +195,9 @@ public:
     void OnShowInExplorer();
     void ShowFileInExplorer(const QString& strPath);
     // One half of a flattened spread goes; the other becomes the page (under the left names).
+    // RemoveHalf does it to any page of the bound book: false, with everything as it was and
+    // the user told, when a file could not be changed or Config.xml not saved.
+    bool RemoveHalf(CPageItem* page, bool bLeft);
     void OnDeleteLeftHalf();
     void OnDeleteRightHalf();
 
@@ -276,6 +308,8 @@ private:
     // The arrow keys step through the book; true when the key was one of them.
     bool StepByKey(int key);
 
+    // Whether the node is still part of the library (compared by address).
+    static bool InLibrary(const CBookNode* root, const CBookNode* node);
     // Whether the record is one of the bound book's pages (compared by address, never read).
     bool HoldsItem(const CPageItem* item) const;
     // The current page as the handlers use it: m_pCurItem while it is in the list, else the
@@ -306,4 +340,18 @@ private:
     int FindRow(const CPageItem* item) const;
 
     CBookNode* m_pBook = nullptr;  // the bound book; the tree unbinds it before it goes
+
+    // Captures.
+    struct IngestJob;
+    qintptr BeginCapture(int addMode, const fs::CapturedImage& bitmap);
+    void OnIngestDone();
+    // What a new page is made with, from the settings and the capture panel; append: the
+    // paper type and colour mode of the settings (imports and appended captures).
+    fs::ingest::CaptureParams SnapshotParams(bool append) const;
+    // Files the written pages in the book where the add mode puts them; the pages filed.
+    std::vector<CPageItem*> FileNewPages(IngestJob& job);
+    void EndCaptureFlags();
+    void TellFailedSave(const QString& path) const;
+    std::unique_ptr<IngestJob> m_ingest;  // the capture under way; its worker owns it until done
+    std::thread m_ingestThread;
 };

@@ -529,6 +529,16 @@ void CDlg_FileList::DeleteHalf(bool bLeft) {
         return;
     main->m_dlgImgPreview.SetImage_Left(QString());
     main->m_dlgImgPreview.SetImage_Right(QString());
+    RemoveHalf(page, bLeft);
+    ShowItemInPreview(page);
+    g_nLastShownItemId = page->m_nID;
+    ShowPageState(page);
+    m_lbFileList.update();
+}
+
+bool CDlg_FileList::RemoveHalf(CPageItem* page, bool bLeft) {
+    if (!page)
+        return false;
     const FListBox& l = m_lbFileList;
     struct Half {
         QString source, processed, thumb;
@@ -561,8 +571,6 @@ void CDlg_FileList::DeleteHalf(bool bLeft) {
         change.Commit();
     else
         change.Undo();
-    ShowItemInPreview(page);
-    g_nLastShownItemId = page->m_nID;
-    ShowPageState(page);
     m_lbFileList.update();
+    return ok;
 }

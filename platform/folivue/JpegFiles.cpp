@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <jpeglib.h>
@@ -34,6 +35,7 @@ struct DecodeTarget {
     int width = 0, height = 0, channels = 0;
     double dpiX = 96, dpiY = 96;
     cv::Mat* img = nullptr;
+    int denominator = 1;  // 1, 2, 4 or 8: the picture is decoded at that fraction of its size
 };
 
 bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
@@ -66,6 +68,8 @@ bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
             t.dpiY = cinfo.Y_density * kCmPerInch;
         }
     }
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = static_cast<unsigned>(t.denominator);
     jpeg_start_decompress(&cinfo);
     t.width = static_cast<int>(cinfo.output_width);
     t.height = static_cast<int>(cinfo.output_height);
@@ -83,7 +87,10 @@ bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
     return true;
 }
 
-bool encode(std::FILE* file, const cv::Mat& img, double dpiX, double dpiY, int quality) {
+// Writes into the file when one is given, else into memory (*out, *outSize: malloc'd by libjpeg,
+// freed by the caller).
+bool encode(std::FILE* file, unsigned char** out, unsigned long* outSize, const cv::Mat& img, double dpiX,
+            double dpiY, int quality) {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
     cinfo.err = jpeg_std_error(&err.pub);
@@ -94,7 +101,10 @@ bool encode(std::FILE* file, const cv::Mat& img, double dpiX, double dpiY, int q
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
+    if (file)
+        jpeg_stdio_dest(&cinfo, file);
+    else
+        jpeg_mem_dest(&cinfo, out, outSize);
     cinfo.image_width = static_cast<JDIMENSION>(img.cols);
     cinfo.image_height = static_cast<JDIMENSION>(img.rows);
     cinfo.input_components = img.channels();
@@ -156,13 +166,35 @@ bool writeJpeg(const QString& path, const cv::Mat& img, double dpiX, double dpiY
     std::FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
     if (!file)
         return false;
-    const bool ok = encode(file, img, dpiX, dpiY, quality);
+    const bool ok = encode(file, nullptr, nullptr, img, dpiX, dpiY, quality);
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
         QFile::remove(path);
         return false;
     }
     return true;
+}
+
+bool encodeJpeg(const cv::Mat& img, double dpiX, double dpiY, int quality, std::vector<uint8_t>& out) {
+    out.clear();
+    if (img.empty() || img.depth() != CV_8U || (img.channels() != 3 && img.channels() != 1))
+        return false;
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    const bool ok = encode(nullptr, &mem, &size, img, dpiX, dpiY, quality);
+    if (ok && mem)
+        out.assign(mem, mem + size);
+    std::free(mem);
+    return ok && !out.empty();
+}
+
+bool decodeJpegScaled(const uint8_t* data, size_t size, int denominator, cv::Mat& img) {
+    if (!data || size == 0 || (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8))
+        return false;
+    DecodeTarget t;
+    t.img = &img;
+    t.denominator = denominator;
+    return decode(data, static_cast<unsigned long>(size), t);
 }
 
 }  // namespace fs::folivue

@@ -141,6 +141,9 @@ bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize
 // that MJPEG frames leave out, so that any reader takes the file; the picture data stays as it is.
 bool jpegSize(const uint8_t* data, size_t size, FrameSize* out);
 bool stampJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY);
+// The quality (1..100) a JPEG file was written at, judged from its luminance quantisation table
+// against the standard's; -1 when the bytes hold none.
+int jpegQuality(const uint8_t* data, size_t size);
 // The other way, for the simulated camera and tests.
 std::vector<uint8_t> encodeFrame(const cv::Mat& bgr, PixelFormat format, int jpegQuality = 85);
 

@@ -182,6 +182,50 @@ bool stampJpegDensity(std::vector<uint8_t>& jpeg, int dpiX, int dpiY) {
     return true;
 }
 
+int jpegQuality(const uint8_t* data, size_t size) {
+    // The luminance table of the standard's annex K, which encoders scale by the quality.
+    static constexpr int kLuma[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                      14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                      18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                      49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    if (!data)
+        return -1;
+    long sum = -1;
+    walkSegments(data, size, [&](uint8_t marker, size_t at, size_t len) {
+        if (marker != 0xDB)
+            return true;
+        // One or more tables: a byte of precision and id, then 64 entries of 1 or 2 bytes.
+        size_t i = at + 4;
+        const size_t end = at + 2 + len;
+        while (i < end) {
+            const int precision = data[i] >> 4;
+            const int id = data[i] & 0x0F;
+            const size_t entry = precision ? 2 : 1;
+            if (i + 1 + 64 * entry > end)
+                return false;
+            if (id == 0) {
+                sum = 0;
+                for (int k = 0; k < 64; ++k)
+                    sum += precision ? be16(data + i + 1 + 2 * k) : data[i + 1 + k];
+                return false;
+            }
+            i += 1 + 64 * entry;
+        }
+        return true;
+    });
+    if (sum <= 0)
+        return -1;
+    if (sum == 64)
+        return 100;  // every entry 1: nothing finer is possible
+    long standard = 0;
+    for (int v : kLuma)
+        standard += v;
+    // The scale in percent that made the table, then the quality that gives that scale.
+    const double scale = 100.0 * static_cast<double>(sum) / static_cast<double>(standard);
+    const double quality = scale <= 100.0 ? (200.0 - scale) / 2.0 : 5000.0 / scale;
+    return std::clamp(static_cast<int>(std::lround(quality)), 1, 100);
+}
+
 int exposureToLog2(int hundredMicroseconds) {
     if (hundredMicroseconds <= 0)
         return -14;  // shorter than the shortest the unit can say

@@ -650,18 +650,24 @@ protected:
     std::unique_ptr<CVorlenDlg> dlg;
 };
 
-// Keeps the messages posted to an object.
+// Keeps the messages posted to an object; with keep, they stop there (the page list files no
+// capture the test looks at).
 class Spy : public QObject {
 public:
-    explicit Spy(QObject* target) { target->installEventFilter(this); }
+    explicit Spy(QObject* target, bool keep = false) : m_keep(keep) { target->installEventFilter(this); }
     std::vector<fs::Message> got;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (const fs::Message* m = fs::messageOf(e))
+        if (const fs::Message* m = fs::messageOf(e)) {
             got.push_back(*m);
+            return m_keep;
+        }
         return false;
     }
+
+private:
+    bool m_keep;
 };
 
 }  // namespace
@@ -673,7 +679,7 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kLong));
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
 
-    Spy pageList(&dlg->m_dlgFileList);
+    Spy pageList(&dlg->m_dlgFileList, true);
     Spy toolBar(&dlg->m_dlgScanOperator);
     // A still with the capture settings' add mode goes to the page list.
     dlg->m_dlgCameraSetting.m_nAddMode = 0;

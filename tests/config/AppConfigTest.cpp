@@ -555,3 +555,34 @@ TEST(ConfigValues, IsDirectoryExist) {
 }
 
 }  // namespace
+
+// A save keeps the file in memory and writes the tree as text: the file it writes is the one the
+// document itself would write, nested books, pages and names with markup included, and a change
+// of the file's settings part made by another save is kept.
+TEST_F(Config, TheTreeWrittenAsTextIsTheTreeTheDocumentWrites) {
+    auto c = load();
+    CBookNode* root = c->NewNode("Books", NodeType_Root, nullptr, "t0");
+    CBookNode* cat = c->NewNode("A & B's", NodeType_Category, root, "t1");
+    CBookNode* book = c->NewNode("1921 & more", NodeType_Book, cat, "t2");
+    c->NewNode("empty", NodeType_Book, cat, "t3");
+    for (const char* name : {"p1.jpg", "a'b.jpg", "x&y.jpg"})
+        ASSERT_TRUE(c->AddImage(lib + "/" + name, book, "b", 1, 0, 0, 2, 3));
+    c->m_settings.m_strDPIX = "301";
+    ASSERT_TRUE(c->SaveAll());
+    const QByteArray fast = readAll(file);
+    // The document's own way, over the same file.
+    ASSERT_TRUE(c->SaveTree());
+    EXPECT_EQ(readAll(file), fast);
+    EXPECT_TRUE(fast.contains("<DPIX>301</DPIX>"));
+
+    // A page more, and a setting saved on its own in between: both reach the file.
+    ASSERT_TRUE(c->AddImage(lib + "/p4.jpg", book, "b", 0, 0, 0, 2, 0));
+    c->m_settings.m_strDPIY = "302";
+    ASSERT_TRUE(c->m_settings.Save());
+    ASSERT_TRUE(c->SaveAll());
+    auto again = load();
+    const CBookNode* b = again->GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(0).get();
+    EXPECT_EQ(pageNames(b), (QStringList{"p1.jpg#0", "a'b.jpg#1", "x&y.jpg#2", "p4.jpg#3"}));
+    EXPECT_EQ(again->m_settings.m_strDPIX, "301");
+    EXPECT_EQ(again->m_settings.m_strDPIY, "302");
+}

@@ -320,7 +320,7 @@ TEST_F(FlatteningTest, KeptPagesFollowTheSettingsForImportsAndCaptures) {
 TEST_F(FlatteningTest, PageKeptAsCapturedIsCopied) {
     dlg->m_nViewMode = ViewMode_Camera;
     dlg->m_dlgCameraSetting.m_nPaperType = PaperType_KeepSrc;
-    dlg->m_dlgCameraSetting.m_chkDeskew.SetCheck(true);
+    dlg->m_dlgCameraSetting.m_bDeskew = true;
     const QString name = QStringLiteral("20260301_101010_020");
     const cv::Mat picture = fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(4))->render({1000, 750}).image;
     const QString path = capture(picture, name);

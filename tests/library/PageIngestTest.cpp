@@ -1,0 +1,212 @@
+// The ingest's files without a window: the names of captures that arrive in the same millisecond,
+// the camera's file written as it came or encoded once, documents cut from the glass with the
+// margin, the seal blend, a disk that refuses a file, and the quality judged from a JPEG file.
+
+#include "library/PageIngest.h"
+
+#include "config/BookTree.h"
+#include "platform/folivue/JpegFiles.h"
+#include "platform/scene/SceneRenderer.h"
+#include "platform/zq/Camera.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+using fs::ingest::CaptureParams;
+using fs::ingest::WritePages;
+
+struct PageIngest : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        book = home.path() + "/Books/B/";
+        CBookTree::CreateBookDirs(book);
+    }
+    QStringList files() const {
+        QStringList out;
+        QDirIterator it(book, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(book).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+    static QByteArray bytesOf(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static fs::CapturedImage jpegCapture(const cv::Mat& bgr, int quality) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(fs::folivue::encodeJpeg(bgr, 300, 300, quality, bytes));
+        return fs::CapturedImage::fromJpeg(std::make_shared<const std::vector<uint8_t>>(bytes),
+                                           QSize(bgr.cols, bgr.rows), 300, 300);
+    }
+    static cv::Mat glass(int documents, QSize size = QSize(1600, 1200)) {
+        return fs::scene::makeGlass(fs::scene::defaultGlass(7, documents))->render(size).image;
+    }
+    QTemporaryDir home;
+    QString book;
+    const QDateTime moment{QDate(2026, 3, 4), QTime(5, 6, 7, 999)};
+};
+
+TEST_F(PageIngest, CapturesOfTheSameMillisecondGetTwoPagesOfTheirOwn) {
+    const cv::Mat picture(300, 400, CV_8UC3, cv::Scalar(200, 210, 220));
+    CaptureParams p;
+    const auto a = WritePages(fs::CapturedImage::fromPixels(picture), p, book, moment);
+    const auto b = WritePages(fs::CapturedImage::fromPixels(picture), p, book, moment);
+    ASSERT_FALSE(a.failed);
+    ASSERT_FALSE(b.failed);
+    ASSERT_EQ(a.pages.size(), 1u);
+    ASSERT_EQ(b.pages.size(), 1u);
+    EXPECT_EQ(QFileInfo(a.pages[0].source).fileName(), "20260304_050607_999.jpg");
+    EXPECT_EQ(QFileInfo(b.pages[0].source).fileName(), "20260304_050608_000.jpg");
+    // A kept source: its picture, the copy beside it, the processed page and both thumbnails.
+    EXPECT_EQ(files(), (QStringList{"Processed/20260304_050607_999_left.jpg", "Processed/20260304_050608_000_left.jpg",
+                                    "Processed/KVThumbnail/20260304_050607_999_left.jpg",
+                                    "Processed/KVThumbnail/20260304_050608_000_left.jpg",
+                                    "Source/20260304_050607_999.jpg", "Source/20260304_050607_999_left.jpg",
+                                    "Source/20260304_050608_000.jpg", "Source/20260304_050608_000_left.jpg",
+                                    "Source/KVThumbnail/20260304_050607_999.jpg",
+                                    "Source/KVThumbnail/20260304_050608_000.jpg"}));
+    const cv::Mat thumb = cv::imread((book + "Processed/KVThumbnail/20260304_050607_999_left.jpg").toStdString());
+    EXPECT_EQ(thumb.size(), cv::Size(200, 150));
+}
+
+TEST_F(PageIngest, TheCamerasFileIsWrittenAsItCameOnlyWhenGoodEnough) {
+    const cv::Mat picture = glass(1, QSize(800, 600));
+    struct Case {
+        int cameraQuality, setting;
+        bool asItCame;
+    } cases[] = {{92, 90, true}, {92, 92, true}, {80, 95, false}};
+    for (const Case& c : cases) {
+        const fs::CapturedImage capture = jpegCapture(picture, c.cameraQuality);
+        CaptureParams p;
+        p.quality = c.setting;
+        const auto o = WritePages(capture, p, book, moment);
+        ASSERT_EQ(o.pages.size(), 1u);
+        const QByteArray written = bytesOf(o.pages[0].source);
+        const QByteArray camera(reinterpret_cast<const char*>(capture.jpeg()->data()),
+                                static_cast<qsizetype>(capture.jpeg()->size()));
+        EXPECT_EQ(written == camera, c.asItCame) << c.cameraQuality << " " << c.setting;
+        // The processed page is the same file either way.
+        EXPECT_EQ(bytesOf(book + "Processed/" + QFileInfo(o.pages[0].source).completeBaseName() + "_left.jpg"),
+                  written);
+        double dpiX = 0, dpiY = 0;
+        cv::Mat back;
+        ASSERT_TRUE(fs::folivue::readJpeg(o.pages[0].source, back, &dpiX, &dpiY));
+        EXPECT_EQ(dpiX, 300);
+        EXPECT_EQ(back.size(), picture.size());
+    }
+}
+
+TEST_F(PageIngest, QualityIsJudgedFromTheQuantisationTable) {
+    const cv::Mat picture = glass(1, QSize(320, 240));
+    for (int q : {30, 60, 75, 92, 100}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(fs::folivue::encodeJpeg(picture, 96, 96, q, bytes));
+        EXPECT_NEAR(fs::zq::jpegQuality(bytes.data(), bytes.size()), q, 1) << q;
+    }
+    const uint8_t notJpeg[] = {1, 2, 3, 4, 5};
+    EXPECT_EQ(fs::zq::jpegQuality(notJpeg, sizeof notJpeg), -1);
+}
+
+TEST_F(PageIngest, DocumentsAreCutWithTheMarginInsideTheirEdges) {
+    const cv::Mat picture = glass(1);
+    cv::Mat exact, inside;
+    ASSERT_TRUE(fs::ingest::DeskewAndCrop(picture, 0, exact));
+    ASSERT_TRUE(fs::ingest::DeskewAndCrop(picture, 10, inside));
+    EXPECT_EQ(inside.cols, exact.cols - 20);
+    EXPECT_EQ(inside.rows, exact.rows - 20);
+
+    CaptureParams p;
+    p.deskew = true;
+    p.margin = 10;
+    const auto o = WritePages(fs::CapturedImage::fromPixels(picture), p, book, moment);
+    ASSERT_EQ(o.pages.size(), 1u);
+    EXPECT_EQ(cv::imread(o.pages[0].source.toStdString()).size(), inside.size());
+}
+
+TEST_F(PageIngest, EveryDocumentOnTheGlassBecomesAPageAndNoneFoundKeepsTheCapture) {
+    CaptureParams p;
+    p.multi = true;
+    p.multiDeskew = true;
+    const auto three = WritePages(fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
+    EXPECT_FALSE(three.noDocument);
+    ASSERT_EQ(three.pages.size(), 3u);
+    QStringList names;
+    for (const auto& page : three.pages)
+        names << QFileInfo(page.source).fileName();
+    EXPECT_EQ(names, (QStringList{"20260304_050607_999.jpg", "20260304_050608_000.jpg", "20260304_050608_001.jpg"}));
+
+    const cv::Mat empty = glass(0);
+    const auto none = WritePages(fs::CapturedImage::fromPixels(empty), p, book, moment);
+    EXPECT_TRUE(none.noDocument);
+    ASSERT_EQ(none.pages.size(), 1u);
+    EXPECT_EQ(cv::imread(none.pages[0].source.toStdString()).size(), empty.size()) << "the whole capture";
+}
+
+TEST_F(PageIngest, AFileThatCannotBeWrittenLeavesNothingOfTheCapture) {
+    // The processed folder is a file: the source is written, then its processed page fails.
+    ASSERT_TRUE(QDir(book + "Processed").removeRecursively());
+    QFile blocker(book + "Processed");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList before = files();
+    const auto o = WritePages(fs::CapturedImage::fromPixels(glass(1, QSize(400, 300))), CaptureParams{}, book, moment);
+    EXPECT_TRUE(o.failed);
+    EXPECT_TRUE(o.pages.empty());
+    EXPECT_TRUE(o.failedPath.contains("Processed")) << o.failedPath.toStdString();
+    EXPECT_EQ(files(), before);
+
+    // No Source folder at all (the book's folder went behind the program's back).
+    ASSERT_TRUE(QDir(book).removeRecursively());
+    const auto gone = WritePages(fs::CapturedImage::fromPixels(glass(1, QSize(400, 300))), CaptureParams{}, book, moment);
+    EXPECT_TRUE(gone.failed);
+    EXPECT_FALSE(QFileInfo::exists(book));
+}
+
+TEST_F(PageIngest, TheSealIsBlendedWhereItLiesAndClippedAtThePage) {
+    const cv::Mat page(40, 60, CV_8UC3, cv::Scalar(200, 200, 200));
+    // An ink stamp: red on white; white leaves the paper alone.
+    cv::Mat ink(10, 10, CV_8UC3, cv::Scalar(255, 255, 255));
+    ink(cv::Rect(2, 2, 6, 6)).setTo(cv::Scalar(0, 0, 255));
+    cv::Mat out;
+    fs::ingest::OverlaySealImage(page, ink, out, cv::Point(-5, 35));
+    EXPECT_EQ(out.at<cv::Vec3b>(36, 0), cv::Vec3b(200, 200, 200)) << "white of the stamp";
+    EXPECT_EQ(out.at<cv::Vec3b>(38, 2), cv::Vec3b(0, 0, 200)) << "red ink, clipped at the left and bottom";
+    EXPECT_EQ(out.at<cv::Vec3b>(10, 10), cv::Vec3b(200, 200, 200));
+    // A stamp with alpha: opaque pixels replace the paper, transparent ones leave it.
+    cv::Mat alpha(4, 4, CV_8UC4, cv::Scalar(255, 0, 0, 0));
+    alpha.at<cv::Vec4b>(1, 1) = cv::Vec4b(255, 0, 0, 255);
+    alpha.at<cv::Vec4b>(2, 2) = cv::Vec4b(0, 0, 0, 128);
+    fs::ingest::OverlaySealImage(page, alpha, out, cv::Point(58, 0));
+    EXPECT_EQ(out.at<cv::Vec3b>(0, 58), cv::Vec3b(200, 200, 200));
+    EXPECT_EQ(out.at<cv::Vec3b>(1, 59), cv::Vec3b(255, 0, 0));
+    EXPECT_EQ(page.at<cv::Vec3b>(1, 59), cv::Vec3b(200, 200, 200)) << "the page itself is untouched";
+
+    // Where the stamp lies on the view, scaled to the page.
+    fs::ingest::Seal seal;
+    seal.shown = {100, 50, 500, 350};
+    seal.rect = {150, 100, 250, 150};
+    EXPECT_EQ(fs::ingest::SealRectOnPage(seal, cv::Size(800, 600)), cv::Rect(100, 100, 200, 100));
+}
+
+}  // namespace
+TEST_F(PageIngest, OnlyBarePaperIsTestedBlank) {
+    fs::scene::FlatDocumentSpec paper;
+    paper.page.sizeMm = {200, 150};  // the picture's shape: paper everywhere
+    paper.coverage = 1.3;
+    const cv::Mat printed = fs::scene::makeFlatDocument(paper)->render(QSize(800, 600)).image;
+    paper.page.ink = paper.page.paper;
+    const cv::Mat bare = fs::scene::makeFlatDocument(paper)->render(QSize(800, 600)).image;
+    CaptureParams p;
+    p.blankCheck = true;
+    EXPECT_TRUE(WritePages(fs::CapturedImage::fromPixels(bare), p, book, moment).pages.at(0).blankLeft);
+    EXPECT_FALSE(WritePages(fs::CapturedImage::fromPixels(printed), p, book, moment).pages.at(0).blankLeft);
+    EXPECT_FALSE(fs::ingest::IsBlankPicture(glass(0, QSize(400, 300)))) << "dark glass is no paper";
+}
