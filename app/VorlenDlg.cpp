@@ -215,6 +215,9 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
         {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
         {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+        {IDC_CURVE, &CVorlenDlg::OnBnClickedCurve},
+        {IDC_ROTATEEX, &CVorlenDlg::OnBnClickedRotateEx},
+        {IDC_CROP, &CVorlenDlg::OnBnClickedCrop},
     };
     return handlers;
 }

@@ -176,6 +176,11 @@ public:
     void OnBnClickedZoomOut();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
+    // The edit modes of the selected view with their tool bars (VorlenDlgEditTools.cpp): the
+    // curve dots (browse view only), free rotation and the crop frame.
+    void OnBnClickedCurve();
+    void OnBnClickedRotateEx();
+    void OnBnClickedCrop();
 
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;

@@ -82,8 +82,8 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     case 2: UpdateToolTip(&m_btnImageProcess, t.m_strTooltip_AdjustAfterFlat); break;
     default: break;
     }
-    // The page view's tool bars, the capture tool bar and the page list re-read their own texts
-    // when they are built.
+    m_dlgImgPreview.ApplyToolbarLanguage();
+    // The capture tool bar and the page list re-read their own texts when they are built.
 }
 
 void CVorlenDlg::ApplyCaptionTexts() {
