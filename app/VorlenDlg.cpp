@@ -49,6 +49,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.Export = {};
     services.ExportNodes = {};
     services.ExportPartDialog = {};
+    services.SetCurveDotAuto = {};
     services.Log = {};
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -343,6 +344,9 @@ void CVorlenDlg::LoadConfig() {
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
+    services.SetCurveDotAuto = [this](bool bDoublePage) {
+        return m_dlgImgPreview.SetCurveDotAuto(bDoublePage);
+    };
 }
 
 void CVorlenDlg::StopWorkers() {

@@ -102,6 +102,9 @@ public:
     void RemoveCurve();
     void MoveCurveDot();
     void ExitCurve();
+    // Curve dots placed on the page edges of the selected view (the wait job's thread): 0, or
+    // -1 after telling the user that none could be placed.
+    int SetCurveDotAuto(bool bDoublePage);
     void ReInitRectTracker();
 
     // The edit tool bars: placed centred over the selected view, 2 pixels above the page view's

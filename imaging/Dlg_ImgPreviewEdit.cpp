@@ -5,8 +5,12 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "platform/OnGui.h"
+#include "platform/folivue/Folivue.h"
 #include "platform/folivue/FolivueEdit.h"
 #include "platform/folivue/FolivueViews.h"
+
+#include "ui/MessageBox.h"
 
 #include <QFileInfo>
 
@@ -93,6 +97,24 @@ void CDlg_ImgPreview::RemoveCurve() { Folivue_removeCurve(GetViewHandle(m_nSelVi
 void CDlg_ImgPreview::MoveCurveDot() { Folivue_moveCurveDot(GetViewHandle(m_nSelView)); }
 
 void CDlg_ImgPreview::ExitCurve() { Folivue_ExitCurve(GetViewHandle(m_nSelView)); }
+
+int CDlg_ImgPreview::SetCurveDotAuto(bool bDoublePage) {
+    const int view = GetCurViewHandle();
+    const bool removeEdge = fs::onGui([] {
+        const CVorlenDlg* main = fs::mainWnd();
+        return main && fs::decimalValue(main->m_config.m_settings.m_strRemoveEdge) > 0;
+    });
+    if (Folivue_SetCurveDotAuto(view, bDoublePage ? 1 : 0, removeEdge ? 1 : 0, 0) == 0)
+        return 0;
+    fs::onGui([] {
+        if (CVorlenDlg* main = fs::mainWnd()) {
+            const CLanguageTexts& t = main->m_config.m_texts;
+            fs::askUser(t.m_strMessageBox_Error, t.m_strMessageBox_FailToAutoGenCurveDot, false, 0,
+                        main);
+        }
+    });
+    return -1;
+}
 
 void CDlg_ImgPreview::ReInitRectTracker() {
     if (!ViewsExist())
