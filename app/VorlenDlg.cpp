@@ -50,6 +50,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.ExportNodes = {};
     services.ExportPartDialog = {};
     services.SetCurveDotAuto = {};
+    services.ManualFlat = {};
     services.Log = {};
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -346,6 +347,9 @@ void CVorlenDlg::LoadConfig() {
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
     services.SetCurveDotAuto = [this](bool bDoublePage) {
         return m_dlgImgPreview.SetCurveDotAuto(bDoublePage);
+    };
+    services.ManualFlat = [this](bool bRemoveFinger, bool bDoublePage, bool bExtra1) {
+        return m_dlgImgPreview.ManualFlat(bRemoveFinger, bDoublePage, bExtra1);
     };
 }
 

@@ -16,13 +16,6 @@ CDlg_Assist::CDlg_Assist() : CEditToolBar(IDD, QSize(274, 36)) {
         QObject::connect(button, &QAbstractButton::clicked, this, [this, h = handler] { (this->*h)(); });
 }
 
-void CDlg_Assist::Create(QWidget* parent) {
-    if (IsCreated())
-        return;
-    ChildPanel::Create(parent);
-    OnInitDialog();
-}
-
 void CDlg_Assist::OnInitDialog() {
     const QSize button = SkinSize(fs::skinFile(u"crop\\normal.png"));
     const QRect old = geometry();

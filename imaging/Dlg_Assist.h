@@ -27,8 +27,7 @@ public:
 
     CDlg_Assist();
 
-    void Create(QWidget* parent);
-    void OnInitDialog();
+    void OnInitDialog() override;
     void LayoutControls();
     void SetToolTips() { RegisterToolTips(true); }
     void UpdateToolTips() { RegisterToolTips(false); }

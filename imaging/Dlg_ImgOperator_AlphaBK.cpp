@@ -41,13 +41,6 @@ CDlg_ImgOperator_AlphaBK::CDlg_ImgOperator_AlphaBK() : CEditToolBar(IDD, QSize(5
     m_chkRemoveFinger.setFocusPolicy(Qt::NoFocus);
 }
 
-void CDlg_ImgOperator_AlphaBK::Create(QWidget* parent) {
-    if (IsCreated())
-        return;
-    ChildPanel::Create(parent);
-    OnInitDialog();
-}
-
 void CDlg_ImgOperator_AlphaBK::OnInitDialog() {
     fs::setButtonSkin(m_btnDelAll, u"curve\\RemoveAll");
     fs::setToolSkin(m_btnAddDot, u"curve\\add");

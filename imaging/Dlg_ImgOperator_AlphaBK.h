@@ -32,9 +32,7 @@ public:
 
     CDlg_ImgOperator_AlphaBK();
 
-    // Makes the bar under the page view, hidden, and initialises it.
-    void Create(QWidget* parent);
-    void OnInitDialog();
+    void OnInitDialog() override;
     void LayoutControls();
 
     // The flattening choices, the current page's selected (a page left as captured selects

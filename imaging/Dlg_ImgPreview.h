@@ -105,6 +105,11 @@ public:
     // Curve dots placed on the page edges of the selected view (the wait job's thread): 0, or
     // -1 after telling the user that none could be placed.
     int SetCurveDotAuto(bool bDoublePage);
+    // Flattens the whole view's picture along its curve dots into the current page's processed
+    // files (the wait job's thread), copies them beside the source and shows them: the
+    // library's result (milliseconds; -1 failed or no current page or picture; -2 the pages
+    // were written deskewed but not flattened).
+    int ManualFlat(bool bRemoveFinger, bool bDoublePage, bool bExtra1);
     void ReInitRectTracker();
 
     // The edit tool bars: placed centred over the selected view, 2 pixels above the page view's

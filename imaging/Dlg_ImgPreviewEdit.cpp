@@ -5,14 +5,19 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "app/WaitJobServices.h"
+#include "config/BookTree.h"
 #include "platform/OnGui.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/FolivueEdit.h"
 #include "platform/folivue/FolivueViews.h"
-
 #include "ui/MessageBox.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <optional>
 
 void CDlg_ImgPreview::CreateToolbars() {
     m_dlgCurve.Create(this);
@@ -37,10 +42,9 @@ void CDlg_ImgPreview::ToggleRotateMode() {
         ExitOperatorMode();
         HideAllToolbars();
     }
-    Folivue_SetRotateExFlag(view, true);
+    Folivue_SetRotateExFlag(view, entering);
     ShowRotateToolbar(entering);
     PlaceRotateToolbar();
-    Folivue_SetRotateExFlag(view, entering);
 }
 
 void CDlg_ImgPreview::ToggleCurveMode() {
@@ -116,6 +120,71 @@ int CDlg_ImgPreview::SetCurveDotAuto(bool bDoublePage) {
     return -1;
 }
 
+int CDlg_ImgPreview::ManualFlat(bool bRemoveFinger, bool bDoublePage, bool bExtra1) {
+    // A manual flattening hands the library no such flag.
+    Q_UNUSED(bExtra1);
+    struct Job {
+        QString src, left, right, sourceLeft, sourceRight;
+        int view = 0, threshold = 51, pageOrder = 1;
+        bool removeEdge = false, single = false;
+    };
+    const std::optional<Job> job = fs::onGui([&]() -> std::optional<Job> {
+        const CVorlenDlg* main = fs::mainWnd();
+        const CPageItem* page = main ? main->m_dlgFileList.GetCurItem() : nullptr;
+        const QString whole = m_strImagePath[static_cast<size_t>(PathSlot(kImgViewWhole))];
+        if (!page || whole.isEmpty())
+            return std::nullopt;
+        const FListBox& list = main->m_dlgFileList.m_lbFileList;
+        const CSettingValues& s = main->m_config.m_settings;
+        Job j;
+        j.src = whole;
+        j.left = list.GetImagePath(page, false, true, false);
+        j.right = list.GetImagePath(page, false, false, false);
+        j.sourceLeft = list.GetSourceSplitPath(page, true);
+        j.sourceRight = list.GetSourceSplitPath(page, false);
+        j.view = m_hViewWhole;
+        const int threshold = fs::decimalValue(s.m_strThreshold_FlatToBlackWhite);
+        j.threshold = threshold >= 1 && threshold <= 100 ? threshold : 51;
+        j.pageOrder = fs::decimalValue(s.m_strImageXuLie);
+        j.removeEdge = fs::decimalValue(s.m_strRemoveEdge) > 0;
+        j.single = page->m_nScanPaperType == PaperType_Single;
+        // The views let go of the files that are about to be replaced.
+        SetImage_Left(QString());
+        SetImage_Right(QString());
+        return j;
+    });
+    if (!job || job->left.isEmpty())
+        return -1;
+    for (const QString& out : {job->left, job->right}) {
+        QFile::remove(out);
+        QFile::remove(QFileInfo(out).path() + QStringLiteral("/KVThumbnail/") +
+                      QFileInfo(out).fileName());
+    }
+    const int result = Folivue_ManualFlat(job->view, job->src, job->left,
+                                          bDoublePage ? job->right : QString(), bRemoveFinger ? 1 : 0,
+                                          2, bDoublePage ? 1 : 0, 0, 0, job->threshold,
+                                          job->pageOrder, job->removeEdge ? 1 : 0, 0, 0);
+    if (result != -1) {
+        // Copies beside the source, which later colour changes start from.
+        const std::pair<QString, QString> copies[] = {{job->left, job->sourceLeft},
+                                                      {job->right, job->sourceRight}};
+        for (const auto& [out, beside] : copies) {
+            if (!QFileInfo::exists(out))
+                continue;
+            QFile::remove(beside);
+            const auto& log = fs::WaitJobServices::instance().Log;
+            if (!QFile::copy(out, beside) && log)
+                log(QStringLiteral("ManualFlat: cannot copy %1 to %2").arg(out, beside));
+            CBookTree::SaveThumbnail(out);
+        }
+        if (job->single)
+            QFile::remove(job->sourceRight);
+    }
+    SetImage_Left(QFileInfo::exists(job->left) ? job->left : QString());
+    SetImage_Right(QFileInfo::exists(job->right) ? job->right : QString());
+    return result;
+}
+
 void CDlg_ImgPreview::ReInitRectTracker() {
     if (!ViewsExist())
         return;
@@ -154,7 +223,8 @@ void CDlg_ImgPreview::PlaceToolbar(QWidget& bar) {
     const fs::WinRect view = GetCurViewRect();
     const int left = view.left + (view.Width() - bar.width()) / 2 + 1;
     const int top = height() - 2 - bar.height();
-    bar.move(left, top);
+    // A bar wider than a narrow view still lies wholly inside the page view.
+    bar.move(std::clamp(left, 0, std::max(0, width() - bar.width())), top);
     bar.raise();
 }
 

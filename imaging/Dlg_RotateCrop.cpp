@@ -81,13 +81,6 @@ CDlg_Rotate::CDlg_Rotate() : CEditToolBar(IDD, QSize(229, 39)) {
     m_btnRight.setFocusPolicy(Qt::NoFocus);
 }
 
-void CDlg_Rotate::Create(QWidget* parent) {
-    if (IsCreated())
-        return;
-    ChildPanel::Create(parent);
-    OnInitDialog();
-}
-
 void CDlg_Rotate::OnInitDialog() {
     const QSize tool = SkinSize(fs::skinFile(u"curve\\add\\normal.png"));
     const QRect old = geometry();
@@ -183,13 +176,6 @@ CDlg_Crop::CDlg_Crop() : CEditToolBar(IDD, QSize(141, 39)) {
     QObject::connect(&m_btnSave, &QAbstractButton::clicked, this, [this] { OnBnClickedSave(); });
     QObject::connect(&m_btnReset, &QAbstractButton::clicked, this, [this] { OnBnClickedReset(); });
     QObject::connect(&m_btnCancel, &QAbstractButton::clicked, this, [this] { CloseRotateCropBar(*this); });
-}
-
-void CDlg_Crop::Create(QWidget* parent) {
-    if (IsCreated())
-        return;
-    ChildPanel::Create(parent);
-    OnInitDialog();
 }
 
 void CDlg_Crop::OnInitDialog() {

@@ -23,8 +23,7 @@ public:
 
     CDlg_Rotate();
 
-    void Create(QWidget* parent);
-    void OnInitDialog();
+    void OnInitDialog() override;
     void LayoutControls();
     void SetToolTips() { RegisterToolTips(true); }
     void UpdateToolTips() { RegisterToolTips(false); }
@@ -66,8 +65,7 @@ public:
 
     CDlg_Crop();
 
-    void Create(QWidget* parent);
-    void OnInitDialog();
+    void OnInitDialog() override;
     void LayoutControls();
     void SetToolTips() { RegisterToolTips(true); }
     void UpdateToolTips() { RegisterToolTips(false); }

@@ -29,6 +29,13 @@ const QString kPlainStyle = QStringLiteral(
 CEditToolBar::CEditToolBar(int dialogId, QSize templateSize)
     : ChildPanel(dialogId, templateSize, kBackground) {}
 
+void CEditToolBar::Create(QWidget* parent) {
+    if (IsCreated())
+        return;
+    ChildPanel::Create(parent);
+    OnInitDialog();
+}
+
 void CEditToolBar::InitFrame(const std::vector<FButtonBase*>& skinned) {
     QPainterPath round;
     round.addRoundedRect(QRectF(rect()), kCorner / 2.0, kCorner / 2.0);

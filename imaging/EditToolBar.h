@@ -24,6 +24,10 @@ public:
 
     CEditToolBar(int dialogId, QSize templateSize);
 
+    // Makes the bar under its parent (the page view) and initialises it; once.
+    void Create(QWidget* parent);
+    virtual void OnInitDialog() = 0;
+
     // Registers (bAdd) or renews the buttons' tooltips with the main window's tooltip control.
     void RegisterToolTips(bool bAdd);
 

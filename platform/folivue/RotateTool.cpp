@@ -35,13 +35,17 @@ bool RotateTool::paintPicture(FolivueView& view, QPainter& p) {
     const QRect target = z.pictureInView().toAlignedRect().intersected(view.rect());
     if (pic.isNull() || target.isEmpty())
         return true;
-    const double dpr = view.devicePixelRatioF();
-    const QImage& level = pic.levelFor(z.scale() * dpr, nullptr);
+    // Preview pixels per view pixel: the screen's while the angle rests, half of them (a
+    // quarter of the work) while it changes.
+    const bool cubic = !view.isInteracting();
+    const double density = view.devicePixelRatioF() * (cubic ? 1.0 : 0.5);
+    const QImage& level = pic.levelFor(z.scale() * density, nullptr);
     const QSize full = pic.fullSize();
 
     // A pixel of the preview -> the view -> the canvas -> the picture -> the level's pixels.
     const QTransform previewToView =
-        QTransform::fromScale(1.0 / dpr, 1.0 / dpr) * QTransform::fromTranslate(target.x(), target.y());
+        QTransform::fromScale(1.0 / density, 1.0 / density) *
+        QTransform::fromTranslate(target.x(), target.y());
     const QTransform viewToCanvas = QTransform::fromTranslate(-z.offset().x(), -z.offset().y()) *
                                     QTransform::fromScale(1.0 / z.scale(), 1.0 / z.scale());
     const QTransform canvasToPicture = rotationOnCanvas(full, m_angle).inverted();
@@ -50,11 +54,10 @@ bool RotateTool::paintPicture(FolivueView& view, QPainter& p) {
         static_cast<double>(level.height()) / full.height());
     const QTransform map = previewToView * viewToCanvas * canvasToPicture * pictureToLevel;
 
-    const bool cubic = !view.isInteracting();
     if (m_preview.image.isNull() || m_preview.target != target || m_preview.map != map ||
         m_preview.levelKey != level.cacheKey() || m_preview.cubic != cubic) {
-        const QSize size(static_cast<int>(std::ceil(target.width() * dpr)),
-                         static_cast<int>(std::ceil(target.height() * dpr)));
+        const QSize size(static_cast<int>(std::ceil(target.width() * density)),
+                         static_cast<int>(std::ceil(target.height() * density)));
         m_preview.image = QImage(size, QImage::Format_RGB32);
         resampleInto(level, m_preview.image, map, cubic);
         m_preview.target = target;

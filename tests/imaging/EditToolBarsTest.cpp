@@ -322,4 +322,46 @@ TEST_F(EditToolBarsTest, TheCurveBarKeepsOneToolChosenAndFollowsThePage) {
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Browse);
 }
 
+TEST_F(EditToolBarsTest, TheFlatButtonFlattensAlongTheDotsIntoThePagesFiles) {
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    page.m_bSeal = 0;
+    start();
+    preview().SetViewsShown(true, true, true);
+    settle();
+    clickView(kImgViewWhole);
+    preview().ShowAssistToolbar(true);
+    click(strip().m_btnCurve);
+    ASSERT_TRUE(curveBar().isVisible());
+    // Dots on the four edges of the spread's two pages (the 2400 x 1600 picture).
+    fs::folivue::CurveDots dots;
+    dots.pages.resize(2);
+    dots.pages[0].top = {{100, 100}, {600, 110}, {1180, 130}};
+    dots.pages[0].bottom = {{100, 1500}, {600, 1490}, {1180, 1470}};
+    dots.pages[1].top = {{1220, 130}, {1800, 110}, {2300, 100}};
+    dots.pages[1].bottom = {{1220, 1470}, {1800, 1490}, {2300, 1500}};
+    fs::folivue::setViewCurveDots(handle(kImgViewWhole), dots);
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QString right = book.half(QStringLiteral("p1"), false);
+    const QSize before = QImageReader(left).size();
+    curveBar().m_comboFlatMode.setCurrentIndex(0);
+    click(curveBar().m_btnFlat);
+    settle();
+    // New pages in the processed files, copies beside the source, thumbnails, and the views
+    // show them; the bar ends with the hand chosen and flat enabled again.
+    for (const QString& out : {left, right}) {
+        SCOPED_TRACE(out.toStdString());
+        const QFileInfo info(out);
+        EXPECT_TRUE(info.isFile());
+        EXPECT_TRUE(QFileInfo::exists(info.path() + QStringLiteral("/KVThumbnail/") + info.fileName()));
+        const QString beside = book.folder() + QStringLiteral("Source/") + info.fileName();
+        EXPECT_EQ(digest(beside), digest(out));
+    }
+    EXPECT_NE(QImageReader(left).size(), before);
+    EXPECT_EQ(view(kImgViewLeft).imagePath(), left);
+    EXPECT_EQ(view(kImgViewRight).imagePath(), right);
+    EXPECT_EQ(page.m_bPaperType, 1);
+    EXPECT_TRUE(curveBar().m_btnHand.GetCheck());
+    EXPECT_TRUE(curveBar().m_btnFlat.isEnabled());
+}
+
 }  // namespace
