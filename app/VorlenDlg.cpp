@@ -230,6 +230,9 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {ID_OPENQUICKSTART, &CVorlenDlg::OnOpenQuickStart},
         {ID_FEEDBACK, &CVorlenDlg::OnFeedback},
         {ID_ABOUT, &CVorlenDlg::OnAbout},
+        {IDC_CURVE, &CVorlenDlg::OnBnClickedCurve},
+        {IDC_ROTATEEX, &CVorlenDlg::OnBnClickedRotateEx},
+        {IDC_CROP, &CVorlenDlg::OnBnClickedCrop},
     };
     return handlers;
 }

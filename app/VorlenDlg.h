@@ -244,6 +244,11 @@ public:
     // with hImage 0, while the setting AddPageIndex is on; true when the number was drawn (and,
     // with a file, written). nIndex does not change the number.
     bool DrawIndexToImage(int hImage, const QString& strFile, int nIndex, bool bExact);
+    // The edit modes of the selected view with their tool bars (VorlenDlgEditTools.cpp): the
+    // curve dots (browse view only), free rotation and the crop frame.
+    void OnBnClickedCurve();
+    void OnBnClickedRotateEx();
+    void OnBnClickedCrop();
 
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;

@@ -83,9 +83,9 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     default: break;
     }
     m_dlgFileList.ApplyLanguage();
+    m_dlgImgPreview.ApplyToolbarLanguage();
     ApplyStateToolTips();
-    // The page view's tool bars and the capture tool bar re-read their own texts when they are
-    // built.
+    // The capture tool bar re-reads its own texts when it is built.
 }
 
 void CVorlenDlg::ApplyStateToolTips() {

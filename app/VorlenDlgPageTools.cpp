@@ -26,7 +26,7 @@ void CVorlenDlg::ShowImageToolBar(int nCmdShow) {
 
 void CVorlenDlg::ShowEditToolButtons(int nCmdShow) {
     m_bEditToolsShown = nCmdShow != fs::SW_HIDE ? 1 : 0;
-    // The page view's assist strip follows m_bEditToolsShown once it is built.
+    m_dlgImgPreview.ShowAssistToolbar(m_bEditToolsShown != 0);
     QWidget* const edits[] = {&m_btnRotateEx, &m_btnPen, &m_btnCurve, &m_btnCrop};
     for (QWidget* w : edits)
         w->setVisible(nCmdShow != fs::SW_HIDE);

@@ -30,7 +30,8 @@ void stepPage(CVorlenDlg& main, bool next) {
         main.m_dlgImgPreview.DrawSelFrame(true, false, false);
         main.m_dlgImgPreview.m_nSelView = kImgViewWhole;
         main.UpdateAssistCaption();
-        // The assist strip starts curve mode on the new page once it is built.
+        // The curve dots start again on the new page.
+        main.m_dlgImgPreview.m_dlgAssist.OnBnClickedCurve();
     }
 }
 
@@ -48,7 +49,7 @@ void CVorlenDlg::OnBnClickedNextImage() { stepPage(*this, true); }
 
 void CVorlenDlg::OnBnClickedSourceImage() {
     m_dlgImgPreview.ShowSrcImage();
-    // The rotate bar's angle goes back to 0 here once the bar is built.
+    m_dlgImgPreview.m_dlgRotate.ResetAngle();
     m_dlgImgPreview.ClearModified();
 }
 

@@ -110,8 +110,16 @@ void CVorlenDlg::ShowVideoRecordingNotice() {
 
 void CVorlenDlg::OnBnClickedStartScan() {
     m_dlgScanOperator.SetBtnScanState(false);
-    // An edit tool started from the page view's assist strip is ended here once the strip is
-    // built (it offers to save the edited view first).
+    if (m_dlgImgPreview.m_dlgAssist.m_bToolActive) {
+        // The tool opened from the assist strip ends: its edits are offered for saving first.
+        m_dlgImgPreview.m_dlgAssist.m_bToolActive = 0;
+        m_dlgImgPreview.AskSaveView(m_dlgImgPreview.GetSelView());
+        m_dlgSaturationContrastSharpen.ShowWindow(fs::SW_HIDE);
+        m_dlgWaterMark.ShowWindow(fs::SW_HIDE);
+        m_dlgFillHole.ShowWindow(fs::SW_HIDE);
+        m_dlgImgPreview.ToggleSinglePageView();
+        m_dlgImgPreview.ClearModified();
+    }
     if (!EnsureBookSelected())
         return;
     if (SwitchToCameraView()) {
@@ -286,9 +294,11 @@ void CVorlenDlg::EnterAssistMode() {
     fs::MoveWindow(m_dlgImgPreview, widened);
     m_dlgImgPreview.DrawSelFrame(true, false, false);
     SetProcessButtonManual();
-    // The page view's assist strip is shown here and starts in curve mode once it is built.
+    m_dlgImgPreview.m_dlgAssist.show();
     m_dlgImgPreview.m_nSelView = 0;
     m_dlgImgPreview.PlaceAssistToolbar();
+    // Assisted processing starts with the curve dots on the page.
+    m_dlgImgPreview.m_dlgAssist.OnBnClickedCurve();
     m_nViewMode = ViewMode_Assist;
 }
 
@@ -334,6 +344,8 @@ void CVorlenDlg::ExitAssistMode() {
     m_dlgImgPreview.DrawSelFrame(false, true, false);
     SetProcessButtonAdjustAfterFlat();
     m_dlgImgPreview.HideAllToolbars();
+    // The whole view, where the tools ran, leaves its mode too: entering again starts afresh.
+    m_dlgImgPreview.EndAssistTools();
     m_dlgImgPreview.m_nSelView = 1;
     m_dlgImgPreview.ExitOperatorMode();
     m_nViewMode = ViewMode_Browse;

@@ -58,7 +58,7 @@ void CDlg_ImgPreview::OnInitDialog() {
         SetImage_Right(pending[1]);
         DrawSelFrame(false, true, false);
     }
-    // The tool bars are created and placed here once they are built.
+    CreateToolbars();
 }
 
 // ---- views and images ---------------------------------------------------------------------
@@ -99,7 +99,7 @@ void CDlg_ImgPreview::SetViewsShown(bool bWhole, bool bLeft, bool bRight) {
     m_bShowLeft = bLeft ? 1 : 0;
     m_bShowRight = bRight ? 1 : 0;
     LayoutViews(false);
-    // The crop and fill trackers follow the views once those tools are built.
+    ReInitRectTracker();
 }
 
 void CDlg_ImgPreview::ShowViews(bool bShow) {
@@ -120,6 +120,7 @@ void CDlg_ImgPreview::SetViewImage(int nView, const QString& path) {
             return;
         m_strImagePath[static_cast<size_t>(slot)] = path;
         Folivue_SetImage(GetViewHandle(nView), path);
+        ReInitRectTracker();
     });
 }
 
@@ -359,7 +360,7 @@ qintptr CDlg_ImgPreview::OnSelView(int nView) {
     m_nSelView = nView;
     DrawSelFrame(nView == kImgViewWhole, nView == kImgViewLeft, nView == kImgViewRight);
     UpdateProcessButton(nView);
-    // The edit tool bars follow the selected view here once they are built.
+    UpdateToolbarsForView(nView);
     return 0;
 }
 
@@ -367,13 +368,16 @@ qintptr CDlg_ImgPreview::OnSelFrame(int nView) {
     m_nSelView = nView;
     if (nView >= kImgViewWhole && nView <= kImgViewRight)
         DrawSelFrame(nView == kImgViewWhole, nView == kImgViewLeft, nView == kImgViewRight);
+    if (Folivue_IsCurving(GetViewHandle(m_nSelView)))
+        ShowCurveToolbar(false);
     return 0;
 }
 
 qintptr CDlg_ImgPreview::OnSwitchPageView(int nView) {
     CVorlenDlg* main = fs::mainWnd();
-    if (!main || !main->CheckCurImageFile() || main->m_nViewMode == ViewMode_Assist ||
-        Folivue_IsCurving(GetViewHandle(m_nSelView)) || !BookHasPages())
+    if (!main || !main->CheckCurImageFile() || m_dlgAssist.m_bToolActive ||
+        main->m_nViewMode == ViewMode_Assist || Folivue_IsCurving(GetViewHandle(m_nSelView)) ||
+        !BookHasPages())
         return 0;
     m_nSelView = nView;
     UpdateProcessButton(nView);
@@ -406,7 +410,10 @@ qintptr CDlg_ImgPreview::OnMessage(const fs::Message& m) {
 void CDlg_ImgPreview::resizeEvent(QResizeEvent* e) {
     ChildPanel::resizeEvent(e);
     LayoutViews(false);
-    // The tool bars are placed and the crop and fill trackers renewed here once they are built.
+    PlaceCurveToolbar();
+    PlaceCropToolbar();
+    PlaceAssistToolbar();
+    ReInitRectTracker();
 }
 
 void CDlg_ImgPreview::keyPressEvent(QKeyEvent* e) {

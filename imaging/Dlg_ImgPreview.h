@@ -8,13 +8,18 @@
 // the whole panel, a page that was never flattened as its captured picture; the neighbouring
 // pages are read ahead so that stepping through a book shows each page at once.
 //
-// The edit tool bars (curve, pen, rotate, crop, intelligent fill, assist strip) are not built
-// yet: their show and place calls do nothing while the bars do not exist.
+// The edit tool bars float over the selected view: the curve bar (flattening by hand), the rotate
+// and crop bars and the assist strip that opens them. The page view enters and leaves the image-
+// view library's edit modes with them (Dlg_ImgPreviewEdit.cpp). The pen and intelligent-fill bars
+// are not built yet.
 //
 // GUI thread, except SetImage_Whole/Left/Right and GetCurViewHandle, which jobs call from their
 // threads while the wait dialog is up: those run on the GUI thread for them.
 
 #include "imaging/FlatJob.h"
+#include "imaging/Dlg_Assist.h"
+#include "imaging/Dlg_ImgOperator_AlphaBK.h"
+#include "imaging/Dlg_RotateCrop.h"
 #include "imaging/PageTypes.h"
 #include "imaging/PreviewLayout.h"
 #include "platform/WinCompat.h"
@@ -88,15 +93,50 @@ public:
     // them away, else 1.
     int AskSaveView(int nView);
 
-    // The edit tool bars: nothing happens while a bar does not exist.
-    void ShowCurveToolbar(bool bShow) { Q_UNUSED(bShow); }
-    void HideAllToolbars() {}
-    void PlaceCurveToolbar() {}
+    // Edit modes on the selected view, entered or left with their tool bars (nothing while no
+    // view is selected).
+    void ToggleRotateMode();
+    void ToggleCurveMode();
+    void EntryCropMode();
+    // The rotation's total angle (while rotating); the view is then modified.
+    void Rotate(float fDegrees);
+    // The crop to the frame (while cropping); the view is then modified.
+    void DoCrop();
+    void AddCurveDot();
+    void RemoveCurveDot();
+    void RemoveCurve();
+    void MoveCurveDot();
+    void ExitCurve();
+    void ReInitRectTracker();
+
+    // The edit tool bars: placed centred over the selected view, 2 pixels above the page view's
+    // bottom; nothing happens while a bar does not exist. The pen and intelligent-fill bars are
+    // not built yet.
+    void ShowCurveToolbar(bool bShow);
+    void ShowRotateToolbar(bool bShow);
+    void ShowCropToolbar(bool bShow);
+    // Shows or hides the assist strip and records it in the main window (m_bEditToolsShown);
+    // nothing without a selected view.
+    void ShowAssistToolbar(bool bShow);
+    // Hides the curve, rotate and crop bars (not the assist strip).
+    void HideAllToolbars();
+    void PlaceCurveToolbar();
     void PlacePenFillToolbar() {}
-    void PlaceRotateToolbar() {}
-    void PlaceCropToolbar() {}
-    void PlaceAssistToolbar() {}
+    void PlaceRotateToolbar();
+    void PlaceCropToolbar();
+    void PlaceAssistToolbar();
     void PlaceAIFillToolbar() {}
+
+    // Leaving assisted processing: the whole view leaves its edit mode, the strip goes and the
+    // curve bar's hand is no longer chosen.
+    void EndAssistTools();
+    // After a change of language: the bars' texts and tooltips.
+    void ApplyToolbarLanguage();
+
+    CDlg_ImgOperator_AlphaBK m_dlgCurve;
+    CDlg_Rotate m_dlgRotate;
+    CDlg_Crop m_dlgCrop;
+    CDlg_Assist m_dlgAssist;
 
     // The library's messages.
     qintptr OnSelView(int nView);
@@ -202,4 +242,10 @@ private:
     std::vector<FlatWorker> m_flatThreads;   // under m_csFlat
     std::atomic<bool> m_bFlatClosing{false};
     bool m_bFlatRegistered = false;
+    // The edit tool bars made and placed (OnInitDialog).
+    void CreateToolbars();
+    // A bar centred over the selected view, its bottom 2 pixels above the page view's.
+    void PlaceToolbar(QWidget& bar);
+    // The bars follow the selected view (OnSelView).
+    void UpdateToolbarsForView(int nView);
 };

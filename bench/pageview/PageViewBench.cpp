@@ -5,11 +5,14 @@
 //    from the reduced picture (before the full one has arrived) and from the full picture;
 //  - stepping through a 500-page book of spreads in the main window at 1920 x 1080: how long
 //    the GUI thread is busy without a break (the step's handler and every event after it), and
-//    how long until the next page is painted, at a reading pace and with the key held down.
+//    how long until the next page is painted, at a reading pace and with the key held down;
+//  - editing the 26 MP page: each paint while a curve dot is dragged and while the free
+//    rotation's angle changes, fitted and at 1:1, and turning the full picture once (the save).
 //
-// Usage: pageview-bench [--rounds N] [--steps N]
-//   --rounds  rounds of the decode comparison (9)
-//   --steps   steps at a reading pace through the book (120), then 40 steps without a pause
+// Usage: pageview-bench [--rounds N] [--steps N] [--edit-only]
+//   --rounds     rounds of the decode comparison (9)
+//   --steps      steps at a reading pace through the book (120), then 40 steps without a pause
+//   --edit-only  only the editing measures
 //
 // Pictures come from the scene renderer; the book's 1000 half pages are hard links to eight
 // rendered halves (each path is a page of its own to the views and their cache). Timings are
@@ -21,8 +24,11 @@
 #include "config/BookTree.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/folivue/FolivueEdit.h"
 #include "platform/folivue/FolivueView.h"
 #include "platform/folivue/FolivueViews.h"
+#include "platform/folivue/Rotation.h"
+#include "platform/folivue/ViewState.h"
 #include "platform/folivue/Picture.h"
 #include "platform/folivue/PictureLoader.h"
 #include "platform/scene/SceneRenderer.h"
@@ -44,6 +50,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <ctime>
 #include <unistd.h>
 #include <vector>
@@ -431,6 +438,102 @@ void stepThroughBook(const QString& dir, const std::vector<cv::Mat>& spreads, in
     fs::setMessageBoxResponder({});
 }
 
+
+// ---- 4. editing: dragging a curve dot, the rotation preview -------------------------------------
+
+// Curve dots on the top and bottom edges of both pages of a spread, one of them at `at`.
+fs::folivue::CurveDots dotsThrough(QSize picture, QPointF at) {
+    fs::folivue::CurveDots dots;
+    dots.pages.resize(2);
+    const double w = picture.width(), h = picture.height();
+    for (int page = 0; page < 2; ++page) {
+        for (int i = 0; i < 6; ++i) {
+            const float x = static_cast<float>(w * (page * 0.5 + 0.05 + i * 0.08));
+            dots.pages[page].top.emplace_back(x, static_cast<float>(h * 0.08 + i * 6));
+            dots.pages[page].bottom.emplace_back(x, static_cast<float>(h * 0.92 - i * 6));
+        }
+    }
+    dots.pages[0].top[2] = cv::Point2f(static_cast<float>(at.x()), static_cast<float>(at.y()));
+    return dots;
+}
+
+void paintWhileEditing(const QString& page) {
+    std::printf("\n4. Editing the 5900 x 4400 page: a curve dot dragged in 40 steps, the free "
+                "rotation turned in 40 steps of 0.5 degrees\n\n");
+    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
+                "p95", "max", "cpu p95", "cpu max");
+    const auto row = [](const std::string& what, const Stats& st, const Stats& cpu) {
+        std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
+                    st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
+    };
+    for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
+        ViewWindow w(size);
+        fs::folivue::FolivueView& v = w.view();
+        Folivue_SetImage(w.handle, page);
+        Folivue_SrcSizeShow(w.handle);
+        pumpUntil([&] { return v.shownPicture().reduction() == 1; });
+        for (const bool fitted : {true, false}) {
+            if (fitted)
+                Folivue_FitableShow(w.handle);
+            else
+                Folivue_SrcSizeShow(w.handle);
+            const std::string where = std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height()) + (fitted ? ", fitted" : ", 1:1");
+            // A dot under the view's centre, dragged with the move tool.
+            Paints drag;
+            Folivue_StartCurve(w.handle, true);
+            Folivue_moveCurveDot(w.handle);
+            const QPointF centre(v.width() / 2.0, v.height() / 2.0);
+            fs::folivue::setViewCurveDots(
+                w.handle, dotsThrough(v.shownPicture().fullSize(), v.zoom().toPicture(centre)));
+            pumpUntil([&] { return !v.isInteracting(); });
+            drag.addResting(w.paint());
+            send(v, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+            for (int step = 1; step <= 40; ++step) {
+                send(v, QEvent::MouseMove, centre + QPointF(3, 2) * step, Qt::NoButton);
+                drag.addMoving(w.paint());
+            }
+            send(v, QEvent::MouseButtonRelease, centre + QPointF(120, 80), Qt::LeftButton);
+            pumpUntil([&] { return !v.isInteracting(); });
+            drag.addResting(w.paint());
+            Folivue_StartCurve(w.handle, false);
+            fs::folivue::setViewCurveDots(w.handle, {});
+            row(where + ", curve dot dragged", drag.moving, drag.movingCpu);
+            row(where + ", curve dots at rest (smooth)", drag.resting, drag.restingCpu);
+
+            Paints turn;
+            Folivue_SetRotateExFlag(w.handle, true);
+            for (int step = 1; step <= 40; ++step) {
+                Folivue_Rotate(w.handle, static_cast<float>(step * 0.5));
+                turn.addMoving(w.paint());
+                if (step % 10 == 0) {
+                    pumpUntil([&] { return !v.isInteracting(); });
+                    turn.addResting(w.paint());
+                }
+            }
+            Folivue_SetRotateExFlag(w.handle, false);
+            v.backToSource();
+            row(where + ", rotation preview turning", turn.moving, turn.movingCpu);
+            row(where + ", rotation preview at rest (bicubic)", turn.resting, turn.restingCpu);
+        }
+    }
+    std::printf("   (milliseconds per paint into a view-sized RGB32 image, as in 2.)\n");
+
+    // The save: the full picture turned once, bicubically, on its grown canvas.
+    const QImage full = QImage(page).convertToFormat(QImage::Format_RGB32);
+    Stats save, saveCpu;
+    for (int round = 0; round < 3; ++round) {
+        const auto t = Clock::now();
+        const double c = processCpuMs();
+        const QImage turned = fs::folivue::rotateImage(full, 7.5);
+        save.add(msSince(t));
+        saveCpu.add(processCpuMs() - c);
+    }
+    std::printf("\n   full picture turned by 7.5 degrees (the save): median %.0f ms, max %.0f ms, "
+                "cpu median %.0f ms\n",
+                save.median(), save.max(), saveCpu.median());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -448,15 +551,19 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     fs::CPaths::setInstance(fs::CPaths(home.path(), QStringLiteral(FS_BENCH_RESOURCE_DIR)));
     std::printf("Rendering the pages...\n");
+    const bool editOnly = args.contains(QStringLiteral("--edit-only"));
     std::vector<cv::Mat> spreads;
-    for (uint64_t seed = 1; seed <= 4; ++seed)
+    for (uint64_t seed = 1; seed <= (editOnly ? 1u : 4u); ++seed)
         spreads.push_back(renderSpread(seed));
     const QString page = home.filePath(QStringLiteral("page.jpg"));
     fs::zq::writeImageFile(page, spreads[0], 300, 300);
     std::printf("5900 x 4400 page: %lld bytes\n", static_cast<long long>(QFileInfo(page).size()));
 
-    showFitted(home.path(), page, rounds);
-    paintWhileZooming(page);
-    stepThroughBook(home.path(), spreads, steps);
+    if (!editOnly) {
+        showFitted(home.path(), page, rounds);
+        paintWhileZooming(page);
+        stepThroughBook(home.path(), spreads, steps);
+    }
+    paintWhileEditing(page);
     return 0;
 }

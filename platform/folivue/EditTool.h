@@ -6,6 +6,7 @@
 // picture through the view (FolivueView::setEditedImage) and keeps its own frame, dots or
 // preview; leaving the mode drops the tool.
 
+#include <QImage>
 #include <QPainter>
 
 class QKeyEvent;
@@ -15,7 +16,8 @@ namespace fs::folivue {
 
 class FolivueView;
 
-enum class EditMode { None, Rotate, Crop, Curve, Annotate, AIFill, FillHole, Watermark };
+// CurveHand: the curve dots stay drawn while the mouse pans the page (no dot editing).
+enum class EditMode { None, Rotate, Crop, Curve, CurveHand, Annotate, AIFill, FillHole, Watermark };
 
 class EditTool {
 public:
@@ -47,6 +49,18 @@ public:
     virtual void paint(FolivueView& view, QPainter& p) {
         Q_UNUSED(view);
         Q_UNUSED(p);
+    }
+    // Paints the picture itself (a preview of the tool's result) instead of the view; true
+    // when it did.
+    virtual bool paintPicture(FolivueView& view, QPainter& p) {
+        Q_UNUSED(view);
+        Q_UNUSED(p);
+        return false;
+    }
+    // The tool's result at full resolution while it only previews it (null: nothing pending).
+    virtual QImage pendingImage(FolivueView& view) {
+        Q_UNUSED(view);
+        return {};
     }
     // The view's picture was replaced (another file, or back to the file) or resized.
     virtual void pictureChanged(FolivueView& view) { Q_UNUSED(view); }

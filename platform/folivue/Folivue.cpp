@@ -2,6 +2,7 @@
 
 #include "platform/FileReplace.h"
 #include "platform/folivue/ColorModes.h"
+#include "platform/folivue/CurveDotEditor.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/ImageOps.h"
 #include "platform/folivue/JpegFiles.h"
@@ -245,7 +246,8 @@ int Folivue_ManualFlat(int view, const QString& src, const QString& left, const 
     job.keepColours = bSeal != 0;
     job.block = normalisedBlock(threshold);
     job.pageOrder = pageOrder;
-    const CurveDots dots = viewCurveDots(view);
+    // Dots placed for the other kind of page are split at the spine or joined.
+    const CurveDots dots = dotsForPages(viewCurveDots(view), job.doublePage ? 2 : 1);
     return flattenFile(src, left, right, job, &dots);
 }
 

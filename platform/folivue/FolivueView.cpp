@@ -175,6 +175,30 @@ void FolivueView::zoomOut() {
     zoomChanged();
 }
 
+void FolivueView::zoomTo(double scale) {
+    m_zoom.setScale(scale, m_zoom.viewCentre());
+    zoomChanged();
+}
+
+void FolivueView::setShownSize(QSize size) {
+    if (size == m_zoom.pictureSize() || size.isEmpty())
+        return;
+    if (m_zoom.isFitted() || m_zoom.isEmpty()) {
+        m_zoom.setPictureSize(size);
+    } else {
+        // The point at the view's centre, from the canvas' centre, stays at the centre.
+        const QSize old = m_zoom.pictureSize();
+        const QPointF fromCentre =
+            m_zoom.toPicture(m_zoom.viewCentre()) - QPointF(old.width() / 2.0, old.height() / 2.0);
+        const double scale = m_zoom.scale();
+        m_zoom.setPictureSize(size);
+        m_zoom.setScale(scale, m_zoom.viewCentre());
+        const QPointF target = QPointF(size.width() / 2.0, size.height() / 2.0) + fromCentre;
+        m_zoom.panBy(m_zoom.viewCentre() - m_zoom.toView(target));
+    }
+    zoomChanged();
+}
+
 void FolivueView::showSource() {
     backToSource();
     fitShow();
@@ -209,6 +233,16 @@ void FolivueView::setEditedImage(const QImage& image) {
 }
 
 QImage FolivueView::currentImage() {
+    if (m_tool) {
+        const QImage pending = m_tool->pendingImage(*this);
+        if (!pending.isNull())
+            return m_picture.isNull() ? pending
+                                      : withResolution(pending, m_picture.dpiX(), m_picture.dpiY());
+    }
+    return baseImage();
+}
+
+QImage FolivueView::baseImage() {
     if (hasEdits())
         return m_editedImage;
     if (m_picture.isNull())
@@ -236,6 +270,8 @@ int FolivueView::saveAs(const QString& path) {
 void FolivueView::setTool(std::unique_ptr<EditTool> tool) {
     m_tool = std::move(tool);
     m_dragging = false;
+    // Tools show what lies under the mouse (a dot, a handle) before a button is pressed.
+    setMouseTracking(m_tool != nullptr);
     updateCursor();
     update();
 }
@@ -243,9 +279,17 @@ void FolivueView::setTool(std::unique_ptr<EditTool> tool) {
 void FolivueView::exitTool() {
     if (!m_tool)
         return;
+    // What the tool previewed stays as the view's edits: the view keeps showing it.
+    const QImage pending = m_tool->pendingImage(*this);
     m_tool.reset();
-    updateCursor();
-    update();
+    if (!pending.isNull())
+        setEditedImage(pending);
+    setMouseTracking(false);
+    // A preview the tool showed goes with it.
+    const QSize shown = shownPicture().fullSize();
+    if (!shown.isEmpty() && shown != m_zoom.pictureSize())
+        m_zoom.setPictureSize(shown);
+    zoomChanged();
 }
 
 bool FolivueView::handleKey(QKeyEvent* e) {
@@ -287,7 +331,8 @@ void FolivueView::paintView(QPainter& p) {
     p.fillRect(rect(), kBackground);
     const Picture& pic = shownPicture();
     const QRectF visible = m_zoom.visiblePicture();
-    if (!pic.isNull() && !visible.isEmpty()) {
+    const bool toolPainted = m_tool && !pic.isNull() && m_tool->paintPicture(*this, p);
+    if (!toolPainted && !pic.isNull() && !visible.isEmpty()) {
         const QImage& img = pic.levelFor(m_zoom.scale() * devicePixelRatioF(), nullptr);
         const double sx = static_cast<double>(img.width()) / pic.fullSize().width();
         const double sy = static_cast<double>(img.height()) / pic.fullSize().height();
@@ -341,7 +386,8 @@ void FolivueView::mousePressEvent(QMouseEvent* e) {
     }
     if (m_tool && m_tool->mousePress(*this, e))
         return;
-    if (e->button() == Qt::LeftButton) {
+    // The middle button pans whatever the tool: a crop frame or dots can cover the whole view.
+    if (e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) {
         m_dragging = true;
         m_lastDrag = e->position();
         updateCursor();
@@ -363,7 +409,7 @@ void FolivueView::mouseMoveEvent(QMouseEvent* e) {
 void FolivueView::mouseReleaseEvent(QMouseEvent* e) {
     if (m_tool && m_tool->mouseRelease(*this, e))
         return;
-    if (e->button() == Qt::LeftButton && m_dragging) {
+    if ((e->button() == Qt::LeftButton || e->button() == Qt::MiddleButton) && m_dragging) {
         m_dragging = false;
         updateCursor();
     }

@@ -12,7 +12,8 @@
 // saved). A file that cannot be shown leaves the view empty and its reason in the library's log.
 //
 // What the mouse does, posted to the parent window with the view's index in wParam:
-//   left button pressed         WM_ImgPreview_SelView (then dragging pans the picture)
+//   left button pressed         WM_ImgPreview_SelView (then dragging pans the picture; the
+//                               middle button pans too, also while a tool takes the left)
 //   right button pressed        WM_ImgPreview_SelFrame
 //   left button double-clicked  WM_ImgPreview_SwitchPageView
 //   back / forward button       WM_ImgPreview_PrevImage / WM_ImgPreview_NextImage
@@ -53,13 +54,17 @@ public:
     void actualSizeShow();
     void zoomIn();
     void zoomOut();
+    // A scale (view pixels per picture pixel) about the view's centre.
+    void zoomTo(double scale);
     // Back to the file: edits and previews dropped; showSource also fits the picture again.
     void showSource();
     void backToSource();
 
-    // The picture with its edits at full resolution and with the file's resolution; null when
-    // the view shows nothing.
+    // The picture with its edits (and the edit tool's pending result) at full resolution and
+    // with the file's resolution; null when the view shows nothing.
     QImage currentImage();
+    // The same without the tool's pending result: what the tool works on.
+    QImage baseImage();
     // Writes currentImage() to path by its extension, with its resolution: 1 written, 0 the
     // file could not be written, 2 no picture to write.
     int saveAs(const QString& path);
@@ -73,10 +78,16 @@ public:
     EditMode editMode() const { return m_tool ? m_tool->mode() : EditMode::None; }
     EditTool* tool() const { return m_tool.get(); }
     void setTool(std::unique_ptr<EditTool> tool);
+    // Leaves the edit mode; a result the tool only previewed becomes the view's edits.
     void exitTool();
 
     // Keys from the application's filter for the selected view; true when used.
     bool handleKey(QKeyEvent* e);
+
+    // The size the zoom shows (a tool's preview may be larger than the picture: a rotation
+    // grows the canvas). A fitted view stays fitted; otherwise the scale is kept and the
+    // canvas stays centred on the same point.
+    void setShownSize(QSize size);
 
     // State for the host, tests and benchmarks.
     const ViewZoom& zoom() const { return m_zoom; }
@@ -88,6 +99,8 @@ public:
     // The wheel or a drag moved the picture a moment ago: paints are quick and plain until the
     // mouse rests, then the picture is painted smoothly again.
     bool isInteracting() const { return m_settle.isActive(); }
+    // Something moved the picture or a tool's drawing: quick paints until the mouse rests.
+    void interacted();
     // Paints the view into p as its paint event does (benchmarks time it).
     void paintView(QPainter& p);
 
@@ -113,7 +126,6 @@ private:
     void ensureDetail();
     void zoomChanged();
     void updateCursor();
-    void interacted();
 
     int m_index;
     int m_handle;

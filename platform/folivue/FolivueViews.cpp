@@ -5,6 +5,7 @@
 #include "platform/folivue/ViewState.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
@@ -104,6 +105,21 @@ int Folivue_Init(QWidget* parent, int x, int y, int w, int h, int index) {
     auto& r = fs::folivue::registry();
     if (!r.loader)
         r.loader = std::make_unique<fs::folivue::PictureLoader>();
+    static const bool listening = [] {
+        // Dots set on another thread (the automatic placement) show at once.
+        fs::folivue::setCurveDotsListener([](int view) {
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [view] {
+                        if (FolivueView* v = viewOf(view))
+                            v->update();
+                    },
+                    Qt::QueuedConnection);
+        });
+        return true;
+    }();
+    Q_UNUSED(listening);
     const int handle = r.next++;
     auto* view = new FolivueView(parent, index, handle, *r.loader);  // owned by parent
     view->setGeometry(x, y, w, h);
@@ -136,6 +152,9 @@ void Folivue_SetImage(int h, QString path) {
     FolivueView* v = viewOf(h);
     if (!v)
         return;
+    // The curve dots belong to the picture they were placed on.
+    if (fs::folivue::viewImagePath(h) != path)
+        fs::folivue::setViewCurveDots(h, {});
     fs::folivue::setViewImagePath(h, path);
     v->setImage(path);
 }
@@ -173,6 +192,7 @@ QImage Folivue_GetCurBitmap(int h) {
 
 bool Folivue_IsRotating(int h) { return inMode(h, EditMode::Rotate); }
 bool Folivue_IsCroping(int h) { return inMode(h, EditMode::Crop); }
+// The hand of the curve mode is not dot editing.
 bool Folivue_IsCurving(int h) { return inMode(h, EditMode::Curve); }
 bool Folivue_IsAnnotating(int h) { return inMode(h, EditMode::Annotate); }
 bool Folivue_IsAIFilling(int h) { return inMode(h, EditMode::AIFill); }

@@ -22,6 +22,11 @@ std::map<int, State>& states() {
     return s;
 }
 
+std::function<void(int)>& listener() {
+    static std::function<void(int)> l;
+    return l;
+}
+
 }  // namespace
 
 void setViewImagePath(int view, const QString& path) {
@@ -36,8 +41,19 @@ QString viewImagePath(int view) {
 }
 
 void setViewCurveDots(int view, const CurveDots& dots) {
+    std::function<void(int)> tell;
+    {
+        std::lock_guard g(lock());
+        states()[view].dots = dots;
+        tell = listener();
+    }
+    if (tell)
+        tell(view);
+}
+
+void setCurveDotsListener(std::function<void(int view)> l) {
     std::lock_guard g(lock());
-    states()[view].dots = dots;
+    listener() = std::move(l);
 }
 
 CurveDots viewCurveDots(int view) {

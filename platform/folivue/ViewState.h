@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace fs::folivue {
 
 void setViewImagePath(int view, const QString& path);
@@ -15,6 +17,9 @@ QString viewImagePath(int view);
 
 void setViewCurveDots(int view, const CurveDots& dots);
 CurveDots viewCurveDots(int view);
+// Called with the view after its dots were set, on the thread that set them (the views
+// repaint).
+void setCurveDotsListener(std::function<void(int view)> listener);
 
 // Forgets everything about the view (when it is destroyed).
 void clearViewState(int view);

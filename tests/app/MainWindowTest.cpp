@@ -338,10 +338,10 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, true},
         {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
         {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, false},
-        {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, false},
-        {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, false},
+        {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, true},
+        {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, true},
+        {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, true},
         {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
-        {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, false},
     };
     for (const Button& b : buttons) {
         EXPECT_EQ(CVorlenDlg::HasCommand(b.id), b.built) << b.name;

@@ -1,6 +1,6 @@
 // The crop-frame tracker: points, hit codes, handle drags, grips and bounds.
 
-#include "ui/CropTracker.h"
+#include "platform/CropTracker.h"
 
 #include <QImage>
 #include <QPainter>

@@ -28,6 +28,11 @@
 //   --camera-zoom N     N zoom steps into the live picture
 //   --help-menu         the help menu, open at the pointer
 //   --about, --feedback the about box or the feedback form, open
+//   --edit TOOL         an edit tool on the page (with --book --browse): "strip" the assist
+//                       strip over the left page, "rotate" its rotate bar with the page turned
+//                       by 7 degrees, "crop" its crop bar with the frame, "curve" assisted
+//                       processing with the curve bar and the automatic dots on the spread
+//   --shot FILE         the window grabbed into FILE (PNG) once it has settled, then closed
 
 #include <QApplication>
 #include <QCursor>
@@ -261,10 +266,33 @@ int main(int argc, char* argv[]) {
                 QCoreApplication::sendEvent(&box, &press);
             });
         }
-        // The zoom once the pictures are there and the window has its size.
-        QTimer::singleShot(1500, &dlg, [&dlg, zoom] {
+        // The zoom and the edit tool once the pictures are there and the window has its size.
+        const QString edit = argValue(args, QStringLiteral("--edit"));
+        const QString shot = argValue(args, QStringLiteral("--shot"));
+        QTimer::singleShot(1500, &dlg, [&dlg, zoom, edit, shot] {
+            if (!shot.isEmpty()) {
+                QTimer::singleShot(3000, &dlg, [&dlg, shot] {
+                    dlg.grab().save(shot);
+                    dlg.OnClose();
+                });
+            }
             for (int i = 0; i < zoom; ++i)
                 dlg.OnCommand(CVorlenDlg::IDC_ZOOMIN);
+            CDlg_ImgPreview& preview = dlg.m_dlgImgPreview;
+            if (edit == QLatin1String("curve")) {
+                dlg.OnCommand(CVorlenDlg::IDC_ASSIST);
+                return;
+            }
+            if (edit.isEmpty())
+                return;
+            preview.ShowAssistToolbar(true);
+            if (edit == QLatin1String("rotate")) {
+                preview.m_dlgAssist.OnBnClickedRotate();
+                preview.m_dlgRotate.m_editStep.setText(QStringLiteral("7"));
+                preview.m_dlgRotate.OnBnClickedRight();
+            } else if (edit == QLatin1String("crop")) {
+                preview.m_dlgAssist.OnBnClickedCrop();
+            }
         });
     });
     dlg.DoModal();

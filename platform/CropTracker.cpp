@@ -1,4 +1,4 @@
-#include "ui/CropTracker.h"
+#include "platform/CropTracker.h"
 
 #include <QPainter>
 #include <QPen>

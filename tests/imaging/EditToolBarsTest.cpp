@@ -1,0 +1,367 @@
+// The page view's edit tool bars in the real main window: the assist strip opening each tool and
+// recording it, the rotate bar's angle steps, the save question and the shared cancel, the crop
+// bar cutting and saving the page, and the curve bar's tools.
+
+#include "imaging/Dlg_Assist.h"
+#include "imaging/Dlg_ImgOperator_AlphaBK.h"
+#include "imaging/Dlg_RotateCrop.h"
+#include "imaging/PageTypes.h"
+#include "platform/folivue/CropTool.h"
+#include "platform/folivue/CurveTool.h"
+#include "platform/folivue/FolivueEdit.h"
+#include "platform/folivue/RotateTool.h"
+#include "platform/folivue/ViewState.h"
+#include "tests/imaging/PreviewFixture.h"
+
+#include <QCryptographicHash>
+#include <QImageReader>
+#include <QLineEdit>
+
+namespace {
+
+using fs::folivue::FolivueView;
+using fs::test::Book;
+using fs::test::ImgPreviewTest;
+using fs::test::waitUntil;
+
+class EditToolBarsTest : public ImgPreviewTest {
+protected:
+    // The book's first page, a spread, with the left view selected and the assist strip shown.
+    void startOnLeftPage() {
+        book.add(Book::Spread, QStringLiteral("p1"));
+        start();
+        clickView(kImgViewLeft);
+        ASSERT_EQ(preview().GetSelView(), kImgViewLeft);
+        preview().ShowAssistToolbar(true);
+        ASSERT_TRUE(strip().isVisible());
+    }
+    CDlg_Assist& strip() { return preview().m_dlgAssist; }
+    CDlg_Rotate& rotateBar() { return preview().m_dlgRotate; }
+    CDlg_Crop& cropBar() { return preview().m_dlgCrop; }
+    CDlg_ImgOperator_AlphaBK& curveBar() { return preview().m_dlgCurve; }
+    int handle(int index) { return preview().GetViewHandle(index); }
+    static void click(QWidget& button) {
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
+        QCoreApplication::processEvents();
+    }
+    static QByteArray digest(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
+    double rotation(int index) {
+        auto* tool = dynamic_cast<fs::folivue::RotateTool*>(view(index).tool());
+        return tool ? tool->angle() : std::nan("");
+    }
+};
+
+TEST_F(EditToolBarsTest, TheStripOpensEachToolAndItsCancelComesBackToTheStrip) {
+    startOnLeftPage();
+    // On a page (not the whole view) the strip has no curve button.
+    EXPECT_FALSE(strip().m_btnCurve.isVisibleTo(&strip()));
+    struct Tool {
+        const char* name;
+        FButton& button;
+        CEditToolBar& bar;
+        bool (*inMode)(int);
+        FButton& cancel;
+    };
+    const Tool tools[] = {
+        {"crop", strip().m_btnCrop, cropBar(), Folivue_IsCroping, cropBar().m_btnCancel},
+        {"rotate", strip().m_btnRotate, rotateBar(), Folivue_IsRotating, rotateBar().m_btnCancel},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.name);
+        dlg->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
+        click(t.button);
+        EXPECT_FALSE(strip().isVisible());
+        EXPECT_FALSE(dlg->m_dlgBatchProcess.isVisible());
+        EXPECT_TRUE(t.bar.isVisible());
+        EXPECT_TRUE(t.inMode(handle(kImgViewLeft)));
+        EXPECT_EQ(strip().m_bToolActive, 1);
+        // The bar sits over the selected view, 2 pixels above the page view's bottom.
+        const fs::WinRect r = preview().GetCurViewRect();
+        EXPECT_NEAR(t.bar.geometry().center().x(), (r.left + r.right) / 2, 2);
+        EXPECT_EQ(t.bar.geometry().bottom() + 1, preview().height() - 2);
+
+        // Nothing was edited: cancel asks nothing.
+        asked.clear();
+        click(t.cancel);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_FALSE(t.bar.isVisible());
+        EXPECT_FALSE(t.inMode(handle(kImgViewLeft)));
+        EXPECT_TRUE(strip().isVisible());
+        EXPECT_TRUE(dlg->m_dlgBatchProcess.isVisible());
+        EXPECT_EQ(strip().m_bToolActive, 0);
+        EXPECT_EQ(dlg->m_bEditToolsShown, 1);
+    }
+    // The tools that are not there yet are shown disabled and do nothing.
+    for (FButton* b : {&strip().m_btnAIFill, &strip().m_btnPen, &strip().m_btnSCS,
+                       &strip().m_btnWaterMark, &strip().m_btnFillHole}) {
+        EXPECT_FALSE(b->isEnabled());
+        click(*b);
+        EXPECT_TRUE(strip().isVisible());
+        EXPECT_EQ(strip().m_bToolActive, 0);
+    }
+    // The strip's own cancel closes it.
+    click(strip().m_btnCancel);
+    EXPECT_FALSE(strip().isVisible());
+    EXPECT_EQ(dlg->m_bEditToolsShown, 0);
+}
+
+TEST_F(EditToolBarsTest, TheRotateBarGivesTheViewTheTotalOfItsSteps) {
+    startOnLeftPage();
+    click(strip().m_btnRotate);
+    ASSERT_TRUE(Folivue_IsRotating(handle(kImgViewLeft)));
+    const auto press = [&](const char* step, QPushButton& arrow) {
+        rotateBar().m_editStep.setText(QString::fromLatin1(step));
+        click(arrow);
+        return rotation(kImgViewLeft);
+    };
+    // Save and reset start disabled after a reset.
+    click(rotateBar().m_btnReset);
+    EXPECT_FALSE(rotateBar().m_btnSave.isEnabled());
+    EXPECT_EQ(press("1", rotateBar().m_btnRight), 1.0);
+    EXPECT_TRUE(rotateBar().m_btnSave.isEnabled());
+    EXPECT_TRUE(rotateBar().m_btnReset.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
+    EXPECT_EQ(press("1", rotateBar().m_btnRight), 2.0);
+    EXPECT_EQ(press("1", rotateBar().m_btnLeft), 1.0);
+    // Reset: the file again, and the steps count from 0.
+    click(rotateBar().m_btnReset);
+    EXPECT_EQ(rotateBar().m_fAngle, 0.0f);
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 0);
+    EXPECT_FALSE(view(kImgViewLeft).hasEdits());
+    EXPECT_EQ(press("15", rotateBar().m_btnLeft), -15.0);
+    click(rotateBar().m_btnReset);
+    EXPECT_EQ(press("1", rotateBar().m_btnRight), 1.0);
+    // A step that is no number rotates to the same total, and save and reset are enabled.
+    click(rotateBar().m_btnReset);
+    EXPECT_EQ(press("", rotateBar().m_btnRight), 0.0);
+    EXPECT_TRUE(rotateBar().m_btnSave.isEnabled());
+}
+
+TEST_F(EditToolBarsTest, RotateThenCancelWithoutSavingLeavesTheFileAsItWas) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QByteArray before = digest(left);
+    ASSERT_FALSE(before.isEmpty());
+    click(strip().m_btnRotate);
+    rotateBar().m_editStep.setText(QStringLiteral("7"));
+    click(rotateBar().m_btnRight);
+    ASSERT_TRUE(view(kImgViewLeft).hasEdits() || !view(kImgViewLeft).currentImage().isNull());
+    // Save answered with Cancel: nothing happens, save and reset stay enabled.
+    answer = fs::IDCANCEL;
+    asked.clear();
+    click(rotateBar().m_btnSave);
+    ASSERT_EQ(asked.size(), 1u);
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    EXPECT_EQ(asked[0].title, t.m_strMessageBox_Tooltip);
+    EXPECT_TRUE(asked[0].text.startsWith(t.m_strMessageBox_ImageSave));
+    EXPECT_TRUE(asked[0].showCancel);
+    EXPECT_TRUE(rotateBar().m_btnSave.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
+    // Cancel asks once for the edited view; Cancel again drops the edits.
+    asked.clear();
+    click(rotateBar().m_btnCancel);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, t.m_strMessageBox_ProcessedSave_Tooltip);
+    settle();
+    EXPECT_FALSE(view(kImgViewLeft).hasEdits());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 0);
+    EXPECT_EQ(digest(left), before);
+    EXPECT_TRUE(strip().isVisible());
+}
+
+TEST_F(EditToolBarsTest, ASavedRotationIsTurnedOnceAndTheNextStepStartsFromTheSavedPage) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QSize page = QImageReader(left).size();  // 1200 x 1600
+    click(strip().m_btnRotate);
+    click(rotateBar().m_btnReset);
+    rotateBar().m_editStep.setText(QStringLiteral("90"));
+    click(rotateBar().m_btnRight);
+    answer = fs::IDOK;
+    asked.clear();
+    click(rotateBar().m_btnSave);
+    settle();
+    // The question, then the success note.
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, dlg->m_config.m_texts.m_strMessageBox_SaveSuccess);
+    EXPECT_FALSE(asked[1].showCancel);
+    EXPECT_EQ(QImageReader(left).size(), page.transposed());
+    EXPECT_FALSE(rotateBar().m_btnSave.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 0);
+    // The file holds the quarter turn: a further step of 90 turns it once more, to upside down,
+    // not by the 180 degrees since the last reset.
+    click(rotateBar().m_btnRight);
+    EXPECT_EQ(rotation(kImgViewLeft), 90.0);
+    EXPECT_EQ(view(kImgViewLeft).currentImage().size(), page);
+}
+
+TEST_F(EditToolBarsTest, TheCropBarCutsThePageToItsFrameAndSavesIt) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    click(strip().m_btnCrop);
+    auto* tool = dynamic_cast<fs::folivue::CropTool*>(view(kImgViewLeft).tool());
+    ASSERT_NE(tool, nullptr);
+    const QRect frame = tool->frame();
+    ASSERT_FALSE(frame.isEmpty());
+    click(cropBar().m_btnCrop);
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
+    EXPECT_TRUE(cropBar().m_btnSave.isEnabled());
+    EXPECT_EQ(view(kImgViewLeft).currentImage().size(), frame.size());
+    answer = fs::IDOK;
+    click(cropBar().m_btnSave);
+    settle();
+    EXPECT_EQ(QImageReader(left).size(), frame.size());
+    EXPECT_FALSE(cropBar().m_btnSave.isEnabled());
+    EXPECT_FALSE(cropBar().m_btnReset.isEnabled());
+    // Cropped again and left with the bar's cancel: the one edited view is asked about.
+    click(cropBar().m_btnCrop);
+    asked.clear();
+    answer = fs::IDCANCEL;
+    click(cropBar().m_btnCancel);
+    EXPECT_EQ(asked.size(), 1u);
+    settle();
+    EXPECT_EQ(QImageReader(left).size(), frame.size());
+    EXPECT_TRUE(strip().isVisible());
+    EXPECT_EQ(strip().m_bToolActive, 0);
+}
+
+TEST_F(EditToolBarsTest, TheCurveBarKeepsOneToolChosenAndFollowsThePage) {
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    preview().SetViewsShown(true, true, true);
+    settle();
+    clickView(kImgViewWhole);
+    preview().ShowAssistToolbar(true);
+    ASSERT_TRUE(strip().m_btnCurve.isVisibleTo(&strip()));
+    const int whole = handle(kImgViewWhole);
+    dlg->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
+    // The curve button: the bar with the automatic dots run and the hand chosen. The plain test
+    // page has no page edges: the failure is told.
+    asked.clear();
+    click(strip().m_btnCurve);
+    EXPECT_TRUE(curveBar().isVisible());
+    EXPECT_FALSE(strip().isVisible());
+    EXPECT_EQ(strip().m_bToolActive, 0);
+    EXPECT_TRUE(dlg->m_dlgBatchProcess.isVisible());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].text, dlg->m_config.m_texts.m_strMessageBox_FailToAutoGenCurveDot);
+    EXPECT_EQ(view(kImgViewWhole).editMode(), fs::folivue::EditMode::CurveHand);
+    EXPECT_EQ(curveBar().m_bHandActive, 1);
+
+    const auto checked = [&] {
+        std::vector<bool> v;
+        for (FRadioButton* b : {&curveBar().m_btnAddDot, &curveBar().m_btnDelDot,
+                                &curveBar().m_btnMoveDot, &curveBar().m_btnHand})
+            v.push_back(b->GetCheck());
+        return v;
+    };
+    const auto action = [&] {
+        auto* tool = dynamic_cast<fs::folivue::CurveTool*>(view(kImgViewWhole).tool());
+        return tool ? static_cast<int>(tool->action()) : -1;
+    };
+    using fs::folivue::CurveAction;
+    struct Step {
+        const char* name;
+        QWidget& button;
+        std::vector<bool> checked;  // add, remove, move, hand
+        int action;
+        int handActive;
+        bool flatEnabled;
+    };
+    const Step steps[] = {
+        {"add", curveBar().m_btnAddDot, {true, false, false, false}, int(CurveAction::Add), 0, true},
+        {"remove", curveBar().m_btnDelDot, {false, true, false, false}, int(CurveAction::Remove), 0, true},
+        {"move", curveBar().m_btnMoveDot, {false, false, true, false}, int(CurveAction::Move), 0, true},
+        {"hand", curveBar().m_btnHand, {false, false, false, true}, int(CurveAction::Hand), 1, true},
+        {"delete all", curveBar().m_btnDelAll, {false, false, false, true}, int(CurveAction::Hand), 1, false},
+        {"add again", curveBar().m_btnAddDot, {true, false, false, false}, int(CurveAction::Add), 0, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        if (std::string(s.name) == "delete all") {
+            fs::folivue::CurveDots dots;
+            dots.pages.resize(1);
+            dots.pages[0].top = {{100, 100}, {600, 120}};
+            fs::folivue::setViewCurveDots(whole, dots);
+        }
+        click(s.button);
+        EXPECT_EQ(checked(), s.checked);
+        EXPECT_EQ(action(), s.action);
+        EXPECT_EQ(curveBar().m_bHandActive, s.handActive);
+        EXPECT_EQ(curveBar().m_btnFlat.isEnabled(), s.flatEnabled);
+    }
+    EXPECT_EQ(fs::folivue::dotCount(fs::folivue::viewCurveDots(whole)), 0);
+
+    // The combo follows the page: a page kept as captured selects nothing, and then auto does
+    // nothing.
+    page.m_nScanPaperType = PaperType_KeepSrc;
+    curveBar().FillFlatModeCombo();
+    EXPECT_EQ(curveBar().m_comboFlatMode.count(), 2);
+    EXPECT_EQ(curveBar().m_comboFlatMode.currentIndex(), -1);
+    asked.clear();
+    click(curveBar().m_btnAutoCurve);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(page.m_nScanPaperType, PaperType_KeepSrc);
+    // Picking one page sets the page's types and runs the automatic dots at once.
+    curveBar().m_comboFlatMode.setCurrentIndex(1);
+    emit curveBar().m_comboFlatMode.activated(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.m_bPaperType, 0);
+    EXPECT_EQ(page.m_nScanPaperType, PaperType_Single);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].text, dlg->m_config.m_texts.m_strMessageBox_FailToAutoGenCurveDot);
+    EXPECT_TRUE(curveBar().m_btnHand.GetCheck());
+
+    // Cancel ends assisted processing: the browse view again.
+    click(curveBar().m_btnCancel);
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Browse);
+}
+
+TEST_F(EditToolBarsTest, TheFlatButtonFlattensAlongTheDotsIntoThePagesFiles) {
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    page.m_bSeal = 0;
+    start();
+    preview().SetViewsShown(true, true, true);
+    settle();
+    clickView(kImgViewWhole);
+    preview().ShowAssistToolbar(true);
+    click(strip().m_btnCurve);
+    ASSERT_TRUE(curveBar().isVisible());
+    // Dots on the four edges of the spread's two pages (the 2400 x 1600 picture).
+    fs::folivue::CurveDots dots;
+    dots.pages.resize(2);
+    dots.pages[0].top = {{100, 100}, {600, 110}, {1180, 130}};
+    dots.pages[0].bottom = {{100, 1500}, {600, 1490}, {1180, 1470}};
+    dots.pages[1].top = {{1220, 130}, {1800, 110}, {2300, 100}};
+    dots.pages[1].bottom = {{1220, 1470}, {1800, 1490}, {2300, 1500}};
+    fs::folivue::setViewCurveDots(handle(kImgViewWhole), dots);
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QString right = book.half(QStringLiteral("p1"), false);
+    const QSize before = QImageReader(left).size();
+    curveBar().m_comboFlatMode.setCurrentIndex(0);
+    click(curveBar().m_btnFlat);
+    settle();
+    // New pages in the processed files, copies beside the source, thumbnails, and the views
+    // show them; the bar ends with the hand chosen and flat enabled again.
+    for (const QString& out : {left, right}) {
+        SCOPED_TRACE(out.toStdString());
+        const QFileInfo info(out);
+        EXPECT_TRUE(info.isFile());
+        EXPECT_TRUE(QFileInfo::exists(info.path() + QStringLiteral("/KVThumbnail/") + info.fileName()));
+        const QString beside = book.folder() + QStringLiteral("Source/") + info.fileName();
+        EXPECT_EQ(digest(beside), digest(out));
+    }
+    EXPECT_NE(QImageReader(left).size(), before);
+    EXPECT_EQ(view(kImgViewLeft).imagePath(), left);
+    EXPECT_EQ(view(kImgViewRight).imagePath(), right);
+    EXPECT_EQ(page.m_bPaperType, 1);
+    EXPECT_TRUE(curveBar().m_btnHand.GetCheck());
+    EXPECT_TRUE(curveBar().m_btnFlat.isEnabled());
+}
+
+}  // namespace
