@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "imaging/PageOperations.h"
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
@@ -50,6 +51,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.ExportNodes = {};
     services.ExportPartDialog = {};
     services.Log = {};
+    fs::UnwirePageOperations(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
 }
@@ -340,6 +342,7 @@ void CVorlenDlg::LoadConfig() {
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
+    fs::WirePageOperations(services, *this);
 }
 
 void CVorlenDlg::StopWorkers() {

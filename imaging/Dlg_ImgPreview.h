@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+class CPageItem;
+
 class CDlg_ImgPreview : public fs::ChildPanel {
 public:
     static constexpr int IDD = 138;
@@ -92,6 +94,11 @@ public:
     void PlaceCropToolbar() {}
     void PlaceAssistToolbar() {}
     void PlaceAIFillToolbar() {}
+
+    // Turns or mirrors a page's processed halves and thumbnails (RotateOp) and shows it again
+    // when it is the current page; false, the user told, when the page kept its files
+    // (PageOperations.cpp).
+    bool RotatePage(CPageItem* item, int op);
 
     // The library's messages.
     qintptr OnSelView(int nView);

@@ -15,3 +15,27 @@ enum PaperType : int {
     PaperType_Single = 1,   // one page
     PaperType_KeepSrc = 2,  // left as captured
 };
+
+// The colour modes of a page (a page's stored colour mode, the argument of a conversion).
+enum ImgColorMode : int {
+    kColorModeColor = 0,
+    kColorModeGray = 1,
+    kColorModeRemoveBG = 2,
+    kColorModeBW = 3,
+    kColorModeWhitePaperSeal = 4,
+};
+
+// Turning or mirroring a page.
+enum RotateOp : int {
+    kRotateLeft90 = 1,    // a quarter turn counter-clockwise
+    kRotateRight90 = 2,   // a quarter turn clockwise
+    kFlipVertical = 3,    // upside down
+    kFlipHorizontal = 4,  // mirrored left to right
+    kRotate180 = 5,
+};
+
+// What happens to a page's margins.
+enum MarginOp : int {
+    kMarginSetWhite = 1,  // painted white
+    kMarginRemove = 2,    // cut off
+};
