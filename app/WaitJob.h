@@ -119,8 +119,9 @@ public:
     PageLoopResult RunCheckedPages(const std::vector<PageSnapshot>& pages,
                                    const std::function<bool(const PageSnapshot&)>& op,
                                    int nWorkers = 1);
-    // The threads the batch page jobs use; 0 for one per core.
-    int m_nPageWorkers = 0;
+    // The threads the batch page jobs use: one takes the pages strictly one after the other;
+    // 0 for one per core.
+    int m_nPageWorkers = 1;
 
     // Offers path to the user when the job's window handles it (WM_OpenResultFile); the question
     // is asked on the GUI thread before the window goes away. Post it before the job returns.

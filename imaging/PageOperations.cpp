@@ -72,7 +72,7 @@ int changeCurrentPageColorMode(CVorlenDlg& main, int mode) {
 
 }  // namespace
 
-void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
+void WirePageFileOperations(WaitJobServices& s, PageModelHooks hooks) {
     s.RotatePage = [](const PageSnapshot& p, int op) { return RotatePageFiles(pageFilesOf(p), op); };
     s.CropPageMargins = [](const PageSnapshot& p, int op, int l, int r, int t, int b) {
         return CropPageMarginFiles(pageFilesOf(p), op, l, r, t, b);
@@ -80,19 +80,26 @@ void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
     s.SaturationContrastSharpenPage = [](const PageSnapshot& p, int sa, int co, int sh) {
         return AdjustPageFiles(pageFilesOf(p), sa, co, sh);
     };
-    s.ChangePageColorMode = [&main](const PageSnapshot& p, int mode) {
+    s.ChangePageColorMode = [hooks = std::move(hooks)](const PageSnapshot& p, int mode) {
         if (p.nColorMode == mode)
             return true;
-        const PageOpSettings settings =
-            onGui([&main] { return pageOpSettingsFrom(main.m_config.m_settings); });
+        const PageOpSettings settings = hooks.Settings ? onGui(hooks.Settings) : PageOpSettings{};
         if (!ChangeColorModeFiles(pageFilesOf(p), mode, settings))
             return false;
-        onGui([&] {
-            if (CPageItem* item = selectedBookPage(main, p.nID))
-                item->m_nColorMode = mode;
-        });
+        if (hooks.SetPageColorMode)
+            onGui([&] { hooks.SetPageColorMode(p.nID, mode); });
         return true;
     };
+}
+
+void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
+    PageModelHooks hooks;
+    hooks.Settings = [&main] { return pageOpSettingsFrom(main.m_config.m_settings); };
+    hooks.SetPageColorMode = [&main](int id, int mode) {
+        if (CPageItem* item = selectedBookPage(main, id))
+            item->m_nColorMode = mode;
+    };
+    WirePageFileOperations(s, std::move(hooks));
     s.ChangeCurPageColorMode = [&main](int mode) { return changeCurrentPageColorMode(main, mode); };
 }
 
