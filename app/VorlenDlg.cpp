@@ -217,6 +217,7 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_SOURCEIMAGESIZE, &CVorlenDlg::OnBnClickedSourceImageSize},
         {IDC_ZOOMIN, &CVorlenDlg::OnBnClickedZoomIn},
         {IDC_ZOOMOUT, &CVorlenDlg::OnBnClickedZoomOut},
+        {IDC_PRINT, &CVorlenDlg::OnBnClickedPrint},
     };
     return handlers;
 }
@@ -294,6 +295,7 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgWaterMark.Create(this);
     m_dlgFillHole.Create(this);
     m_dlgBatchProcess.Create(this);
+    m_dlgBatchProcess.ApplyLanguage(m_config.m_texts);
     LayoutBatchProcessPanel();
     m_dlgCropParamSetting.Create(this);
     m_dlgAutoScanPage.Create(this);

@@ -174,6 +174,7 @@ public:
     void OnBnClickedSourceImageSize();
     void OnBnClickedZoomIn();
     void OnBnClickedZoomOut();
+    void OnBnClickedPrint();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
 

@@ -4,6 +4,7 @@
 #include "app/VorlenDlg.h"
 
 #include "imaging/PageTypes.h"
+#include "output/Dlg_Print.h"
 
 #include <QFileInfo>
 
@@ -53,6 +54,14 @@ void CVorlenDlg::OnBnClickedSourceImageSize() {
 void CVorlenDlg::OnBnClickedZoomIn() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomIn); }
 
 void CVorlenDlg::OnBnClickedZoomOut() { RunViewCommand(*this, &CDlg_ImgPreview::ZoomOut); }
+
+void CVorlenDlg::OnBnClickedPrint() {
+    if (!CheckCurImageFile())
+        return;
+    CDlg_Print dlg(m_config.m_texts);
+    dlg.m_strImagePath = m_dlgImgPreview.GetCurImagePath();
+    dlg.DoModal();
+}
 
 bool CVorlenDlg::SaveEditedImage() {
     const QImage image = m_dlgImgPreview.GetCurBitmap();

@@ -80,6 +80,8 @@ void WirePageFileOperations(WaitJobServices& s, PageModelHooks hooks) {
     s.SaturationContrastSharpenPage = [](const PageSnapshot& p, int sa, int co, int sh) {
         return AdjustPageFiles(pageFilesOf(p), sa, co, sh);
     };
+    // The refresh only names the page's files; nothing is written.
+    s.TouchPageFiles = [](const PageSnapshot& p) { return !pageFilesOf(p).left.isEmpty(); };
     s.ChangePageColorMode = [hooks = std::move(hooks)](const PageSnapshot& p, int mode) {
         if (p.nColorMode == mode)
             return true;
@@ -107,6 +109,7 @@ void UnwirePageOperations(WaitJobServices& s) {
     s.RotatePage = {};
     s.CropPageMargins = {};
     s.SaturationContrastSharpenPage = {};
+    s.TouchPageFiles = {};
     s.ChangePageColorMode = {};
     s.ChangeCurPageColorMode = {};
 }

@@ -336,7 +336,7 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, false},
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, false},
         {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
-        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, false},
+        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, true},
         {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, false},
         {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, false},
         {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},

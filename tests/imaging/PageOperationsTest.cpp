@@ -609,6 +609,17 @@ TEST_F(BatchTest, BatchModesWorkOnTheCheckedPagesOnly) {
     EXPECT_EQ(crop.m_outcome, JobOutcome::Success);
     EXPECT_EQ(load(fs::pageFilesOf(book.pages[2]).left).img.size(), cv::Size(92 - 8, 60 - 6));
     EXPECT_EQ(load(unchecked.left).img.size(), cv::Size(91, 60));
+
+    // The refresh visits the checked pages and writes nothing.
+    const QByteArray croppedBefore = bytesOf(fs::pageFilesOf(book.pages[2]).left);
+    CWaitJob refresh;
+    refresh.m_pServices = &services;
+    refresh.m_texts = jobTexts();
+    refresh.m_nWaittingMode = WMode_BatchRefresh;
+    refresh.ProcessWaittingModeJob();
+    EXPECT_EQ(refresh.m_outcome, JobOutcome::Success);
+    EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("3/3"));
+    EXPECT_EQ(bytesOf(fs::pageFilesOf(book.pages[2]).left), croppedBefore);
 }
 
 }  // namespace
