@@ -133,72 +133,64 @@ void CDlg_BatchProcess::RunBatchJob(const std::function<void(CDlg_Waitting&)>& s
     main->m_dlgFileList.RedrawList();
 }
 
-void CDlg_BatchProcess::OnBnClickedColorMode() {
+template <class Dlg>
+std::unique_ptr<Dlg> CDlg_BatchProcess::AskParameters() {
     const CVorlenDlg* main = fs::mainWnd();
     if (!main || !CheckItemsForProcess())
-        return;
-    CDlg_BatchProcess_ClrMode dlg(main->m_config.m_texts);
-    if (dlg.DoModal() != fs::IDOK)
-        return;
-    const int mode = dlg.m_nClrMode;
-    RunBatchJob(
-        [mode](CDlg_Waitting& w) {
-            w.m_nWaittingMode = WMode_BatchColorMode;
-            w.m_nJobParam = mode;
-        },
-        mode);
+        return nullptr;
+    auto dlg = std::make_unique<Dlg>(main->m_config.m_texts);
+    if (dlg->DoModal() != fs::IDOK)
+        return nullptr;
+    return dlg;
+}
+
+void CDlg_BatchProcess::OnBnClickedColorMode() {
+    if (const auto dlg = AskParameters<CDlg_BatchProcess_ClrMode>()) {
+        const int mode = dlg->m_nClrMode;
+        RunBatchJob(
+            [mode](CDlg_Waitting& w) {
+                w.m_nWaittingMode = WMode_BatchColorMode;
+                w.m_nJobParam = mode;
+            },
+            mode);
+    }
 }
 
 void CDlg_BatchProcess::OnBnClickedRotate() {
-    const CVorlenDlg* main = fs::mainWnd();
-    if (!main || !CheckItemsForProcess())
-        return;
-    CDlg_BatchProcess_Rotate dlg(main->m_config.m_texts);
-    if (dlg.DoModal() != fs::IDOK)
-        return;
-    const int op = dlg.m_nRotateOp;
-    RunBatchJob(
-        [op](CDlg_Waitting& w) {
-            w.m_nWaittingMode = WMode_BatchRotate;
-            w.m_nRotateOp = op;
-        },
-        -1);
+    if (const auto dlg = AskParameters<CDlg_BatchProcess_Rotate>()) {
+        RunBatchJob(
+            [op = dlg->m_nRotateOp](CDlg_Waitting& w) {
+                w.m_nWaittingMode = WMode_BatchRotate;
+                w.m_nRotateOp = op;
+            },
+            -1);
+    }
 }
 
 void CDlg_BatchProcess::OnBnClickedCrop() {
-    const CVorlenDlg* main = fs::mainWnd();
-    if (!main || !CheckItemsForProcess())
-        return;
-    CDlg_BatchProcess_Crop dlg(main->m_config.m_texts);
-    if (dlg.DoModal() != fs::IDOK)
-        return;
-    const fs::WinRect margins{dlg.m_nLeft, dlg.m_nTop, dlg.m_nRight, dlg.m_nBottom};
-    const int op = dlg.m_nMarginOp;
-    RunBatchJob(
-        [margins, op](CDlg_Waitting& w) {
-            w.m_nWaittingMode = WMode_BatchCrop;
-            w.m_rcMargins = margins;
-            w.m_nMarginOp = op;
-        },
-        -1);
+    if (const auto dlg = AskParameters<CDlg_BatchProcess_Crop>()) {
+        const fs::WinRect margins{dlg->m_nLeft, dlg->m_nTop, dlg->m_nRight, dlg->m_nBottom};
+        RunBatchJob(
+            [margins, op = dlg->m_nMarginOp](CDlg_Waitting& w) {
+                w.m_nWaittingMode = WMode_BatchCrop;
+                w.m_rcMargins = margins;
+                w.m_nMarginOp = op;
+            },
+            -1);
+    }
 }
 
 void CDlg_BatchProcess::OnBnClickedBDQ() {
-    const CVorlenDlg* main = fs::mainWnd();
-    if (!main || !CheckItemsForProcess())
-        return;
-    CDlg_BatchProcess_BDQ dlg(main->m_config.m_texts);
-    if (dlg.DoModal() != fs::IDOK)
-        return;
-    const int s = dlg.m_nSaturation, c = dlg.m_nContrast, sh = dlg.m_nSharpen;
-    RunBatchJob(
-        [s, c, sh](CDlg_Waitting& w) {
-            w.m_nWaittingMode = WMode_BatchSCS;
-            w.m_nSaturation = s;
-            w.m_nContrast = c;
-            w.m_nSharpness = sh;
-        },
-        -1);
+    if (const auto dlg = AskParameters<CDlg_BatchProcess_BDQ>()) {
+        RunBatchJob(
+            [s = dlg->m_nSaturation, c = dlg->m_nContrast, sh = dlg->m_nSharpen](CDlg_Waitting& w) {
+                w.m_nWaittingMode = WMode_BatchSCS;
+                w.m_nSaturation = s;
+                w.m_nContrast = c;
+                w.m_nSharpness = sh;
+            },
+            -1);
+    }
 }
 
 QStringList CDlg_BatchProcess::CheckedPageHalves() const {

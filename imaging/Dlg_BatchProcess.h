@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class CLanguageTexts;
 class QPrinter;
@@ -50,6 +51,9 @@ private:
     void Layout();
     // True when a page of the current book is checked; else the operator is told.
     bool CheckItemsForProcess();
+    // The parameter dialog Dlg after OK when a page is checked; else nothing.
+    template <class Dlg>
+    std::unique_ptr<Dlg> AskParameters();
     // Runs a batch mode behind the wait dialog and shows the page that was current before.
     void RunBatchJob(const std::function<void(class CDlg_Waitting&)>& setUp, int colorMode);
     // The processed halves of the checked pages, left before right, page by page.

@@ -119,15 +119,28 @@ void CBatchParamDialog::placeRadios(std::array<FRadioButton*, 5>& radios,
     }
 }
 
+void CBatchParamDialog::createRadios(std::array<FRadioButton*, 5>& radios,
+                                     const std::function<void(int)>& onClick) {
+    placeRadios(radios, {});
+    for (int i = 0; i < 5; ++i)
+        connect(radios[static_cast<std::size_t>(i)], &FRadioButton::clicked, this,
+                [onClick, i] { onClick(i); });
+}
+
+bool CBatchParamDialog::checkOnly(std::array<FRadioButton*, 5>& radios, int index) {
+    if (index < 0 || index >= static_cast<int>(radios.size()))
+        return false;
+    for (int i = 0; i < static_cast<int>(radios.size()); ++i)
+        radios[static_cast<std::size_t>(i)]->SetCheck(i == index);
+    m_btnOK.setEnabled(true);
+    return true;
+}
+
 // ---- colour mode ----------------------------------------------------------------------------
 
 CDlg_BatchProcess_ClrMode::CDlg_BatchProcess_ClrMode(const CLanguageTexts& texts)
     : CBatchParamDialog(QSize(360, 290), texts, texts.m_strSetting_BatchProcess_ColorMode) {
-    std::array<QString, 5> none;
-    placeRadios(m_radMode, none);
-    for (int i = 0; i < 5; ++i)
-        connect(m_radMode[static_cast<std::size_t>(i)], &FRadioButton::clicked, this,
-                [this, i] { OnBnClickedRadio(i); });
+    createRadios(m_radMode, [this](int i) { OnBnClickedRadio(i); });
 }
 
 bool CDlg_BatchProcess_ClrMode::OnInitDialog() {
@@ -143,23 +156,15 @@ bool CDlg_BatchProcess_ClrMode::OnInitDialog() {
 void CDlg_BatchProcess_ClrMode::OnBnClickedRadio(int index) {
     static constexpr int kModes[] = {kColorModeColor, kColorModeGray, kColorModeBW,
                                      kColorModeRemoveBG, kColorModeWhitePaperSeal};
-    if (index < 0 || index > 4)
-        return;
-    for (int i = 0; i < 5; ++i)
-        m_radMode[static_cast<std::size_t>(i)]->SetCheck(i == index);
-    m_nClrMode = kModes[index];
-    m_btnOK.setEnabled(true);
+    if (checkOnly(m_radMode, index))
+        m_nClrMode = kModes[index];
 }
 
 // ---- turn or mirror -------------------------------------------------------------------------
 
 CDlg_BatchProcess_Rotate::CDlg_BatchProcess_Rotate(const CLanguageTexts& texts)
     : CBatchParamDialog(QSize(360, 290), texts, texts.m_strSetting_BatchProcess_Rotate) {
-    std::array<QString, 5> none;
-    placeRadios(m_radOp, none);
-    for (int i = 0; i < 5; ++i)
-        connect(m_radOp[static_cast<std::size_t>(i)], &FRadioButton::clicked, this,
-                [this, i] { OnBnClickedRadio(i); });
+    createRadios(m_radOp, [this](int i) { OnBnClickedRadio(i); });
 }
 
 bool CDlg_BatchProcess_Rotate::OnInitDialog() {
@@ -177,12 +182,8 @@ bool CDlg_BatchProcess_Rotate::OnInitDialog() {
 void CDlg_BatchProcess_Rotate::OnBnClickedRadio(int index) {
     static constexpr int kOps[] = {kRotateLeft90, kRotateRight90, kFlipVertical, kFlipHorizontal,
                                    kRotate180};
-    if (index < 0 || index > 4)
-        return;
-    for (int i = 0; i < 5; ++i)
-        m_radOp[static_cast<std::size_t>(i)]->SetCheck(i == index);
-    m_nRotateOp = kOps[index];
-    m_btnOK.setEnabled(true);
+    if (checkOnly(m_radOp, index))
+        m_nRotateOp = kOps[index];
 }
 
 // ---- margins --------------------------------------------------------------------------------

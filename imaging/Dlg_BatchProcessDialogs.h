@@ -18,6 +18,7 @@
 #include <QSpinBox>
 
 #include <array>
+#include <functional>
 
 // A margin edit: a number of 0..100 with up and down arrows. Any number can be typed; the
 // dialog brings a larger one back to 100 while typing goes on.
@@ -58,6 +59,10 @@ protected:
     void initLabel(FStatic& label, const QString& text, int points = 10, bool bold = false);
     // The five radios of the colour-mode and turn dialogs, one under the other.
     void placeRadios(std::array<FRadioButton*, 5>& radios, const std::array<QString, 5>& texts);
+    // Makes the five radios; a click calls onClick with the radio's index.
+    void createRadios(std::array<FRadioButton*, 5>& radios, const std::function<void(int)>& onClick);
+    // Checks radio `index` alone and enables OK; false (nothing changed) for no such radio.
+    bool checkOnly(std::array<FRadioButton*, 5>& radios, int index);
     virtual void OnOK() { done(fs::IDOK); }
 
     const CLanguageTexts& m_texts;
