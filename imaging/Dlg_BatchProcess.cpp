@@ -60,7 +60,8 @@ CDlg_BatchProcess::CDlg_BatchProcess() : ChildPanel(IDD, QSize(560, 30), QColor(
         QPrintDialog dlg(&printer, window());
         dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
         dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-        dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
+        // Printing into a PDF file stays offered: without a printer it is the only way.
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
         return dlg.exec() == QDialog::Accepted;
     };
 }
