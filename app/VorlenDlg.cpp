@@ -9,6 +9,7 @@
 #include "config/SingleInstance.h"
 #include "imaging/FlatServices.h"
 #include "library/PageListServices.h"
+#include "imaging/PageOperations.h"
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
@@ -54,6 +55,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.Log = {};
     fs::UnwireFlattening(services);
     fs::UnwirePageListServices(services);
+    fs::UnwirePageOperations(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
 }
@@ -233,6 +235,7 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_CURVE, &CVorlenDlg::OnBnClickedCurve},
         {IDC_ROTATEEX, &CVorlenDlg::OnBnClickedRotateEx},
         {IDC_CROP, &CVorlenDlg::OnBnClickedCrop},
+        {IDC_PRINT, &CVorlenDlg::OnBnClickedPrint},
     };
     return handlers;
 }
@@ -311,6 +314,7 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgWaterMark.Create(this);
     m_dlgFillHole.Create(this);
     m_dlgBatchProcess.Create(this);
+    m_dlgBatchProcess.ApplyLanguage(m_config.m_texts);
     LayoutBatchProcessPanel();
     m_dlgCropParamSetting.Create(this);
     m_dlgAutoScanPage.Create(this);
@@ -363,6 +367,7 @@ void CVorlenDlg::LoadConfig() {
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
     fs::WireFlattening(services, m_dlgImgPreview);
     UpdateJobCommands();
+    fs::WirePageOperations(services, *this);
 }
 
 void CVorlenDlg::UpdateJobCommands() { m_btnAutoFlat.SetDisabled(!IsAutoFlatAvailable()); }

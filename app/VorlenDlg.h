@@ -204,6 +204,7 @@ public:
     void OnBnClickedSourceImageSize();
     void OnBnClickedZoomIn();
     void OnBnClickedZoomOut();
+    void OnBnClickedPrint();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
     // The arrow keys step through the book (left and up back, right and down on); false for

@@ -11,6 +11,7 @@
 #include "imaging/PageTypes.h"
 #include "ui/MessageBox.h"
 #include "ui/SaveFileDialog.h"
+#include "output/Dlg_Print.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -133,6 +134,12 @@ void CVorlenDlg::OnBnClickedCorrectMode() {
         OnBnClickedAssist();
     else if (m_nViewMode == ViewMode_Assist)
         OnBnClickedAutoFlat();
+void CVorlenDlg::OnBnClickedPrint() {
+    if (!CheckCurImageFile())
+        return;
+    CDlg_Print dlg(m_config.m_texts);
+    dlg.m_strImagePath = m_dlgImgPreview.GetCurImagePath();
+    dlg.DoModal();
 }
 
 bool CVorlenDlg::SaveEditedImage() {

@@ -111,10 +111,17 @@ public:
     // The cancel button: sets m_bCancel, stops what the mode needs stopped, shows the exit text.
     void RequestCancel();
 
-    // Runs op on every checked page in page order, writing "k/n" after each; the cancel flag is
-    // read before each page, so a cancel stops before the next page.
+    // Runs op on every checked page, taken in page order by nWorkers threads (op must then be
+    // safe to run on several pages at once), writing "k/n" once the first k pages are done, so
+    // the count goes up in page order. The cancel flag is read before each page is taken: a
+    // cancel lets the pages in hand finish and takes no further page. Memory is that of the
+    // pages in hand.
     PageLoopResult RunCheckedPages(const std::vector<PageSnapshot>& pages,
-                                   const std::function<bool(const PageSnapshot&)>& op);
+                                   const std::function<bool(const PageSnapshot&)>& op,
+                                   int nWorkers = 1);
+    // The threads the batch page jobs use: one takes the pages strictly one after the other;
+    // 0 for one per core.
+    int m_nPageWorkers = 1;
 
     // Offers path to the user when the job's window handles it (WM_OpenResultFile); the question
     // is asked on the GUI thread before the window goes away. Post it before the job returns.

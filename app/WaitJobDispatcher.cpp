@@ -3,6 +3,8 @@
 #include "app/WaitJob.h"
 
 #include <algorithm>
+#include <mutex>
+#include <thread>
 
 #include "platform/OnGui.h"
 
@@ -197,25 +199,49 @@ JobOutcome CWaitJob::RunMode() {
 }
 
 PageLoopResult CWaitJob::RunCheckedPages(const std::vector<PageSnapshot>& pages,
-                                         const std::function<bool(const PageSnapshot&)>& op) {
-    PageLoopResult r;
+                                         const std::function<bool(const PageSnapshot&)>& op,
+                                         int nWorkers) {
+    std::vector<const PageSnapshot*> todo;
     for (const PageSnapshot& p : pages)
-        r.nChecked += p.bChecked ? 1 : 0;
-    int k = 1;
-    for (const PageSnapshot& p : pages) {
-        if (!p.bChecked)
-            continue;
-        if (m_bCancel.load()) {
-            r.bCancelled = true;
-            break;
+        if (p.bChecked)
+            todo.push_back(&p);
+    PageLoopResult r;
+    r.nChecked = static_cast<int>(todo.size());
+
+    std::mutex mutex;                         // guards r, state and shown
+    std::vector<char> state(todo.size(), 0);  // 1 once a page is done
+    std::size_t shown = 0;                    // pages done in order and counted in the text
+    std::atomic<std::size_t> next{0};
+    const auto work = [&]() {
+        for (;;) {
+            if (m_bCancel.load())
+                return;
+            const std::size_t i = next.fetch_add(1);
+            if (i >= todo.size())
+                return;
+            const bool ok = op(*todo[i]);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++(ok ? r.nDone : r.nFailed);
+            state[i] = 1;
+            const std::size_t before = shown;
+            while (shown < todo.size() && state[shown])
+                ++shown;
+            if (shown != before)
+                SetStatusText(QString::asprintf("%d/%d", static_cast<int>(shown), r.nChecked));
         }
-        if (op(p))
-            ++r.nDone;
-        else
-            ++r.nFailed;
-        SetStatusText(QString::asprintf("%d/%d", k, r.nChecked));
-        ++k;
-    }
+    };
+    // This thread works too.
+    const std::size_t threads = std::min<std::size_t>(static_cast<std::size_t>(std::max(nWorkers, 1)), todo.size());
+    const std::size_t extra = threads > 1 ? threads - 1 : 0;
+    std::vector<std::thread> helpers;
+    helpers.reserve(extra);
+    for (std::size_t k = 0; k < extra; ++k)
+        helpers.emplace_back(work);
+    work();
+    // The helpers may wait in onGui: on the GUI thread events go on being handled.
+    for (std::thread& t : helpers)
+        joinPumping(t);
+    r.bCancelled = r.nDone + r.nFailed < r.nChecked;
     return r;
 }
 
@@ -226,7 +252,10 @@ JobOutcome CWaitJob::BatchLoop(const std::function<bool(const PageSnapshot&)>& o
     const std::optional<BookSnapshot> book = onGui([&s]() { return s.SelectedBookPages(); });
     if (!book || book->pages.empty())
         return JobOutcome::None;
-    const PageLoopResult r = RunCheckedPages(book->pages, op);
+    const int workers = m_nPageWorkers > 0
+                            ? m_nPageWorkers
+                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const PageLoopResult r = RunCheckedPages(book->pages, op, workers);
     if (r.nChecked == 0)
         return JobOutcome::None;
     if (r.bCancelled || r.nFailed > 0) {

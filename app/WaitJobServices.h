@@ -31,6 +31,7 @@ struct PageSnapshot {
     QString strName;            // file name without extension
     QString strFileName;        // bare file name with extension
     QString strSourcePath;      // full path of the page's source image
+    QString strBookDir;         // the book's folder, ending with '/'
     std::uint8_t bPaperType = 1;
     std::uint8_t bSeal = 0;
     std::uint8_t bAuxFlag = 0;

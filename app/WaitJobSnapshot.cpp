@@ -30,6 +30,7 @@ std::optional<BookSnapshot> SnapshotBook(const CBookNode* node, const QString& r
         p.bChecked = item->m_bChecked != 0;
         p.strName = item->m_strName;
         p.strFileName = fileNameOfAnyPath(item->m_strFileName);
+        p.strBookDir = folder;
         if (!b.strSourceDir.isEmpty() && !p.strFileName.isEmpty())
             p.strSourcePath = b.strSourceDir + p.strFileName;
         p.bPaperType = item->m_bPaperType;

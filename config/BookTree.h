@@ -161,6 +161,10 @@ inline const QStringList& bookFolders() {
     return folders;
 }
 
+// The size of a page's thumbnail: 200 pixels on the longer side, the other side in
+// proportion (cut to whole pixels, at least one). Empty for an empty image.
+QSize thumbnailSize(QSize image);
+
 // What the user is told when a node's folder could not be made.
 QString FolderRefusalText(FolderResult result, const QString& folder);
 

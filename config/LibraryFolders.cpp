@@ -124,6 +124,21 @@ bool CBookTree::GetEncoderClsid(const QString& extension, QByteArray* format) {
     return true;
 }
 
+QSize fs::thumbnailSize(QSize image) {
+    const int longer = std::max(image.width(), image.height());
+    if (longer <= 0)
+        return {};
+    const float scale = 200.0f / static_cast<float>(longer);
+    int w = static_cast<int>(static_cast<float>(image.width()) * scale);
+    int h = static_cast<int>(static_cast<float>(image.height()) * scale);
+    // The longer side is 200 whatever the rounding; a sliver keeps one pixel.
+    if (image.width() >= image.height())
+        w = 200;
+    else
+        h = 200;
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
 bool CBookTree::SaveThumbnail(const QString& imagePath) {
     const QFileInfo fi(imagePath);
     const QString fileName = fi.fileName();

@@ -36,6 +36,8 @@
 #include <thread>
 #include <vector>
 
+class CPageItem;
+
 class CDlg_ImgPreview : public fs::ChildPanel {
 public:
     static constexpr int IDD = 138;
@@ -137,6 +139,10 @@ public:
     CDlg_Rotate m_dlgRotate;
     CDlg_Crop m_dlgCrop;
     CDlg_Assist m_dlgAssist;
+    // Turns or mirrors a page's processed halves and thumbnails (RotateOp) and shows it again
+    // when it is the current page; false, the user told, when the page kept its files
+    // (PageOperations.cpp).
+    bool RotatePage(CPageItem* item, int op);
 
     // The library's messages.
     qintptr OnSelView(int nView);

@@ -1,9 +1,10 @@
 #pragma once
 // The panels around the page view: the side panels (saturation, contrast and sharpness;
-// watermark; hole filling), the batch-processing strip and the crop-margin dialog. Their controls
+// watermark; hole filling) and the crop-margin dialog (the batch strip is Dlg_BatchProcess.h). Their controls
 // are not built yet; each shows its background. A side panel that is open narrows the page view
 // by its width.
 
+#include "imaging/Dlg_BatchProcess.h"
 #include "ui/ChildPanel.h"
 
 #include <cstdint>
@@ -27,12 +28,6 @@ public:
     static constexpr int IDD = 173;
     CDlg_FillHole() : ChildPanel(IDD, QSize(300, 600), QColor(0x46, 0x46, 0x46)) {}
     std::uint8_t m_bOpen = 0;
-};
-
-class CDlg_BatchProcess : public fs::ChildPanel {
-public:
-    static constexpr int IDD = 174;
-    CDlg_BatchProcess() : ChildPanel(IDD, QSize(560, 30), QColor(83, 83, 83)) {}
 };
 
 class CDlg_CropParamSetting : public fs::ChildPanel {

@@ -47,3 +47,17 @@ constexpr int colorModeOfRadio(int radio) {
     default: return kColorModeColor;
     }
 }
+// Turning or mirroring a page.
+enum RotateOp : int {
+    kRotateLeft90 = 1,    // a quarter turn counter-clockwise
+    kRotateRight90 = 2,   // a quarter turn clockwise
+    kFlipVertical = 3,    // upside down
+    kFlipHorizontal = 4,  // mirrored left to right
+    kRotate180 = 5,
+};
+
+// What happens to a page's margins.
+enum MarginOp : int {
+    kMarginSetWhite = 1,  // painted white
+    kMarginRemove = 2,    // cut off
+};

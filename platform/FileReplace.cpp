@@ -206,6 +206,27 @@ bool SaveFileAtomically(const QString& target,
     return replaceWithFinished(temp, real);
 }
 
+bool SaveFilesAtomically(const std::vector<std::pair<QString, FileWriter>>& files) {
+    std::vector<std::pair<QString, QString>> finished;  // temporary -> real target
+    const auto dropAll = [&finished] {
+        for (const auto& f : finished)
+            std::remove(QFile::encodeName(f.first).constData());
+        return false;
+    };
+    for (const auto& [target, write] : files) {
+        if (target.isEmpty())
+            return dropAll();
+        const QString real = realTarget(target);
+        const QString temp = createTempBeside(real);
+        if (temp.isEmpty())
+            return dropAll();
+        finished.emplace_back(temp, real);
+        if (!write(temp))
+            return dropAll();
+    }
+    return finished.empty() || replaceAllWithFinished(finished);
+}
+
 bool WriteFileAtomically(const QString& target, const QByteArray& data) {
     return SaveFileAtomically(target, [&data](const QString& temp) {
         QFile f(temp);

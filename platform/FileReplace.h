@@ -38,6 +38,14 @@ bool replaceAllWithFinished(const std::vector<std::pair<QString, QString>>& file
 bool SaveFileAtomically(const QString& target,
                         const std::function<bool(const QString& tempPath)>& write);
 
+// SaveFileAtomically for several files that change together (a page's halves and their
+// thumbnails): every `write` fills its own temporary file beside its target's file, and only
+// when all were written are they put in place, all or nothing (replaceAllWithFinished). Links
+// are followed as in SaveFileAtomically. False, with every target as it was, when anything
+// fails.
+using FileWriter = std::function<bool(const QString& tempPath)>;
+bool SaveFilesAtomically(const std::vector<std::pair<QString, FileWriter>>& files);
+
 // SaveFileAtomically with the given bytes.
 bool WriteFileAtomically(const QString& target, const QByteArray& data);
 

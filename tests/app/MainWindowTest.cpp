@@ -337,7 +337,7 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, true},
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, true},
         {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
-        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, false},
+        {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, true},
         {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, true},
         {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, true},
         {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, true},

@@ -1,0 +1,132 @@
+#include "imaging/PageOperations.h"
+
+#include "app/MainWnd.h"
+#include "app/VorlenDlg.h"
+#include "app/WaitJobServices.h"
+#include "config/BookNode.h"
+#include "imaging/PageFileOps.h"
+#include "platform/OnGui.h"
+#include "ui/MessageBox.h"
+
+namespace fs {
+
+namespace {
+
+// The page of the selected book with this id; null when it is gone. GUI thread.
+CPageItem* selectedBookPage(CVorlenDlg& main, int id) {
+    CBookNode* book = main.m_dlgTree.GetSelectedNode();
+    if (!book || book->m_nType != NodeType_Book)
+        return nullptr;
+    for (const auto& item : book->m_arrItems)
+        if (item->m_nID == id)
+            return item.get();
+    return nullptr;
+}
+
+PageFiles filesOfItem(const CVorlenDlg& main, const CPageItem* item) {
+    return pageFilesOf(main.m_dlgFileList.m_lbFileList.m_strBookFolder, item->m_strName,
+                       item->m_strFileName);
+}
+
+// The current page's colour mode made anew from its source files; 0 done or nothing to do, -1
+// when the page kept its files. Job thread.
+int changeCurrentPageColorMode(CVorlenDlg& main, int mode) {
+    struct Current {
+        bool found = false;
+        int id = 0;
+        PageFiles files;
+        PageOpSettings settings;
+    };
+    const Current cur = onGui([&] {
+        Current c;
+        const CPageItem* item = main.m_dlgFileList.GetCurItem();
+        if (!item || item->m_nColorMode == mode)
+            return c;
+        c.found = true;
+        c.id = item->m_nID;
+        c.files = filesOfItem(main, item);
+        c.settings = pageOpSettingsFrom(main.m_config.m_settings);
+        // The views let go of the files that are about to be replaced.
+        main.m_dlgImgPreview.SetImage_Left({});
+        main.m_dlgImgPreview.SetImage_Right({});
+        return c;
+    });
+    if (!cur.found)
+        return 0;
+    const bool ok = ChangeColorModeFiles(cur.files, mode, cur.settings);
+    onGui([&] {
+        CPageItem* item = selectedBookPage(main, cur.id);
+        if (ok) {
+            // New captures are not converted again on the way into the thumbnails.
+            main.m_config.m_settings.m_strCameraSetting_ClrMode = QStringLiteral("0");
+            if (item)
+                item->m_nColorMode = mode;
+            main.m_config.SaveAll();
+        }
+        if (item)
+            main.m_dlgFileList.ShowItemInPreview(item);
+        main.m_dlgFileList.RedrawList();
+    });
+    return ok ? 0 : -1;
+}
+
+}  // namespace
+
+void WirePageFileOperations(WaitJobServices& s, PageModelHooks hooks) {
+    s.RotatePage = [](const PageSnapshot& p, int op) { return RotatePageFiles(pageFilesOf(p), op); };
+    s.CropPageMargins = [](const PageSnapshot& p, int op, int l, int r, int t, int b) {
+        return CropPageMarginFiles(pageFilesOf(p), op, l, r, t, b);
+    };
+    s.SaturationContrastSharpenPage = [](const PageSnapshot& p, int sa, int co, int sh) {
+        return AdjustPageFiles(pageFilesOf(p), sa, co, sh);
+    };
+    // The refresh only names the page's files; nothing is written.
+    s.TouchPageFiles = [](const PageSnapshot& p) { return !pageFilesOf(p).left.isEmpty(); };
+    s.ChangePageColorMode = [hooks = std::move(hooks)](const PageSnapshot& p, int mode) {
+        if (p.nColorMode == mode)
+            return true;
+        const PageOpSettings settings = hooks.Settings ? onGui(hooks.Settings) : PageOpSettings{};
+        if (!ChangeColorModeFiles(pageFilesOf(p), mode, settings))
+            return false;
+        if (hooks.SetPageColorMode)
+            onGui([&] { hooks.SetPageColorMode(p.nID, mode); });
+        return true;
+    };
+}
+
+void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
+    PageModelHooks hooks;
+    hooks.Settings = [&main] { return pageOpSettingsFrom(main.m_config.m_settings); };
+    hooks.SetPageColorMode = [&main](int id, int mode) {
+        if (CPageItem* item = selectedBookPage(main, id))
+            item->m_nColorMode = mode;
+    };
+    WirePageFileOperations(s, std::move(hooks));
+    s.ChangeCurPageColorMode = [&main](int mode) { return changeCurrentPageColorMode(main, mode); };
+}
+
+void UnwirePageOperations(WaitJobServices& s) {
+    s.RotatePage = {};
+    s.CropPageMargins = {};
+    s.SaturationContrastSharpenPage = {};
+    s.TouchPageFiles = {};
+    s.ChangePageColorMode = {};
+    s.ChangeCurPageColorMode = {};
+}
+
+}  // namespace fs
+
+bool CDlg_ImgPreview::RotatePage(CPageItem* item, int op) {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!item || !main)
+        return false;
+    const bool ok = fs::RotatePageFiles(fs::filesOfItem(*main, item), op);
+    if (main->m_dlgFileList.GetCurItem() == item)
+        main->m_dlgFileList.ShowItemInPreview(item);
+    main->m_dlgFileList.RedrawList();
+    if (!ok) {
+        const CLanguageTexts& t = main->m_config.m_texts;
+        fs::askUser(t.m_strMessageBox_Tooltip, t.m_strMessageBox_FailToSave, false, 0, main);
+    }
+    return ok;
+}
