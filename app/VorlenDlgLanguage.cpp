@@ -84,6 +84,7 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     }
     m_dlgFileList.ApplyLanguage();
     m_dlgImgPreview.ApplyToolbarLanguage();
+    m_dlgBatchProcess.ApplyLanguage(t);
     ApplyStateToolTips();
     // The capture tool bar re-reads its own texts when it is built.
 }

@@ -134,6 +134,8 @@ void CVorlenDlg::OnBnClickedCorrectMode() {
         OnBnClickedAssist();
     else if (m_nViewMode == ViewMode_Assist)
         OnBnClickedAutoFlat();
+}
+
 void CVorlenDlg::OnBnClickedPrint() {
     if (!CheckCurImageFile())
         return;

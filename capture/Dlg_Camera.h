@@ -24,7 +24,7 @@
 #include "platform/CapturedImage.h"
 #include "platform/zq/Recycler.h"
 #include "ui/ChildPanel.h"
-#include "ui/CropTracker.h"
+#include "platform/CropTracker.h"
 
 #include <QBasicTimer>
 #include <QFont>

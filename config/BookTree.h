@@ -168,10 +168,6 @@ QSize thumbnailSize(QSize image);
 // What the user is told when a node's folder could not be made.
 QString FolderRefusalText(FolderResult result, const QString& folder);
 
-// The size of a picture's thumbnail: 200 pixels on its longer side, the other side scaled with
-// it (truncated, at least 1).
-QSize thumbnailSize(QSize picture);
-
 // A page's bare file name split into the name all its files share and the extension: "a.b.jpg"
 // gives "a.b" and ".jpg"; a file name without a dot (or with its only dot in front) is all name
 // and no extension, so that no page file is ever named by an empty name.

@@ -89,21 +89,6 @@ QString CBookTree::GetSourceFilePath(const QString& imagePath, const CBookNode* 
     return withSlash(folder) + QLatin1String("Source/") + fs::fileNameOfAnyPath(imagePath);
 }
 
-QSize fs::thumbnailSize(QSize picture) {
-    const int longer = std::max(picture.width(), picture.height());
-    if (longer <= 0)
-        return {1, 1};
-    const float scale = 200.0f / static_cast<float>(longer);
-    int w = static_cast<int>(static_cast<float>(picture.width()) * scale);
-    int h = static_cast<int>(static_cast<float>(picture.height()) * scale);
-    // The longer side is 200 whatever the rounding; a sliver keeps one pixel.
-    if (picture.width() >= picture.height())
-        w = 200;
-    else
-        h = 200;
-    return {std::max(w, 1), std::max(h, 1)};
-}
-
 bool CBookTree::CreateThumbnail(const QString& imagePath) { return SaveThumbnail(imagePath); }
 
 bool CBookTree::GetEncoderClsid(const QString& extension, QByteArray* format) {

@@ -129,6 +129,13 @@ FlatContext CDlg_ImgPreview::TakeFlatContext() {
         c.nViewMode = main->m_nViewMode;
         c.strSourceDir = main->m_dlgTree.GetSourcePath();
         c.strProcessedDir = main->m_dlgTree.GetProcessedPath();
+        // The current page's book is the one the page list shows.
+        const QString listed = main->m_dlgFileList.m_lbFileList.m_strBookFolder;
+        if (!listed.isEmpty()) {
+            const QString folder = listed.endsWith(QLatin1Char('/')) ? listed : listed + QLatin1Char('/');
+            c.strSourceDir = folder + QStringLiteral("Source/");
+            c.strProcessedDir = folder + QStringLiteral("Processed/");
+        }
         c.settings = main->m_config.m_settings;
         if (const CPageItem* page = main->m_dlgFileList.GetCurItem()) {
             c.bCurPage = true;
@@ -546,16 +553,16 @@ int CDlg_ImgPreview::SetCurveDotAuto(bool bDoublePage) {
 // ---- seams to the main window ---------------------------------------------------------------------
 
 int CDlg_ImgPreview::DrawPageNumber(const QString& path, int nIndex) {
-    // The main window's page-number stamp (CVorlenDlg::DrawIndexToImage) is called here once
-    // the main window has it; until then no number is drawn.
-    Q_UNUSED(path);
-    Q_UNUSED(nIndex);
-    return 0;
+    // The main window stamps the book's page count (plus one); any thread.
+    CVorlenDlg* main = fs::mainWnd();
+    return main && main->DrawIndexToImage(0, path, nIndex, false) ? 1 : 0;
 }
 
 void CDlg_ImgPreview::ShowFlatHint() {
-    // The main window's hint picture (CVorlenDlg::OnShowAttention) opens here once the main
-    // window has it.
+    fs::onGui([] {
+        if (CVorlenDlg* main = fs::mainWnd())
+            main->OnShowAttention();
+    });
 }
 
 // ---- the wait dialog's jobs -------------------------------------------------------------------

@@ -28,48 +28,6 @@ PageFiles filesOfItem(const CVorlenDlg& main, const CPageItem* item) {
                        item->m_strFileName);
 }
 
-// The current page's colour mode made anew from its source files; 0 done or nothing to do, -1
-// when the page kept its files. Job thread.
-int changeCurrentPageColorMode(CVorlenDlg& main, int mode) {
-    struct Current {
-        bool found = false;
-        int id = 0;
-        PageFiles files;
-        PageOpSettings settings;
-    };
-    const Current cur = onGui([&] {
-        Current c;
-        const CPageItem* item = main.m_dlgFileList.GetCurItem();
-        if (!item || item->m_nColorMode == mode)
-            return c;
-        c.found = true;
-        c.id = item->m_nID;
-        c.files = filesOfItem(main, item);
-        c.settings = pageOpSettingsFrom(main.m_config.m_settings);
-        // The views let go of the files that are about to be replaced.
-        main.m_dlgImgPreview.SetImage_Left({});
-        main.m_dlgImgPreview.SetImage_Right({});
-        return c;
-    });
-    if (!cur.found)
-        return 0;
-    const bool ok = ChangeColorModeFiles(cur.files, mode, cur.settings);
-    onGui([&] {
-        CPageItem* item = selectedBookPage(main, cur.id);
-        if (ok) {
-            // New captures are not converted again on the way into the thumbnails.
-            main.m_config.m_settings.m_strCameraSetting_ClrMode = QStringLiteral("0");
-            if (item)
-                item->m_nColorMode = mode;
-            main.m_config.SaveAll();
-        }
-        if (item)
-            main.m_dlgFileList.ShowItemInPreview(item);
-        main.m_dlgFileList.RedrawList();
-    });
-    return ok ? 0 : -1;
-}
-
 }  // namespace
 
 void WirePageFileOperations(WaitJobServices& s, PageModelHooks hooks) {
@@ -102,7 +60,6 @@ void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
             item->m_nColorMode = mode;
     };
     WirePageFileOperations(s, std::move(hooks));
-    s.ChangeCurPageColorMode = [&main](int mode) { return changeCurrentPageColorMode(main, mode); };
 }
 
 void UnwirePageOperations(WaitJobServices& s) {
@@ -111,7 +68,6 @@ void UnwirePageOperations(WaitJobServices& s) {
     s.SaturationContrastSharpenPage = {};
     s.TouchPageFiles = {};
     s.ChangePageColorMode = {};
-    s.ChangeCurPageColorMode = {};
 }
 
 }  // namespace fs

@@ -358,12 +358,13 @@ void CDlg_FileList::TellFailedSave(const QString& path) const {
 }
 
 void CDlg_FileList::ShowFlatFailedBox() {
-    const CVorlenDlg* main = fs::mainWnd();
+    CVorlenDlg* main = fs::mainWnd();
     if (!main)
         return;
     const CLanguageTexts& t = main->m_config.m_texts;
-    // The hint picture that OK would open is not part of the program yet.
-    fs::askUser(t.m_strMessageBox_Warning, t.m_strMessageBox_FlatFailTooltip, true, 1);
+    // OK opens the scanning hints.
+    if (fs::askUser(t.m_strMessageBox_Warning, t.m_strMessageBox_FlatFailTooltip, true, 1) == fs::IDOK)
+        main->OnShowAttention();
 }
 
 int CDlg_FileList::BlankPageCheck(CPageItem* item, const fs::ingest::NewPage& tested) {

@@ -1,5 +1,7 @@
 #include "library/PageIngest.h"
 
+#include "imaging/ColorModeSwitch.h"
+
 #include "config/BookTree.h"
 #include "config/TimestampName.h"
 #include "imaging/DeskewEngine.h"
@@ -266,28 +268,14 @@ cv::Mat Thumbnail(const cv::Mat& picture) {
 }
 
 bool ApplyColorMode(const cv::Mat& page, int colorMode, int bwBlock, cv::Mat& out) {
-    switch (colorMode) {
-    case kColorModeColor: out = page; return true;
-    case kColorModeGray:
-        if (page.channels() == 1)
-            out = page;
-        else
-            cv::cvtColor(page, out, cv::COLOR_BGR2GRAY);
+    if (colorMode == kColorModeColor) {
+        out = page;
         return true;
-    case kColorModeBW: return folivue::blackWhite(page, out, bwBlock);
-    case kColorModeRemoveBG: return folivue::removeBackground(page, out);
-    case kColorModeWhitePaperSeal: return folivue::whitePaperSeal(page, out);
-    default: return false;
     }
+    return CColorModeSwitch(bwBlock).ConvertImage(page, out, colorMode) == 0;
 }
 
-bool IsBlankPicture(const cv::Mat& page) {
-    cv::Mat bw;
-    if (page.empty() || !folivue::blackWhite(page, bw, 35))
-        return false;
-    const double ink = static_cast<double>(bw.total()) - cv::countNonZero(bw);
-    return ink < 0.001 * static_cast<double>(bw.total());
-}
+bool IsBlankPicture(const cv::Mat& page) { return IsBlankImage(page); }
 
 int FlattenPageFile(const QString& source, const QString& left, const QString& right, const CaptureParams& p) {
     bool keepLeft = p.keepLeft;

@@ -143,7 +143,8 @@ TEST_F(DevCtrlPanelsTest, KeysOfTheCameraReachTheMainWindow) {
     const auto wizard = fs::test::WhenModal::on<CDlg_CreateBookNode>(
         [](CDlg_CreateBookNode& w) { w.m_btnCreate.click(); });
     SimulatedCameras::pressExtensionKey(cam, 6);
-    EXPECT_TRUE(loggedOnce(kPicture));
+    // A camera of device type 1 takes its own picture; the others are asked through the view.
+    EXPECT_TRUE(loggedOnce(dlg->m_dlgCamera.m_nDevType == 1 ? kPicture : kStill));
     EXPECT_TRUE(wizard->acted());
     ASSERT_TRUE(dlg->m_dlgTree.GetSelectedNode());
 }
@@ -183,7 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Views, DeviceMessageTest, ::testing::ValuesIn(kViews),
 TEST_F(DevCtrlPanelsTest, APanelWithoutRightsIsToldOnce) {
     int panel = fs::hid::plugSimulatedPanel();
     fs::hid::setSimulatedPanelAccess(panel, false);
-    start(false);
+    // The panel is looked for while a camera is open.
+    SimulatedCameras::plug();
+    start(true);
     const QString hint = QStringLiteral("scripts/install-udev-rule.sh");
     ASSERT_TRUE(waitFor([&] { return asked.size() == 1; }));
     EXPECT_TRUE(asked[0].text.contains(hint));

@@ -323,6 +323,19 @@ QSet<QString> languageFileTexts(const QString& language) {
     return out;
 }
 
+// A shown text made of the file's texts: a group in brackets ("[Color Mode" ... "Print]"), or
+// several texts joined by ", ".
+bool madeOfFileTexts(const QSet<QString>& file, QString text) {
+    if (file.contains(text))
+        return true;
+    if (text.startsWith(QLatin1Char('[')))
+        text.remove(0, 1);
+    if (text.endsWith(QLatin1Char(']')))
+        text.chop(1);
+    const QStringList parts = text.split(QStringLiteral(", "));
+    return std::all_of(parts.begin(), parts.end(), [&](const QString& p) { return file.contains(p); });
+}
+
 TEST_F(MainHelpTest, ALanguageSwitchChangesEveryShownTextAndTooltip) {
     writeConfig({});
     start();
@@ -336,10 +349,10 @@ TEST_F(MainHelpTest, ALanguageSwitchChangesEveryShownTextAndTooltip) {
         EXPECT_GE(shown.tips.size(), 30);
         for (const QString& tip : shown.tips) {
             EXPECT_FALSE(tip.isEmpty());
-            EXPECT_TRUE(file.contains(tip)) << "tooltip " << tip.toStdString();
+            EXPECT_TRUE(madeOfFileTexts(file, tip)) << "tooltip " << tip.toStdString();
         }
         for (const QString& text : shown.texts)
-            EXPECT_TRUE(file.contains(text)) << "text " << text.toStdString();
+            EXPECT_TRUE(madeOfFileTexts(file, text)) << "text " << text.toStdString();
         EXPECT_EQ(dlg->m_btnFAQ.toolTip(), config().m_texts.m_strMainDialog_QAndA);
         EXPECT_EQ(dlg->windowTitle(), config().m_texts.m_strMainDialog_Caption);
     }
@@ -376,9 +389,9 @@ TEST_F(MainHelpTest, ALanguageWithoutAFileShowsTheEnglishTexts) {
     const QSet<QString> english = languageFileTexts(QStringLiteral("English"));
     const ShownTexts shown = shownTexts(*dlg);
     for (const QString& tip : shown.tips)
-        EXPECT_TRUE(english.contains(tip)) << tip.toStdString();
+        EXPECT_TRUE(madeOfFileTexts(english, tip)) << tip.toStdString();
     for (const QString& text : shown.texts)
-        EXPECT_TRUE(english.contains(text)) << text.toStdString();
+        EXPECT_TRUE(madeOfFileTexts(english, text)) << text.toStdString();
     EXPECT_FALSE(dlg->m_stClrMode[0].m_strLabel.isEmpty());
 }
 

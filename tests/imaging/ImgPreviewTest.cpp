@@ -489,10 +489,6 @@ TEST_F(ImgPreviewTest, AutoFlatFlattensTheCurrentPageUnlessItWasLeftAsCaptured) 
         bool p2, p1, p3, p4, p5;
     };
     std::vector<Flags> calls;
-    fs::WaitJobServices::instance().AutoFlat = [&](bool p2, bool p1, bool p3, bool p4, bool p5) {
-        calls.push_back({p2, p1, p3, p4, p5});
-        return 0;
-    };
     CPageItem& spread = book.add(Book::Spread, QStringLiteral("p1"));
     spread.m_bSeal = 1;
     CPageItem& single = book.add(Book::Single, QStringLiteral("p2"));
@@ -501,6 +497,11 @@ TEST_F(ImgPreviewTest, AutoFlatFlattensTheCurrentPageUnlessItWasLeftAsCaptured) 
     kept.m_nScanPaperType = PaperType_KeepSrc;
     start();
     EXPECT_TRUE(dlg->m_btnAutoFlat.isEnabled());
+    // The job the button starts, seen in place of the page view's flattening.
+    fs::WaitJobServices::instance().AutoFlat = [&](bool p2, bool p1, bool p3, bool p4, bool p5) {
+        calls.push_back({p2, p1, p3, p4, p5});
+        return 0;
+    };
     struct Case {
         int row;
         bool runs;
@@ -531,12 +532,12 @@ TEST_F(ImgPreviewTest, AutoFlatFlattensTheCurrentPageUnlessItWasLeftAsCaptured) 
 
 TEST_F(ImgPreviewTest, TheCorrectLabelOpensTheAssistViewThenFlattensInIt) {
     std::vector<bool> calls;
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
     fs::WaitJobServices::instance().AutoFlat = [&](bool, bool p1, bool, bool, bool) {
         calls.push_back(p1);
         return 0;
     };
-    book.add(Book::Spread, QStringLiteral("p1"));
-    start();
     dlg->OnCommand(CVorlenDlg::IDC_CORRECTMODE);
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Assist);
     EXPECT_TRUE(calls.empty());
@@ -547,6 +548,9 @@ TEST_F(ImgPreviewTest, TheCorrectLabelOpensTheAssistViewThenFlattensInIt) {
 TEST_F(ImgPreviewTest, WithoutTheFlatteningJobItsButtonIsDisabledAndDoesNothing) {
     book.add(Book::Spread, QStringLiteral("p1"));
     start();
+    // The window wires the flattening at start-up; without it the button follows.
+    fs::WaitJobServices::instance().AutoFlat = {};
+    dlg->UpdateJobCommands();
     EXPECT_FALSE(dlg->m_btnAutoFlat.isEnabled());
     int clicks = 0;
     QObject::connect(&dlg->m_btnAutoFlat, &QAbstractButton::clicked, [&clicks] { ++clicks; });

@@ -4,6 +4,7 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "app/WaitJobServices.h"
 #include "config/BookNode.h"
 #include "config/BookTree.h"
 #include "imaging/Dlg_ImgPreview.h"
@@ -15,6 +16,7 @@
 #include "platform/zq/Log.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MessageBox.h"
+#include "ui/SaveFileDialog.h"
 
 #include <QFile>
 #include <QTemporaryDir>
