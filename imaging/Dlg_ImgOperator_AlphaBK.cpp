@@ -4,6 +4,7 @@
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "app/WaittingMode.h"
+#include "capture/Dlg_Camera.h"
 #include "imaging/PageTypes.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
@@ -170,7 +171,7 @@ bool CDlg_ImgOperator_AlphaBK::ChosenFlatMode(int& itemData) const {
 
 void CDlg_ImgOperator_AlphaBK::OnBnClickedDelAll() {
     CVorlenDlg* main = fs::mainWnd();
-    if (!main)
+    if (!main || main->m_dlgCamera.IsSpecialModel())
         return;
     main->m_dlgImgPreview.RemoveCurve();
     OnBnClickedHand();
@@ -183,6 +184,9 @@ void CDlg_ImgOperator_AlphaBK::OnBnClickedAddDot() {
         return;
     UncheckTools();
     m_btnAddDot.SetCheck(true);
+    // The curve dots are not for the special camera models.
+    if (main->m_dlgCamera.IsSpecialModel())
+        return;
     main->m_dlgImgPreview.AddCurveDot();
     m_bHandActive = 0;
     m_btnFlat.SetDisabled(false);
@@ -194,6 +198,9 @@ void CDlg_ImgOperator_AlphaBK::OnBnClickedDelDot() {
         return;
     UncheckTools();
     m_btnDelDot.SetCheck(true);
+    // The curve dots are not for the special camera models.
+    if (main->m_dlgCamera.IsSpecialModel())
+        return;
     main->m_dlgImgPreview.RemoveCurveDot();
     m_bHandActive = 0;
 }
@@ -204,6 +211,9 @@ void CDlg_ImgOperator_AlphaBK::OnBnClickedMoveDot() {
         return;
     UncheckTools();
     m_btnMoveDot.SetCheck(true);
+    // The curve dots are not for the special camera models.
+    if (main->m_dlgCamera.IsSpecialModel())
+        return;
     main->m_dlgImgPreview.MoveCurveDot();
     m_bHandActive = 0;
 }

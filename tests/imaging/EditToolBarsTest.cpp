@@ -322,6 +322,41 @@ TEST_F(EditToolBarsTest, TheCurveBarKeepsOneToolChosenAndFollowsThePage) {
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Browse);
 }
 
+// With a camera of the special models open, the curve-dot tools are chosen but leave the dots
+// alone.
+TEST_F(EditToolBarsTest, TheCurveDotToolsAreRefusedForTheSpecialCameraModels) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    start();
+    preview().SetViewsShown(true, true, true);
+    settle();
+    clickView(kImgViewWhole);
+    preview().ShowAssistToolbar(true);
+    click(strip().m_btnCurve);
+    ASSERT_TRUE(curveBar().isVisible());
+    const int whole = handle(kImgViewWhole);
+    fs::folivue::CurveDots dots;
+    dots.pages.resize(1);
+    dots.pages[0].top = {{100, 100}, {600, 120}};
+    fs::folivue::setViewCurveDots(whole, dots);
+    const auto action = [&] {
+        auto* tool = dynamic_cast<fs::folivue::CurveTool*>(view(kImgViewWhole).tool());
+        return tool ? static_cast<int>(tool->action()) : -1;
+    };
+    const int before = action();
+    dlg->m_dlgCamera.m_strVid = QStringLiteral("2d3e");
+    dlg->m_dlgCamera.m_strPid = QStringLiteral("0117");
+    ASSERT_TRUE(dlg->m_dlgCamera.IsSpecialModel());
+    for (QWidget* b : {static_cast<QWidget*>(&curveBar().m_btnAddDot), static_cast<QWidget*>(&curveBar().m_btnMoveDot),
+                       static_cast<QWidget*>(&curveBar().m_btnDelDot), static_cast<QWidget*>(&curveBar().m_btnDelAll)})
+        click(*b);
+    EXPECT_EQ(action(), before) << "the view's tool stays as it was";
+    EXPECT_EQ(fs::folivue::dotCount(fs::folivue::viewCurveDots(whole)), 2) << "delete all refused";
+    // Another model: delete all removes them.
+    dlg->m_dlgCamera.m_strPid = QStringLiteral("0114");
+    click(curveBar().m_btnDelAll);
+    EXPECT_EQ(fs::folivue::dotCount(fs::folivue::viewCurveDots(whole)), 0);
+}
+
 TEST_F(EditToolBarsTest, TheFlatButtonFlattensAlongTheDotsIntoThePagesFiles) {
     CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
     page.m_bSeal = 0;
