@@ -35,18 +35,6 @@ enum AddMode : int {
     AddMode_ImageMerge = 5,
 };
 
-// The capture setting ClrMode keeps the order of its radio buttons (colour, grey, black and
-// white, background removed, seal); the page stores the colour mode.
-constexpr int colorModeOfRadio(int radio) {
-    switch (radio) {
-    case 2: return kColorModeBW;
-    case 3: return kColorModeRemoveBG;
-    case 0:
-    case 1:
-    case 4: return radio;
-    default: return kColorModeColor;
-    }
-}
 // Turning or mirroring a page.
 enum RotateOp : int {
     kRotateLeft90 = 1,    // a quarter turn counter-clockwise

@@ -7,6 +7,7 @@
 #include "config/AppConfig.h"
 #include "config/BookTree.h"
 #include "config/SettingValues.h"
+#include "imaging/ColorModeSwitch.h"
 #include "library/Dlg_FileList.h"
 #include "library/IngestJob.h"
 #include "library/PageIngest.h"
@@ -64,7 +65,7 @@ fs::ingest::CaptureParams CDlg_FileList::SnapshotParams(bool append) const {
     const CDlg_CameraSetting& panel = main->m_dlgCameraSetting;
     if (append) {
         p.paperType = fs::decimalValue(v.m_strCameraSetting_ImageProcessType);
-        p.colorMode = colorModeOfRadio(fs::decimalValue(v.m_strCameraSetting_ClrMode));
+        p.colorMode = std::max(int(kColorModeColor), fs::ColorModeFromRadio(fs::decimalValue(v.m_strCameraSetting_ClrMode)));
     } else {
         p.paperType = panel.GetPaperType();
         p.colorMode = panel.m_nClrMode;
