@@ -137,7 +137,7 @@ PageTruth placePage(cv::Mat& dst, const FlatPage& page, const cv::Matx23d& m, do
 
 // Geometry of an open book: page surfaces bulging up from the gutter, seen by a pinhole camera
 // straight above the middle of the picture. The book lies on the table, moved from under the
-// camera by the spec's offset and turned by its tilt; each page has its own profile.
+// camera by the spread's offset and turned by its tilt; each page has its own profile.
 class BookModel {
 public:
     BookModel(const SpreadSpec& s, QSize size) : m_size(size) {
