@@ -2,6 +2,7 @@
 // widget tests, queued messages and onGui work.
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <opencv2/core/utility.hpp>
@@ -11,6 +12,18 @@
 #include "tests/support/TestSupport.h"
 
 int main(int argc, char** argv) {
+    // Each test process has a home folder of its own: the program's default library lies in the
+    // documents folder, and processes running side by side must never share one (nor the user's).
+    // Child processes started by a test keep their parent's.
+    QTemporaryDir home;
+    if (qEnvironmentVariableIsEmpty("FS_TEST_HOME")) {
+        if (!home.isValid())
+            return 2;
+        qputenv("FS_TEST_HOME", home.path().toLocal8Bit());
+        qputenv("HOME", home.path().toLocal8Bit());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_DOCUMENTS_DIR"})
+            qunsetenv(name);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
