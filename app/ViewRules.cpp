@@ -1,7 +1,5 @@
 #include "app/ViewRules.h"
 
-#include "platform/Messages.h"
-
 namespace fs {
 
 CloseRule closeRule(int viewMode) {
@@ -23,19 +21,6 @@ QString assistCaption(const QString& caption, const QString& correctMode, const 
     if (index >= 0)
         text += QStringLiteral("  -  ") + prefix + QString::asprintf("%04d", index + 1);
     return text;
-}
-
-bool deviceMessageDropped(unsigned msg, bool browseMode, int viewMode) {
-    if (browseMode)
-        return true;
-    switch (msg) {
-    case WM_CameraTakePicture:
-    case WM_CameraZoomIn:
-    case WM_CameraZoomOut:
-        return viewMode == ViewMode_VideoRecord;
-    default:
-        return false;
-    }
 }
 
 }  // namespace fs

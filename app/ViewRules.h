@@ -30,8 +30,4 @@ CloseRule closeRule(int viewMode);
 QString assistCaption(const QString& caption, const QString& correctMode, const QString& prefix,
                       int index);
 
-// Messages of the camera and the control panels (take a picture, record, zoom) are dropped while
-// the browse panels are shown; the picture and zoom messages also while a video is recorded.
-bool deviceMessageDropped(unsigned msg, bool browseMode, int viewMode);
-
 }  // namespace fs

@@ -18,10 +18,9 @@ int CVorlenDlg::CountThumbnailFiles(int, bool bExact) {
 }
 
 bool CVorlenDlg::DrawIndexToImage(int hImage, const QString& strFile, int, bool bExact) {
-    const int number = CountThumbnailFiles(0, bExact);
     const bool on =
         fs::onGui([this] { return fs::decimalValue(m_config.m_settings.m_strAddPageIndex); }) > 0;
     if (!on)
-        return false;
-    return fs::stamp::drawIndex(hImage, strFile, number);
+        return false;  // the thumbnail folder is not listed for nothing
+    return fs::stamp::drawIndex(hImage, strFile, CountThumbnailFiles(0, bExact));
 }

@@ -130,8 +130,8 @@ void CDlg_Camera::RenderForView(const cv::Mat& picture, std::chrono::steady_cloc
         cv::Mat& dst = *f.pixels;
         const cv::Mat* scaled = &part;
         // Halved by averaging while the picture is more than twice the size shown (no text
-        // flickers in a small view), then bilinear: a quarter of the time area averaging takes
-        // at other factors, and every frame keeps up at 60 frames a second.
+        // flickers in a small view), then bilinear, which costs less than area averaging at a
+        // factor that is not whole (bench/camera measures the time per frame).
         for (int i = 0; scaled->cols >= 2 * out.width && scaled->rows >= 2 * out.height; i ^= 1) {
             cv::resize(*scaled, m_halved[i], cv::Size(scaled->cols / 2, scaled->rows / 2), 0, 0, cv::INTER_AREA);
             scaled = &m_halved[i];

@@ -35,6 +35,15 @@ namespace {
 // The background of the panel and of every control on it.
 const QColor kPanelBackground(0x53, 0x53, 0x53);
 
+// Sets a button's four pictures and the panel picture it is drawn over.
+auto buttonSkinner(FMemDC& dc) {
+    return [&dc](FButton& b, const QString& normal, const QString& hover, const QString& down,
+                 const QString& disabled) {
+        b.SetImages(normal, hover, down, disabled);
+        b.SetParentBkDC(&dc);
+    };
+}
+
 }  // namespace
 
 CDlg_FileList::CDlg_FileList() : ChildPanel(IDD, QSize(246, 438), kPanelBackground) {
@@ -134,11 +143,7 @@ void CDlg_FileList::InitMemDC() {
 }
 
 void CDlg_FileList::SetButtonSkins() {
-    const auto skin = [this](FButton& b, const QString& normal, const QString& hover,
-                             const QString& down, const QString& disabled) {
-        b.SetImages(normal, hover, down, disabled);
-        b.SetParentBkDC(&m_memDC);
-    };
+    const auto skin = buttonSkinner(m_memDC);
     skin(m_btnCheckAll, fs::skinFile(u"CheckAll\\normal.png"), fs::skinFile(u"CheckAll\\hover.png"),
          fs::skinFile(u"CheckAll\\down.png"), fs::skinFile(u"CheckAll\\disabled.png"));
     skin(m_btnDeleteChecked, fs::skinFile(u"Remove\\normal.png"), fs::skinFile(u"Remove\\hover.png"),
@@ -207,11 +212,7 @@ void CDlg_FileList::SetViewButtonLooks() {
 }
 
 void CDlg_FileList::SetMoveButtonSkins() {
-    const auto skin = [this](FButton& b, const QString& normal, const QString& hover,
-                             const QString& down, const QString& disabled) {
-        b.SetImages(normal, hover, down, disabled);
-        b.SetParentBkDC(&m_memDC);
-    };
+    const auto skin = buttonSkinner(m_memDC);
     skin(m_btnMoveTop, fs::skinFile(u"Move\\toTop\\normal.png"), fs::skinFile(u"Move\\toTop\\hover.png"),
          fs::skinFile(u"Move\\toTop\\down.png"), fs::skinFile(u"Move\\toTop\\disabled.png"));
     skin(m_btnMoveUp, fs::skinFile(u"Move\\up\\normal.png"), fs::skinFile(u"Move\\up\\hover.png"),

@@ -632,12 +632,7 @@ std::unique_ptr<QMenu> CDlg_tree::BuildContextMenu(const CBookNode* node) {
     QFont font = m_font;
     font.setPointSize(10);
     menu->setFont(font);
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: #3c3c3c; color: white; border: 1px solid #6a6a6a; padding: 3px; }"
-        "QMenu::item { padding: 5px 22px 5px 14px; }"
-        "QMenu::item:selected { background: #2f7dc8; }"
-        "QMenu::item:disabled { color: #8a8a8a; }"
-        "QMenu::separator { height: 1px; background: #5a5a5a; margin: 3px 6px; }"));
+    menu->setStyleSheet(fs::menuStyle());
     for (int id : commands) {
         if (id == 0) {
             menu->addSeparator();

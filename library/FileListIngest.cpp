@@ -39,16 +39,7 @@ int rowInBook(const CBookNode* book, int id) {
 
 // Every file a page written by the ingest may have, for taking a capture back.
 void removePageFiles(const QString& source) {
-    const QFileInfo fi(source);
-    const QString src = fi.absolutePath();
-    const QString book = QFileInfo(src).absolutePath();
-    const QString base = fi.completeBaseName();
-    const QString ext = QLatin1Char('.') + fi.suffix();
-    for (const QString& f : {source, src + "/KVThumbnail/" + fi.fileName(), src + '/' + base + "_left" + ext,
-                             src + '/' + base + "_right" + ext, book + "/Processed/" + base + "_left" + ext,
-                             book + "/Processed/" + base + "_right" + ext,
-                             book + "/Processed/KVThumbnail/" + base + "_left" + ext,
-                             book + "/Processed/KVThumbnail/" + base + "_right" + ext})
+    for (const QString& f : fs::ingest::PageFilesOf(source))
         QFile::remove(f);
 }
 

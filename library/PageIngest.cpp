@@ -158,6 +158,12 @@ bool finishOutput(CaptureFiles& files, const QString& output, const QString& sou
 
 }  // namespace
 
+std::vector<QString> PageFilesOf(const QString& source) {
+    const PageNames n = namesOf(source);
+    return {n.source,         n.sourceThumb,    n.sourceLeft, n.sourceRight,
+            n.processedLeft, n.processedRight, n.leftThumb,  n.rightThumb};
+}
+
 // ---- the steps ------------------------------------------------------------------------------
 
 void OverlaySealImage(const cv::Mat& page, const cv::Mat& stamp, cv::Mat& out, cv::Point at) {

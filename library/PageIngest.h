@@ -89,6 +89,10 @@ struct IngestOutcome {
 IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& params, const QString& bookDir,
                          const QDateTime& now);
 
+// Every file WritePages may write for the page whose source file is `source`: the source and
+// its thumbnail, its halves, the processed halves and their thumbnails.
+std::vector<QString> PageFilesOf(const QString& source);
+
 // ---- the steps, for the page list and the tests ----
 
 // Blends the stamp into page (8-bit BGR) with its top-left corner at `at`; parts outside the

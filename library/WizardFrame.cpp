@@ -6,15 +6,10 @@
 #include "ui/SkinText.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
 
 namespace fs {
 
-WizardFrame::WizardFrame(QSize size)
-    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
-    setModal(true);
+WizardFrame::WizardFrame(QSize size) : CSkinnedDialog(nullptr, true) {
     setFixedSize(size);
     setStyleSheet(plainButtonStyle() + EditStyle());
     for (QWidget* w : std::initializer_list<QWidget*>{&m_stTitle, &m_picTip, &m_stTip})
@@ -61,32 +56,9 @@ void WizardFrame::ShareBackground(std::initializer_list<FCommonAPI*> controls) {
         c->SetParentBkDC(&m_memDC);
 }
 
-void WizardFrame::reject() {
-    // Escape ends nothing: only the wizard's own buttons do.
-}
-
-void WizardFrame::paintEvent(QPaintEvent*) {
-    QPainter dc(this);
-    m_memDC.BlitTo(dc);
-}
-
-void WizardFrame::keyPressEvent(QKeyEvent* e) {
-    if (isDialogKey(e)) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
-}
-
 void WizardFrame::closeEvent(QCloseEvent* e) {
     e->ignore();
     done(IDCANCEL);
 }
-
-void WizardFrame::mousePressEvent(QMouseEvent* e) { m_drag.press(this, e); }
-
-void WizardFrame::mouseMoveEvent(QMouseEvent* e) { m_drag.move(e); }
-
-void WizardFrame::mouseReleaseEvent(QMouseEvent*) { m_drag.release(); }
 
 }  // namespace fs

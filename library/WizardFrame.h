@@ -1,20 +1,20 @@
 #pragma once
-// The frame the library-folder and create-book wizards share: a caption-less dialog on the small
-// skinned background with a close button, a title, an explanation with its picture, plain buttons
-// in the main window's colours, dragging by the body. Enter and Escape end nothing; the close
-// button and a close request end it with IDCANCEL.
+// The frame the library-folder and create-book wizards share: a caption-less skinned dialog
+// (dragged by its body) on the small skinned background with a close button, a title, an
+// explanation with its picture, plain buttons in the main window's colours. Enter and Escape end
+// nothing; the close button and a close request end it with IDCANCEL.
 
 #include "ui/FButton.h"
 #include "ui/FCommonAPI.h"
 #include "ui/FStatic.h"
 #include "ui/Skin.h"
+#include "ui/SkinnedDialog.h"
 
-#include <QDialog>
 #include <QString>
 
 namespace fs {
 
-class WizardFrame : public QDialog {
+class WizardFrame : public CSkinnedDialog {
     Q_OBJECT
 public:
     static constexpr int kCloseId = 1004;
@@ -30,14 +30,10 @@ public:
     // Replaces the explanation.
     void SetTip(const QString& tip);
 
-    FMemDC m_memDC;
     FButton m_btnClose{this};
     FStatic m_stTitle{this};
     FPictureCtrl m_picTip{this};
     FStatic m_stTip{this};
-
-public slots:
-    void reject() override;
 
 protected:
     // The style of the plain edits on the dark background.
@@ -45,15 +41,8 @@ protected:
     // Gives the skinned controls the background to paint under themselves.
     void ShareBackground(std::initializer_list<FCommonAPI*> controls);
 
-    void paintEvent(QPaintEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    // A close request ends the wizard as its close button does.
     void closeEvent(QCloseEvent* e) override;
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    WindowDrag m_drag;
 };
 
 }  // namespace fs

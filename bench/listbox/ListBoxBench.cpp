@@ -5,9 +5,8 @@
 // cache of the system: "cold" is the list's cache, not the disk. The panel around the list:
 // PageListBench.cpp.
 
-#include "platform/ImageConvert.h"
+#include "bench/listbox/SamplePages.h"
 #include "platform/Paths.h"
-#include "platform/scene/SceneRenderer.h"
 #include "ui/FListBox.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
@@ -34,15 +33,7 @@ struct Book {
     Book() {
         const QString thumbs = dir.path() + QStringLiteral("/Processed/KVThumbnail/");
         QDir().mkpath(thumbs);
-        QStringList sources;
-        for (int i = 0; i < kDistinct; ++i) {
-            fs::scene::PageSpec spec;
-            spec.pageNumber = i + 1;
-            spec.seed = static_cast<uint64_t>(i + 1);
-            const QString path = thumbs + QStringLiteral("sample%1.jpg").arg(i);
-            fs::imageFromMat(fs::scene::renderPage(spec, 200.0 / 210.0).image).save(path, "JPEG");
-            sources << path;
-        }
+        const QStringList sources = fs::bench::writeSamplePages(thumbs, kDistinct);
         for (int i = 0; i < kPages; ++i) {
             auto page = std::make_unique<CPageItem>();
             page->m_nID = i;

@@ -7,11 +7,10 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "bench/listbox/SamplePages.h"
 #include "config/AppConfig.h"
 #include "config/TimestampName.h"
-#include "platform/ImageConvert.h"
 #include "platform/Paths.h"
-#include "platform/scene/SceneRenderer.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -46,14 +45,7 @@ struct Samples {
     Samples() {
         const QString dir = home().path() + QStringLiteral("/samples/");
         QDir().mkpath(dir);
-        for (int i = 0; i < kDistinct; ++i) {
-            fs::scene::PageSpec spec;
-            spec.pageNumber = i + 1;
-            spec.seed = static_cast<uint64_t>(i + 1);
-            const QString path = dir + QStringLiteral("sample%1.jpg").arg(i);
-            fs::imageFromMat(fs::scene::renderPage(spec, 200.0 / 210.0).image).save(path, "JPEG");
-            files << path;
-        }
+        files = fs::bench::writeSamplePages(dir, kDistinct);
     }
 };
 

@@ -269,6 +269,10 @@ TEST(CameraLiveOutline, FindsTheDocumentsOnTheGlass) {
         }
         EXPECT_TRUE(matched) << "document at " << centre.x() << "," << centre.y();
     }
+    // Switched off: the outline goes at once, and no search starts.
+    EXPECT_FALSE(outline.Offer(r.image, 0));
+    EXPECT_TRUE(outline.Latest().documents.empty());
+    EXPECT_EQ(outline.Latest().searches, 1);
     // One document.
     ASSERT_TRUE(outline.Offer(r.image, 1));
     ASSERT_TRUE(fs::test::waitUntil([&] { return outline.Latest().searches == 2; }, std::chrono::minutes(2)));

@@ -89,20 +89,11 @@ struct Ingest : fs::test::LibraryWindowTest {
         SimulatedCameras::setScene(camera, std::shared_ptr<const fs::scene::Scene>(std::move(scene)));
     }
 
-    // The page names in the list, in Config.xml, and the current one.
+    // The page names in the list (pagesInFile gives Config.xml's), and the current one.
     QStringList rows() {
         QStringList out;
         for (int i = 0; i < list().GetItemCount(); ++i)
             out << list().m_lbFileList.GetItem(i)->m_strName;
-        return out;
-    }
-    QStringList rowsInFile() {
-        CBookTree t;
-        t.LoadTree(configFile());
-        QStringList out;
-        const CBookNode* b = t.GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(0).get();
-        for (const auto& page : b->m_arrItems)
-            out << page->m_strName;
         return out;
     }
     QString current() {
@@ -154,7 +145,7 @@ TEST_P(AddModes, PutThePageInItsPlaceWithItsFilesRowAndEntry) {
     QStringList expected = c.expected;
     expected.replaceInStrings("new", n);
     EXPECT_EQ(rows(), expected);
-    EXPECT_EQ(rowsInFile(), expected);
+    EXPECT_EQ(pagesInFile(), expected);
     EXPECT_EQ(current(), n);
     QStringList files = before;
     if (c.addMode == CDlg_Camera::AddMode_Replace) {
@@ -207,7 +198,7 @@ TEST_F(Ingest, SeveralDocumentsOnTheGlassBecomePagesAndNoneFoundKeepsTheCapture)
     EXPECT_EQ(rows(), (QStringList{"p1", three[0], three[1], three[2], "p2"}));
     EXPECT_LT(three[2], three[1]);
     EXPECT_LT(three[1], three[0]);
-    EXPECT_EQ(rowsInFile(), rows());
+    EXPECT_EQ(pagesInFile(), rows());
     for (const QString& n : three)
         EXPECT_LT(cv::imread((book() + "Source/" + n + ".jpg").toStdString()).cols, 600) << "cut out";
 
@@ -233,7 +224,7 @@ TEST_F(Ingest, AReplaceOfCollectedPagesPutsEachDocumentInPlaceOfOne) {
     two.sort();  // in the order found
     // The first document found takes the place of the page collected first.
     EXPECT_EQ(rows(), (QStringList{two[1], "p2", two[0]}));
-    EXPECT_EQ(rowsInFile(), rows());
+    EXPECT_EQ(pagesInFile(), rows());
     EXPECT_FALSE(QFileInfo::exists(book() + "Source/p1.jpg"));
     EXPECT_FALSE(QFileInfo::exists(book() + "Source/p3.jpg"));
     EXPECT_TRUE(list().m_arrReplaceIds.empty());
@@ -257,10 +248,10 @@ TEST_F(Ingest, AFolderThatRefusesTheFilesGivesAMessageAndNoPage) {
     QFile blocker(book() + "Source");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const QStringList inFile = rowsInFile();
+    const QStringList inFile = pagesInFile();
     capture(CDlg_Camera::AddMode_Append);
     EXPECT_EQ(rows(), (QStringList{"p1", "p2"}));
-    EXPECT_EQ(rowsInFile(), inFile);
+    EXPECT_EQ(pagesInFile(), inFile);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_TRUE(asked[0].text.startsWith(config().m_texts.m_strMessageBox_FailToSave));
     EXPECT_FALSE(m_bPhotographing) << "the scan button works again";
@@ -277,7 +268,7 @@ TEST_F(Ingest, AFailedFlatteningIsToldAndThePageKeptAsCaptured) {
     const QStringList added = newRows();
     ASSERT_EQ(added.size(), 1);
     const QString n = added[0];
-    EXPECT_EQ(rowsInFile(), rows());
+    EXPECT_EQ(pagesInFile(), rows());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, config().m_texts.m_strMessageBox_FlatFailTooltip);
     EXPECT_TRUE(QFileInfo::exists(book() + "Source/" + n + ".jpg"));
@@ -298,7 +289,7 @@ TEST_F(Ingest, OnlyTheNewBlankPageGoes) {
     const QStringList before = filesBelow(book());
     capture(CDlg_Camera::AddMode_Append);
     EXPECT_EQ(rows(), (QStringList{"p1", "p2"})) << "the blank capture went, the grey pages stay";
-    EXPECT_EQ(rowsInFile(), rows());
+    EXPECT_EQ(pagesInFile(), rows());
     EXPECT_EQ(filesBelow(book()), before);
 }
 

@@ -110,6 +110,20 @@ struct LibraryWindowTest : ::testing::Test {
 
     QString configFile() const { return home.filePath(QStringLiteral("Config.xml")); }
 
+    // One field of every page of the first category's first book, as Config.xml holds them.
+    QStringList pageFieldInFile(const std::function<QString(const CPageItem&)>& field) const {
+        CBookTree t;
+        t.LoadTree(configFile());
+        QStringList out;
+        const CBookNode* b = t.GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(0).get();
+        for (const auto& page : b->m_arrItems)
+            out << field(*page);
+        return out;
+    }
+    QStringList pagesInFile() const {
+        return pageFieldInFile([](const CPageItem& p) { return p.m_strName; });
+    }
+
     // A Config.xml that names the library folder (and holds `tree`, the Node elements).
     void writeConfig(const QByteArray& tree, const QByteArray& lastSel = {}) {
         const QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setting>\r\n"

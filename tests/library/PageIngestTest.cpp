@@ -77,6 +77,16 @@ TEST_F(PageIngest, CapturesOfTheSameMillisecondGetTwoPagesOfTheirOwn) {
     EXPECT_EQ(thumb.size(), cv::Size(200, 150));
 }
 
+TEST_F(PageIngest, PageFilesOfNamesEveryFileACaptureWrote) {
+    const cv::Mat picture(300, 400, CV_8UC3, cv::Scalar(200, 210, 220));
+    const auto o = WritePages(fs::CapturedImage::fromPixels(picture), CaptureParams{}, book, moment);
+    ASSERT_EQ(o.pages.size(), 1u);
+    ASSERT_FALSE(files().isEmpty());
+    for (const QString& f : fs::ingest::PageFilesOf(o.pages[0].source))
+        QFile::remove(f);
+    EXPECT_EQ(files(), QStringList()) << "taking the capture back leaves nothing";
+}
+
 TEST_F(PageIngest, TheCamerasFileIsWrittenAsItCameOnlyWhenGoodEnough) {
     const cv::Mat picture = glass(1, QSize(800, 600));
     struct Case {

@@ -132,30 +132,16 @@ struct PageList : fs::test::LibraryWindowTest {
         return root ? root->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0) : nullptr;
     }
 
-    // The page names of the book in memory, in Config.xml and on disk (by source file).
+    // The page names of the book in memory and on disk (by source file); pagesInFile gives
+    // Config.xml's.
     QStringList pagesInModel() {
         QStringList out;
         for (const auto& p : bookNode()->m_arrItems)
             out << p->m_strName;
         return out;
     }
-    QStringList pagesInFile() {
-        CBookTree t;
-        t.LoadTree(configFile());
-        QStringList out;
-        const CBookNode* b = t.GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0);
-        for (const auto& p : b->m_arrItems)
-            out << p->m_strName;
-        return out;
-    }
     QStringList scanTypesInFile() {
-        CBookTree t;
-        t.LoadTree(configFile());
-        QStringList out;
-        const CBookNode* b = t.GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0);
-        for (const auto& p : b->m_arrItems)
-            out << QString::number(p->m_nScanPaperType);
-        return out;
+        return pageFieldInFile([](const CPageItem& p) { return QString::number(p.m_nScanPaperType); });
     }
     QStringList pagesOnDisk() {
         QStringList out;
