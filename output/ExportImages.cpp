@@ -4,6 +4,7 @@
 
 #include "config/BookTree.h"
 #include "output/ExportNaming.h"
+#include "output/OcrExportJob.h"
 #include "output/TiffWriter.h"
 #include "platform/FileReplace.h"
 
@@ -30,12 +31,7 @@ void removeAll(const std::vector<QString>& files) {
 }  // namespace
 
 QString CExportJob::ProcessedPath(const BookSnapshot& book, const PageSnapshot& page, bool left) {
-    if (book.strProcessedDir.isEmpty() || page.strName.isEmpty())
-        return {};
-    const int dot = page.strFileName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? page.strFileName.mid(dot) : QString();
-    return book.strProcessedDir + page.strName +
-           (left ? QStringLiteral("_left") : QStringLiteral("_right")) + extension;
+    return processedHalfPath(book.strProcessedDir, page, left);
 }
 
 bool CExportJob::CopyRawFile(const QString& source, const QString& target) {
