@@ -191,8 +191,9 @@ Signature signatureOf(const cv::Mat& bgr, bool full) {
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     if (full) {
         sig.colour = scaledTo(bgr, kSignatureWidth);
-        sig.detail = scaledTo(grey, std::min(bgr.cols, kDetailWidth));
-        cv::GaussianBlur(sig.detail, sig.detail, cv::Size(), kPrintBlur);
+        // Into a matrix of its own: at the detail's width scaledTo gives grey itself.
+        cv::GaussianBlur(scaledTo(grey, std::min(bgr.cols, kDetailWidth)), sig.detail, cv::Size(),
+                         kPrintBlur);
     }
     cv::GaussianBlur(scaledTo(grey, kSignatureWidth), sig.grey, cv::Size(3, 3), 0);
     return sig;

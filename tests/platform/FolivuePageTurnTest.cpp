@@ -114,6 +114,20 @@ TEST(FolivuePageTurn, GreyAndFourChannelFramesAreTestedAlikeAndOtherDepthsChange
     }
 }
 
+// The grey signature is the same whether the colour and detail were asked for too, at any frame
+// width (480 and 1920 are halved to the detail's own width): the reference taken at a reset
+// compares with the next frames as those compare with each other.
+TEST(FolivuePageTurn, TheGreySignatureDoesNotDependOnTheFullSignature) {
+    for (int width : {480, 640, 1920}) {
+        cv::Mat f;
+        cv::resize(frame(0, -1, 7), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_LINEAR);
+        const auto full = fs::folivue::pageTurnSignature(f, true);
+        const auto grey = fs::folivue::pageTurnSignature(f, false);
+        ASSERT_EQ(full.grey.size(), grey.grey.size()) << width;
+        EXPECT_EQ(cv::norm(full.grey, grey.grey, cv::NORM_INF), 0) << width;
+    }
+}
+
 TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
     // A box is put down at the book's side and left there: nothing is captured for it, after a
     // while it counts as part of the scene, and the next turn is captured as usual.
