@@ -128,6 +128,21 @@ TEST(FolivuePageTurn, TheGreySignatureDoesNotDependOnTheFullSignature) {
     }
 }
 
+// A signature holds pixels of its own: the camera fills the frame's buffer again with the next
+// frame, and the reference must not change with it (a 320 pixel frame is the signature's size).
+TEST(FolivuePageTurn, ASignatureDoesNotShareTheFramesPixels) {
+    for (int width : {320, 640}) {
+        cv::Mat f;
+        cv::resize(frame(0, -1, 9), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_AREA);
+        const auto sig = fs::folivue::pageTurnSignature(f, true);
+        const cv::Mat colour = sig.colour.clone(), detail = sig.detail.clone(), grey = sig.grey.clone();
+        f.setTo(cv::Scalar(0, 0, 255));
+        EXPECT_EQ(cv::norm(sig.colour, colour, cv::NORM_INF), 0) << width;
+        EXPECT_EQ(cv::norm(sig.detail, detail, cv::NORM_INF), 0) << width;
+        EXPECT_EQ(cv::norm(sig.grey, grey, cv::NORM_INF), 0) << width;
+    }
+}
+
 TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
     // A box is put down at the book's side and left there: nothing is captured for it, after a
     // while it counts as part of the scene, and the next turn is captured as usual.
