@@ -4,6 +4,7 @@
 
 #include "config/BookTree.h"
 #include "output/ExportNaming.h"
+#include "output/OcrExportJob.h"
 #include "output/TiffWriter.h"
 #include "platform/FileReplace.h"
 
@@ -30,12 +31,7 @@ void removeAll(const std::vector<QString>& files) {
 }  // namespace
 
 QString CExportJob::ProcessedPath(const BookSnapshot& book, const PageSnapshot& page, bool left) {
-    if (book.strProcessedDir.isEmpty() || page.strName.isEmpty())
-        return {};
-    const int dot = page.strFileName.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot >= 0 ? page.strFileName.mid(dot) : QString();
-    return book.strProcessedDir + page.strName +
-           (left ? QStringLiteral("_left") : QStringLiteral("_right")) + extension;
+    return processedHalfPath(book.strProcessedDir, page, left);
 }
 
 bool CExportJob::CopyRawFile(const QString& source, const QString& target) {
@@ -83,7 +79,7 @@ bool CExportJob::WriteImageAs(const QString& source, const QString& target, Imag
                                                      static_cast<int>(std::lround(dpiY)));
         return ok || failed(target, QStringLiteral("copy failed"));
     }
-    const QImage img = decodeImageFile(source);
+    QImage img = decodeImageFile(source);
     if (img.isNull())
         return failed(source, QStringLiteral("cannot be decoded"));
     if (format == ImageFormat_Tif) {
@@ -94,11 +90,11 @@ bool CExportJob::WriteImageAs(const QString& source, const QString& target, Imag
     }
     QByteArray encoder;
     CBookTree::GetEncoderClsid(imageFormatText(format), &encoder);
-    QImage out = img;
-    out.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kInchPerMeter)));
-    out.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kInchPerMeter)));
+    // Set on the only copy: on a shared image Qt would copy the pixels first.
+    img.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kInchPerMeter)));
+    img.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kInchPerMeter)));
     QImageWriter writer(target, encoder);
-    if (!writer.write(out))
+    if (!writer.write(img))
         return failed(target, writer.errorString());
     return true;
 }

@@ -20,14 +20,6 @@ enum ImageFormat : int {
     ImageFormat_MultiTiff = 5,
 };
 
-// ExportSetting/OcrSaveType.
-enum OcrSaveType : int {
-    OcrSaveType_Doc = 0,
-    OcrSaveType_Xls = 1,
-    OcrSaveType_Txt = 2,
-    OcrSaveType_Pdf = 3,
-};
-
 namespace fs {
 
 // A setting's decimal text as a number; a text that is not a number counts as 0.

@@ -13,7 +13,7 @@ class CLanguageTexts;
 
 namespace fs {
 
-// The OcrSaveType values.
+// The OcrSaveType values (ExportSetting/OcrSaveType).
 enum OcrSaveType : int {
     OcrSaveType_Doc = 0,
     OcrSaveType_Xls = 1,

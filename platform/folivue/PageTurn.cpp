@@ -190,9 +190,12 @@ Signature signatureOf(const cv::Mat& bgr, bool full) {
     cv::Mat grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
     if (full) {
-        sig.colour = scaledTo(bgr, kSignatureWidth);
-        sig.detail = scaledTo(grey, std::min(bgr.cols, kDetailWidth));
-        cv::GaussianBlur(sig.detail, sig.detail, cv::Size(), kPrintBlur);
+        // A copy at the signature's width: bgr may be the caller's frame, whose buffer the camera
+        // fills again.
+        sig.colour = bgr.cols == kSignatureWidth ? bgr.clone() : scaledTo(bgr, kSignatureWidth);
+        // Into a matrix of its own: at the detail's width scaledTo gives grey itself.
+        cv::GaussianBlur(scaledTo(grey, std::min(bgr.cols, kDetailWidth)), sig.detail, cv::Size(),
+                         kPrintBlur);
     }
     cv::GaussianBlur(scaledTo(grey, kSignatureWidth), sig.grey, cv::Size(3, 3), 0);
     return sig;

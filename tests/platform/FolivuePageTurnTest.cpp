@@ -114,6 +114,35 @@ TEST(FolivuePageTurn, GreyAndFourChannelFramesAreTestedAlikeAndOtherDepthsChange
     }
 }
 
+// The grey signature is the same whether the colour and detail were asked for too, at any frame
+// width (480 and 1920 are halved to the detail's own width): the reference taken at a reset
+// compares with the next frames as those compare with each other.
+TEST(FolivuePageTurn, TheGreySignatureDoesNotDependOnTheFullSignature) {
+    for (int width : {480, 640, 1920}) {
+        cv::Mat f;
+        cv::resize(frame(0, -1, 7), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_LINEAR);
+        const auto full = fs::folivue::pageTurnSignature(f, true);
+        const auto grey = fs::folivue::pageTurnSignature(f, false);
+        ASSERT_EQ(full.grey.size(), grey.grey.size()) << width;
+        EXPECT_EQ(cv::norm(full.grey, grey.grey, cv::NORM_INF), 0) << width;
+    }
+}
+
+// A signature holds pixels of its own: the camera fills the frame's buffer again with the next
+// frame, and the reference must not change with it (a 320 pixel frame is the signature's size).
+TEST(FolivuePageTurn, ASignatureDoesNotShareTheFramesPixels) {
+    for (int width : {320, 640}) {
+        cv::Mat f;
+        cv::resize(frame(0, -1, 9), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_AREA);
+        const auto sig = fs::folivue::pageTurnSignature(f, true);
+        const cv::Mat colour = sig.colour.clone(), detail = sig.detail.clone(), grey = sig.grey.clone();
+        f.setTo(cv::Scalar(0, 0, 255));
+        EXPECT_EQ(cv::norm(sig.colour, colour, cv::NORM_INF), 0) << width;
+        EXPECT_EQ(cv::norm(sig.detail, detail, cv::NORM_INF), 0) << width;
+        EXPECT_EQ(cv::norm(sig.grey, grey, cv::NORM_INF), 0) << width;
+    }
+}
+
 TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
     // A box is put down at the book's side and left there: nothing is captured for it, after a
     // while it counts as part of the scene, and the next turn is captured as usual.
