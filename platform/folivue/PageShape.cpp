@@ -398,16 +398,17 @@ TextWidth textWidthScale(const cv::Mat& grey, double greyScale, const BookModel&
             const int rows = static_cast<int>((y1 - y0) / step);
             if (rows < 16)
                 continue;
-            cv::Mat mx(rows, kBand, CV_32F), my(rows, kBand, CV_32F);
-            for (int k = 0; k < rows; ++k)
-                for (int j = 0; j < kBand; ++j) {
-                    const cv::Point2f q = frame.fromUpright(cv::Point2f(static_cast<float>(xc + (j - kBand / 2 + 0.5) * step),
-                                                                        static_cast<float>(y0 + k * step)));
-                    mx.at<float>(k, j) = q.x * static_cast<float>(greyScale);
-                    my.at<float>(k, j) = q.y * static_cast<float>(greyScale);
-                }
+            // The band's samples are an affine image of the picture (the upright frame is a turn).
+            auto at = [&](double j, double k) {
+                const cv::Point2f q = frame.fromUpright(cv::Point2f(static_cast<float>(xc + (j - kBand / 2 + 0.5) * step),
+                                                                    static_cast<float>(y0 + k * step)));
+                return cv::Point2d(q.x * greyScale, q.y * greyScale);
+            };
+            const cv::Point2d o = at(0, 0), dj = at(1, 0) - o, dk = at(0, 1) - o;
+            const cv::Matx23d m(dj.x, dk.x, o.x, dj.y, dk.y, o.y);
             cv::Mat patch;
-            cv::remap(grey, patch, mx, my, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+            cv::warpAffine(grey, patch, m, cv::Size(kBand, rows), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                           cv::BORDER_REPLICATE);
             patch.convertTo(patch, CV_32F, -1.0, 255.0);
             for (int k = 0; k < rows; ++k) {
                 cv::Mat row = patch.row(k);
@@ -516,7 +517,8 @@ void measureTextWidths(const cv::Mat& grey, BookModel& model) {
     double sc = std::min(1.0, 1600.0 / std::max(1.0, hMax));
     cv::Mat small;
     if (sc < 0.75) {
-        cv::resize(grey, small, cv::Size(), sc, sc, cv::INTER_AREA);
+        shrinkArea(grey, small, sc);
+        sc = static_cast<double>(small.cols) / grey.cols;
     } else {
         small = grey;
         sc = 1;
