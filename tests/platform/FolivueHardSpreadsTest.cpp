@@ -76,11 +76,22 @@ folivue::BookModel modelOfTrueEdges(const scene::Rendered& r) {
     return model;
 }
 
-cv::Mat greyOf(const cv::Mat& bgr) {
-    cv::Mat g;
-    cv::cvtColor(bgr, g, cv::COLOR_BGR2GRAY);
-    return g;
-}
+// A spread curled by curl of the page width, the camera cameraOverWidth times the open book's
+// width above it; the model of its true edges with the text widths measured.
+struct CurledSpread {
+    scene::Rendered r;
+    folivue::BookModel model;
+    CurledSpread(uint64_t seed, double curl, double cameraOverWidth, QSize size) {
+        scene::SpreadSpec spec = scene::defaultSpread(seed);
+        spec.curl = curl;
+        scene::setCameraOverWidth(spec, cameraOverWidth);
+        r = scene::makeSpread(spec)->render(size, 0, 5);
+        model = modelOfTrueEdges(r);
+        cv::Mat grey;
+        cv::cvtColor(r.image, grey, cv::COLOR_BGR2GRAY);
+        folivue::measureTextWidths(grey, model);
+    }
+};
 
 // How high the camera is follows from how the text narrows where the pages slope: a camera close
 // over the book and one far above it, the pages curled strongly, come out with their printed
@@ -92,14 +103,11 @@ TEST(FolivueHardSpreads, TextTellsHowHighTheCameraIs) {
     };
     for (const Case c : {Case{1.1, 23}, Case{1.8, 24}}) {
         SCOPED_TRACE(c.cameraOverWidth);
-        scene::SpreadSpec spec = scene::defaultSpread(c.seed);
-        spec.curl = 0.30;
-        scene::setCameraOverWidth(spec, c.cameraOverWidth);
-        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(2000, 1490), 0, 5);
+        CurledSpread s(c.seed, 0.30, c.cameraOverWidth, QSize(2000, 1490));
+        const scene::Rendered& r = s.r;
+        folivue::BookModel& model = s.model;
         ASSERT_GT(r.truth.focalPx, 0);
-        folivue::BookModel model = modelOfTrueEdges(r);
         const double prior = folivue::focalPrior(model);
-        folivue::measureTextWidths(greyOf(r.image), model);
         for (const folivue::PageEdges& e : model.pages)
             EXPECT_GE(e.text.x.size(), 6u) << "bands of text measured";
         model.focal = folivue::focalFromText(model, prior);
@@ -118,12 +126,8 @@ TEST(FolivueHardSpreads, TextTellsHowHighTheCameraIs) {
 // Text too small to read its width (a page a few hundred pixels tall) tells nothing: the
 // camera's height stays the assumed one and no page is judged by its text.
 TEST(FolivueHardSpreads, TextTooSmallLeavesTheAssumedCameraHeight) {
-    scene::SpreadSpec spec = scene::defaultSpread(23);
-    spec.curl = 0.30;
-    scene::setCameraOverWidth(spec, 1.1);
-    const scene::Rendered r = scene::makeSpread(spec)->render(QSize(900, 672), 0, 5);
-    folivue::BookModel model = modelOfTrueEdges(r);
-    folivue::measureTextWidths(greyOf(r.image), model);
+    CurledSpread s(23, 0.30, 1.1, QSize(900, 672));
+    const folivue::BookModel& model = s.model;
     for (const folivue::PageEdges& e : model.pages)
         EXPECT_TRUE(e.text.x.empty());
     const double prior = folivue::focalPrior(model);
@@ -135,12 +139,9 @@ TEST(FolivueHardSpreads, TextTooSmallLeavesTheAssumedCameraHeight) {
 // its text stretched there; the flattening sees that and keeps the page unflattened, saying why.
 // The same page with its true edges is flattened.
 TEST(FolivueHardSpreads, TextStretchedInPartOfThePageKeepsItUnflattened) {
-    scene::SpreadSpec spec = scene::defaultSpread(29);
-    spec.curl = 0.15;
-    scene::setCameraOverWidth(spec, 1.4);
-    const scene::Rendered r = scene::makeSpread(spec)->render(QSize(2000, 1490), 0, 5);
-    folivue::BookModel model = modelOfTrueEdges(r);
-    folivue::measureTextWidths(greyOf(r.image), model);
+    CurledSpread s(29, 0.15, 1.4, QSize(2000, 1490));
+    const scene::Rendered& r = s.r;
+    folivue::BookModel& model = s.model;
     model.focal = folivue::focalFromText(model, folivue::focalPrior(model));
     const auto good = folivue::flattenPages(r.image, model, {});
     ASSERT_EQ(good.size(), 2u);
