@@ -68,7 +68,7 @@ fs::scene::TurnSequenceSpec turning(std::vector<TurnAction> actions) {
     fs::scene::TurnSequenceSpec s;
     s.spread = fs::scene::defaultSpread(73);
     s.actions = std::move(actions);
-    s.fps = 30;
+    s.fps = 15;
     s.restSeconds = 2.5;
     s.disturbance.noiseSigma = 2;
     return s;
@@ -81,6 +81,7 @@ fs::zq::SimCameraConfig smallCamera() {
     c.mjpegSizes = {{800, 600}, {720, 540}, {704, 528}, {672, 504}, {656, 492}, {640, 480}};
     c.yuyvSizes = {{640, 480}};
     c.stillSizes = {{1600, 1200}, {800, 600}};
+    c.fps = 15;
     c.framesPerSceneFrame = 1;
     return c;
 }
@@ -158,7 +159,7 @@ struct AutoScan : fs::test::LibraryWindowTest {
         return fs::test::waitUntil([&] {
             if (pred())
                 return true;
-            clock.advance(33ms);
+            clock.advance(66ms);
             return false;
         }, kLong);
     }
@@ -181,7 +182,7 @@ TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
     ASSERT_TRUE(fs::test::waitUntil([&] { return seq->Finished() && idle(); }, kLong));
     // The book at rest for a while longer: nothing more is taken.
     const long tested = worker().FramesTested();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return worker().FramesTested() > tested + 60 && idle(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return worker().FramesTested() > tested + 30 && idle(); }, kLong));
 
     EXPECT_EQ(seq->Turns(), 2);
     EXPECT_EQ(captures, seq->Turns());
@@ -238,7 +239,7 @@ TEST_F(AutoScan, LeavingByTheExitButtonDuringACountdownLetsThatCaptureGoOut) {
     // Stopped: frames are no longer handed over.
     const long offered = worker().FramesOffered();
     for (int i = 0; i < 30; ++i)
-        clock->advance(33ms);
+        clock->advance(66ms);
     QCoreApplication::processEvents();
     EXPECT_EQ(worker().FramesOffered(), offered);
 }
