@@ -8,6 +8,7 @@
 // Usage: autoscan-bench [--quick]
 //   --quick   three hands instead of all
 
+#include "bench/flat/TurnScore.h"
 #include "capture/AutoPage.h"
 #include "platform/scene/TurnSequences.h"
 
@@ -27,7 +28,6 @@
 namespace {
 
 using namespace fs;
-using scene::TurnAction;
 using Duration = zq::Clock::Duration;
 
 const QSize kSize(640, 480);
@@ -71,26 +71,11 @@ private:
 };
 
 struct Tally {
-    int turns = 0, once = 0, missed = 0, doubled = 0, withHand = 0;
+    fs::bench::SpreadScore spreads;
+    int turns = 0, withHand = 0;
     std::vector<double> toCountdown;  // s from the page lying clear to the countdown's start
     std::vector<double> toCapture;    // s from the page lying clear to the capture
 };
-
-scene::TurnSequenceSpec sequenceSpec(int variant, const scene::HandStyle& hand, double rest) {
-    scene::TurnSequenceSpec s;
-    s.spread = scene::defaultSpread(80 + static_cast<uint64_t>(variant));
-    s.actions = {TurnAction::Turn,     TurnAction::PinchTurn, TurnAction::TouchOnly, TurnAction::RestOnPage,
-                 TurnAction::PassOver, TurnAction::SlowLift,  TurnAction::FallBack,  TurnAction::HeldUpright};
-    std::rotate(s.actions.begin(), s.actions.begin() + variant % static_cast<int>(s.actions.size()), s.actions.end());
-    s.fps = kFps;
-    s.restSeconds = rest;
-    s.pace = 0.8 + 0.1 * (variant % 5);
-    s.hand = hand;
-    s.disturbance.noiseSigma = 2.5 + variant % 3;
-    s.disturbance.flicker = 0.02 * (variant % 2);
-    s.disturbance.shakeMm = 0.2 * (variant % 3);
-    return s;
-}
 
 Duration at(double seconds) { return Duration(static_cast<int64_t>(seconds * 1e6)); }
 
@@ -153,14 +138,7 @@ void run(const scene::TurnSequence& seq, Tally& t) {
         }
     }
     t.turns += seq.turns();
-    for (const auto& [page, when] : clearAt) {
-        if (page == firstPage)
-            continue;
-        const int n = captured.count(page) ? captured[page] : 0;
-        t.once += n == 1;
-        t.missed += n == 0;
-        t.doubled += n > 1 ? n - 1 : 0;
-    }
+    fs::bench::scoreSpreads(captured, clearAt, firstPage, t.spreads);
 }
 
 std::string medianMax(std::vector<double> v) {
@@ -183,17 +161,20 @@ int main(int argc, char** argv) {
     const int handCount = quick ? 3 : static_cast<int>(hands.size());
     const double countdown = camera::AutoPageWorker::kCountdownSteps * camera::AutoPageWorker::kStepMs / 1000.0;
     std::printf("Automatic page-turn capture on rendered sequences (%dx%d, %.0f fps), %d hands, each sequence: turn,\n"
-                "pinch and turn, touch, turn and rest on the page, pass over, slow lift, fall back, held upright;\n"
-                "countdown %.3f s, pause after a capture %.1f s\n\n",
+                "pinch and turn, touch without turning, turn and rest on the page, pass over, turn held upright,\n"
+                "page falling back, slow lift and turn (started at another action for each hand); countdown %.3f s, pause after a capture %.1f s\n\n",
                 kSize.width(), kSize.height(), kFps, handCount, countdown,
                 camera::AutoPageWorker::kPauseMs / 1000.0);
     std::printf("| rest after each action | turns | captured once | missed | doubles | captures with a hand or lifted sheet in view | page clear to countdown start, median / max s | page clear to capture, median / max s |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
     for (double rest : {1.5, 3.0}) {
         Tally t;
-        for (int h = 0; h < handCount; ++h)
-            run(scene::TurnSequence(sequenceSpec(h, hands[static_cast<size_t>(h)], rest)), t);
-        std::printf("| %.1f s | %d | %d | %d | %d | %d | %s | %s |\n", rest, t.turns, t.once, t.missed, t.doubled,
+        for (int h = 0; h < handCount; ++h) {
+            scene::TurnSequenceSpec s = bench::variedSequence(h, hands[static_cast<size_t>(h)], kFps);
+            s.restSeconds = rest;
+            run(scene::TurnSequence(s), t);
+        }
+        std::printf("| %.1f s | %d | %d | %d | %d | %d | %s | %s |\n", rest, t.turns, t.spreads.once, t.spreads.missed, t.spreads.doubled,
                     t.withHand, medianMax(t.toCountdown).c_str(), medianMax(t.toCapture).c_str());
         std::fflush(stdout);
     }

@@ -164,6 +164,15 @@ struct AutoScan : fs::test::LibraryWindowTest {
         }, kLong);
     }
 
+    // The auto-scan view on `clock` with one turn played until the countdown before its capture.
+    void countingDown(const std::shared_ptr<fs::zq::ManualClock>& clock) {
+        const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn}));
+        ASSERT_NO_FATAL_FAILURE(startWith(clock, seq));
+        dlg->EnterAutoScan();
+        seq->Arm();
+        ASSERT_TRUE(advanceUntil(*clock, [&] { return worker().InCountdown(); }));
+    }
+
     std::atomic<int> captures{0};
 };
 
@@ -172,7 +181,7 @@ struct AutoScan : fs::test::LibraryWindowTest {
 TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
     const auto seq = std::make_shared<ArmedSequence>(
         turning({TurnAction::Turn, TurnAction::TouchOnly, TurnAction::PinchTurn}));
-    startWith(std::make_shared<fs::zq::SkipClock>(), seq);
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(), seq));
     StripSpy strip(&dlg->m_dlgAutoScanPage);
     dlg->EnterAutoScan();
     ASSERT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
@@ -200,11 +209,7 @@ TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
 
 TEST_F(AutoScan, ClosingTheWindowDuringACountdownJoinsTheDetectionWithoutACapture) {
     const auto clock = std::make_shared<fs::zq::ManualClock>();
-    const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn}));
-    startWith(clock, seq);
-    dlg->EnterAutoScan();
-    seq->Arm();
-    ASSERT_TRUE(advanceUntil(*clock, [&] { return worker().InCountdown(); }));
+    ASSERT_NO_FATAL_FAILURE(countingDown(clock));
 
     dlg->OnClose();
     EXPECT_FALSE(worker().IsRunning());
@@ -222,11 +227,7 @@ TEST_F(AutoScan, ClosingTheWindowDuringACountdownJoinsTheDetectionWithoutACaptur
 
 TEST_F(AutoScan, LeavingByTheExitButtonDuringACountdownLetsThatCaptureGoOut) {
     const auto clock = std::make_shared<fs::zq::ManualClock>();
-    const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn}));
-    startWith(clock, seq);
-    dlg->EnterAutoScan();
-    seq->Arm();
-    ASSERT_TRUE(advanceUntil(*clock, [&] { return worker().InCountdown(); }));
+    ASSERT_NO_FATAL_FAILURE(countingDown(clock));
 
     QTest::mouseClick(&dlg->m_dlgAutoScanPage.m_btnExit, Qt::LeftButton);
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
@@ -246,8 +247,8 @@ TEST_F(AutoScan, LeavingByTheExitButtonDuringACountdownLetsThatCaptureGoOut) {
 
 TEST_F(AutoScan, StartingAndStoppingTwiceRunsOneWorkerAndStopsIt) {
     // A book at rest: frames are tested, nothing is taken.
-    startWith(std::make_shared<fs::zq::SkipClock>(),
-              std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly})));
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(),
+                                      std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly}))));
     for (int round = 0; round < 2; ++round) {
         dlg->EnterAutoScan();
         dlg->EnterAutoScan();  // entered already: nothing more happens
@@ -294,8 +295,8 @@ class LeaveAutoScan : public AutoScan, public ::testing::WithParamInterface<Leav
 
 TEST_P(LeaveAutoScan, ShowsWhatTheViewItReturnsToShows) {
     const LeaveCase& c = GetParam();
-    startWith(std::make_shared<fs::zq::SkipClock>(),
-              std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly})));
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(),
+                                      std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly}))));
     const std::vector<std::pair<const char*, QWidget*>> windows = {
         {"camera view", &cam()},
         {"capture settings", &dlg->m_dlgCameraSetting},
