@@ -328,7 +328,9 @@ bool CVorlenDlg::OnInitDialog() {
     LayoutBatchProcessPanel();
     m_dlgCropParamSetting.Create(this);
     m_dlgAutoScanPage.Create(this);
+    m_dlgAutoScanPage.ApplyLanguage(m_config.m_texts);
     LayoutAutoScanPage();
+    WireAutoScan();
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);
 
