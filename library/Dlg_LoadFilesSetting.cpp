@@ -32,17 +32,18 @@ CDlg_LoadFilesSetting::CDlg_LoadFilesSetting(QWidget* parent, CAppConfig& config
     resize(kWidth, fs::dluY(150));
     m_stTitle.setGeometry(10, 4, 200, 26);
     m_btnClose.setGeometry(0, 0, 40, 25);
-    m_stClrMode.setGeometry(20, 42, 260, 18);
+    // Two columns, so that the longer captions fit.
+    m_stClrMode.setGeometry(20, 38, 260, 18);
     for (int i = 0; i < kClrModes; ++i) {
         auto* r = new FRadioButton(this);  // a child: the dialog deletes it
-        r->setGeometry(25 + (i % 3) * 88, 64 + (i / 3) * 24, 86, 20);
+        r->setGeometry(25 + (i % 2) * 128, 56 + (i / 2) * 20, 126, 20);
         connect(r, &FRadioButton::clicked, this, [this, i] { OnBnClickedClrMode(i); });
         m_radClrMode[static_cast<std::size_t>(i)] = r;
     }
-    m_stProcessType.setGeometry(20, 124, 260, 18);
+    m_stProcessType.setGeometry(20, 126, 260, 18);
     for (int i = 0; i < kProcessTypes; ++i) {
         auto* r = new FRadioButton(this);
-        r->setGeometry(25 + i * 88, 146, 86, 20);
+        r->setGeometry(25 + (i % 2) * 128, 144 + (i / 2) * 20, 126, 20);
         connect(r, &FRadioButton::clicked, this, [this, i] { OnBnClickedProcessType(i); });
         m_radProcessType[static_cast<std::size_t>(i)] = r;
     }
@@ -81,7 +82,7 @@ bool CDlg_LoadFilesSetting::OnInitDialog() {
     fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small_NoToolBar.png", 1, 33, 1, 31);
     m_memDC.Draw([this](QPainter& p) {
         p.setPen(QPen(QColor(0x8c, 0x8c, 0x8c), 1));
-        p.drawLine(15, 114, width() - 16, 114);
+        p.drawLine(15, 120, width() - 16, 120);
     });
     fs::setCloseSkin(m_btnClose);
     m_stTitle.SetText(t.m_strSetting_Caption.isEmpty() ? QStringLiteral("Setting") : t.m_strSetting_Caption);

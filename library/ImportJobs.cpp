@@ -178,8 +178,9 @@ JobOutcome ImportFolderJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, 
         r = ImportIntoBook(job, list, book, bookText, listing.files, [&job] { return job.m_bCancel.load(); });
     onGui([&] {
         list.RedrawList();
-        if (CVorlenDlg* main = mainWnd())
-            main->m_dlgImgPreview.ShowViews(true);
+        // The page view shows the current page as the list shows it.
+        if (CPageItem* current = list.GetCurItem())
+            list.ShowItemInPreview(current);
         list.UpdateMainToolButtons();
     });
     return ended(job, outcomeOf(r));

@@ -99,7 +99,9 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
         if (CVorlenDlg* m = fs::mainWnd()) {
             m->m_nViewMode = viewMode;
             m->m_dlgFileList.RedrawList();
-            m->m_dlgImgPreview.ShowViews(true);
+            // The page view shows the current page as the list shows it.
+            if (CPageItem* current = m->m_dlgFileList.GetCurItem())
+                m->m_dlgFileList.ShowItemInPreview(current);
             m->m_dlgFileList.UpdateMainToolButtons();
         }
     });
