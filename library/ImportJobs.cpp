@@ -156,7 +156,8 @@ JobOutcome ImportFolderJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, 
     const QString folder = chooseFolder(QStringLiteral("请选择结果目录："));
     if (folder.isEmpty())
         return ended(job, JobOutcome::Cancelled);
-    if (import::IsInsideLibrary(folder, config.GetOutputDir())) {
+    const QString root = onGui([&config] { return config.GetOutputDir(); });
+    if (import::IsInsideLibrary(folder, root)) {
         if (job.m_ask)
             job.m_ask(job.m_texts.m_strMessageBox_Warning,
                       QStringLiteral("A folder inside the library cannot be imported:\n%1")

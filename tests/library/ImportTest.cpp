@@ -291,6 +291,28 @@ TEST_F(Import, AnAppendedPictureIsSavedInConfigXml) {
     EXPECT_EQ(pagesInFile().size(), 1) << "the page is named in Config.xml at once";
 }
 
+// The folder job no command starts: the image files of a folder, by extension, into the book.
+TEST_F(Import, TheFolderJobImportsTheImageFilesOfAFolderIntoTheSelectedBook) {
+    startWithBook();
+    const QString folder = input + "/mixed";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(picture(121).save(folder + "/a.JPG", "JPG"));
+    ASSERT_TRUE(picture(122).save(folder + "/b.Png ", "PNG"));
+    ASSERT_TRUE(picture(123).save(folder + "/c.tif", "TIFF"));
+    ASSERT_TRUE(picture(124).save(folder + "/.d.jpg", "JPG"));
+    fs::setFolderChooser([&](const fs::FolderRequest&) { return folder; });
+    auto job = runJob(WMode_ImportFolder);
+    EXPECT_EQ(job->m_outcome, fs::JobOutcome::Success);
+    EXPECT_EQ(sourceWidthsInFile("1921"), (QList<int>{121, 122}));
+
+    const QString inside = book() + "Source";
+    fs::setFolderChooser([&](const fs::FolderRequest&) { return inside; });
+    job = runJob(WMode_ImportFolder);
+    EXPECT_EQ(job->m_outcome, fs::JobOutcome::Failed);
+    EXPECT_TRUE(askedTexts().last().startsWith("A folder inside the library"));
+    EXPECT_EQ(rows().size(), 2);
+}
+
 // ---- a cancel ----------------------------------------------------------------------------------
 
 TEST_F(Import, ACancelHalfWayKeepsThePagesFiledSoFarAndConfigXmlAgrees) {
