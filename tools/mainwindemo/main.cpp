@@ -35,6 +35,9 @@
 //                       strip over the left page, "rotate" its rotate bar with the page turned
 //                       by 7 degrees, "crop" its crop bar with the frame, "curve" assisted
 //                       processing with the curve bar and the automatic dots on the spread
+//   --import-setting    the import settings dialog of the page list, open
+//   --import-folder DIR the tree's folder import of DIR under the selected node, running behind
+//                       the wait dialog
 //   --shot FILE         the window grabbed into FILE (PNG) once it has settled, then closed
 
 #include <QApplication>
@@ -50,6 +53,8 @@
 #include "config/AppConfig.h"
 #include "config/TimestampName.h"
 #include "library/Dlg_CreateBookNode.h"
+#include "library/Dlg_LoadFilesSetting.h"
+#include "ui/PathDialog.h"
 #include "library/Dlg_SetOutputDir.h"
 #include "config/BookNode.h"
 #include "config/BookTree.h"
@@ -260,6 +265,16 @@ int main(int argc, char* argv[]) {
         if (withBook) {
             dlg.m_dlgImgPreview.m_nSelView = kImgViewLeft;
             dlg.m_dlgImgPreview.DrawSelFrame(false, true, false);
+        }
+        if (args.contains(QLatin1String("--import-setting")))
+            QTimer::singleShot(300, &dlg, [&dlg] {
+                CDlg_LoadFilesSetting w(nullptr, dlg.m_config);
+                w.DoModal();
+            });
+        const QString importFolder = argValue(args, QStringLiteral("--import-folder"));
+        if (!importFolder.isEmpty()) {
+            fs::setFolderChooser([importFolder](const fs::FolderRequest&) { return importFolder; });
+            QTimer::singleShot(600, &dlg, [&tree] { tree.OnImportFolder(); });
         }
         const QString menuRow = argValue(args, QStringLiteral("--page-menu"));
         if (!menuRow.isEmpty()) {
