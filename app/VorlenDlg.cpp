@@ -205,6 +205,8 @@ bool isInertControl(int id) {
 
 const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHandlers() {
     static const std::vector<std::pair<int, void (CVorlenDlg::*)()>> handlers = {
+        {IDC_OPTION, &CVorlenDlg::OnBnClickedOption},
+        {ID_OPTION, &CVorlenDlg::OnBnClickedOption},
         {IDC_MIN, &CVorlenDlg::OnBnClickedMin},
         {IDC_MAXRESTORE, &CVorlenDlg::OnBnClickedMaxRestore},
         {IDC_CLOSE, &CVorlenDlg::OnBnClickedClose},
@@ -319,6 +321,7 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgCropParamSetting.Create(this);
     m_dlgAutoScanPage.Create(this);
     LayoutAutoScanPage();
+    m_dlgOption.OnInitDialog();
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);
 
@@ -390,6 +393,8 @@ void CVorlenDlg::OnClose() {
     StopWorkers();
     done(fs::IDCANCEL);
 }
+
+void CVorlenDlg::OnBnClickedOption() { fs::OpenOptionsDialog(); }
 
 void CVorlenDlg::reject() {}
 
