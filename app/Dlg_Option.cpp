@@ -74,6 +74,7 @@ CDlg_Option::CDlg_Option(QWidget* parent) : CSkinnedDialog(parent, true) {
         b->setDefault(false);
     }
     m_btnOutputDir.setText(QStringLiteral("..."));
+    m_btnOutputDir.setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     m_stExposureValue.SetText(QStringLiteral("0"));
     m_stFocusValue.SetText(QStringLiteral("0"));
     // The video-recording settings come with the recording dialog.
@@ -206,20 +207,19 @@ void CDlg_Option::Layout() {
     m_btnOutputDir.setGeometry(dluRect(349, 263, 18, 14));
     // Middle column.
     m_btnVideo.setGeometry(dluRect(228, 38, 87, 14));
-    const int flatLeft[2] = {190, 278};
+    // The flattening options one under the other: their texts are long in some languages.
     FCheckBox* flatBoxes[6] = {&m_chkRemoveFinger, &m_chkColorPicture, &m_chkRemoveEdge,
                                &m_chkBlankPage,    &m_chkSaveLeft,     &m_chkSaveRight};
     FStatic* flatLabels[6] = {&m_stRemoveFinger, &m_stColorPicture, &m_stRemoveEdge,
                               &m_stBlankPage,    &m_stSaveLeft,     &m_stSaveRight};
     for (int i = 0; i < 6; ++i) {
-        const int x = flatLeft[i % 2];
-        const int y = 70 + (i / 2) * 15;
-        flatBoxes[i]->setGeometry(dluRect(x, y, 10, 12));
-        flatLabels[i]->setGeometry(dluRect(x + 11, y, 76, 12));
+        const int y = 68 + i * 13;
+        flatBoxes[i]->setGeometry(dluRect(192, y, 10, 12));
+        flatLabels[i]->setGeometry(dluRect(204, y, 160, 12));
     }
-    m_radioPdfHigh.setGeometry(dluRect(195, 132, 166, 14));
-    m_radioPdfMid.setGeometry(dluRect(195, 147, 166, 14));
-    m_radioPdfLow.setGeometry(dluRect(195, 162, 166, 14));
+    m_radioPdfHigh.setGeometry(dluRect(195, 163, 55, 14));
+    m_radioPdfMid.setGeometry(dluRect(252, 163, 55, 14));
+    m_radioPdfLow.setGeometry(dluRect(309, 163, 55, 14));
     m_stCameraStatus.setGeometry(dluRect(190, 205, 173, 14));
     m_stAuto.setGeometry(dluRect(300, 187, 63, 9));
     m_stExposure.setGeometry(dluRect(189, 197, 45, 14));
@@ -251,8 +251,8 @@ std::vector<Group> Groups(bool withCamera) {
         {QRect(14, 224, 160, 28), &CDlg_Option::m_stPrefix},
         {QRect(13, 255, 356, 28), nullptr},
         {QRect(185, 27, 183, 28), &CDlg_Option::m_stVideo},
-        {QRect(185, 56, 183, 63), &CDlg_Option::m_stFlat},
-        {QRect(185, 120, 183, 59), &CDlg_Option::m_stPdfQuality},
+        {QRect(185, 56, 183, 96), &CDlg_Option::m_stFlat},
+        {QRect(185, 152, 183, 27), &CDlg_Option::m_stPdfQuality},
         {QRect(380, 27, 146, 28), &CDlg_Option::m_stDeskVal},
         {QRect(380, 61, 146, 192), &CDlg_Option::m_stSupport},
     };
