@@ -213,24 +213,22 @@ void CDlg_Option::OnFocusSliderMoved(int position) {
     main->m_dlgCamera.SetFocus(position);
 }
 
-void CDlg_Option::OnBnClickedAutoExposure() {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!main || main->m_bBrowseMode)
-        return;
-    m_bAutoExposure = m_chkAutoExposure.GetCheck() ? 1 : 0;
-    m_bAutoFocus = m_chkAutoFocus.GetCheck() ? 1 : 0;
-    m_sliderExposure.setEnabled(m_bAutoExposure == 0);
-    main->m_dlgCamera.SetAutoExposure(m_bAutoExposure != 0);
-}
+void CDlg_Option::OnBnClickedAutoExposure() { OnBnClickedAuto(true); }
 
-void CDlg_Option::OnBnClickedAutoFocus() {
+void CDlg_Option::OnBnClickedAutoFocus() { OnBnClickedAuto(false); }
+
+void CDlg_Option::OnBnClickedAuto(bool bExposure) {
     CVorlenDlg* main = fs::mainWnd();
     if (!main || main->m_bBrowseMode)
         return;
     m_bAutoExposure = m_chkAutoExposure.GetCheck() ? 1 : 0;
     m_bAutoFocus = m_chkAutoFocus.GetCheck() ? 1 : 0;
-    m_sliderFocus.setEnabled(m_bAutoFocus == 0);
-    main->m_dlgCamera.SetAutoFocus(m_bAutoFocus != 0);
+    const bool bAuto = (bExposure ? m_bAutoExposure : m_bAutoFocus) != 0;
+    (bExposure ? m_sliderExposure : m_sliderFocus).setEnabled(!bAuto);
+    if (bExposure)
+        main->m_dlgCamera.SetAutoExposure(bAuto);
+    else
+        main->m_dlgCamera.SetAutoFocus(bAuto);
 }
 
 void CDlg_Option::OnBnClickedDevProperty() {

@@ -353,6 +353,8 @@ void LibraryChange::ExpectNewLibrary(bool books) {
     CDlg_Option& d = open();
     d.m_fnNow = [] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); };
     QTest::mouseClick(&d.m_radioImageHigh, Qt::LeftButton);  // changed before the move
+    dlg->m_log.SetEnable(true);  // as with the setting Log at 1
+    dlg->m_log.SetLogFile(home.filePath("tavro.log"));
     QTest::mouseClick(&d.m_btnOutputDir, Qt::LeftButton);
 
     ASSERT_EQ(asked.size(), 1u);
@@ -374,6 +376,7 @@ void LibraryChange::ExpectNewLibrary(bool books) {
     const QStringList kept = QDir(home.path()).entryList({"Config.xml.library-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(nodeLinesInFile(home.filePath(kept[0])), (QStringList{"Books", "  Letters", "    1921"}));
+    EXPECT_TRUE(readAll(home.filePath("tavro.log")).contains(kept[0].toUtf8())) << "named in the log";
     EXPECT_EQ(readAll(lib + "/Books/Letters/1921/Source/p.jpg"), "jpeg");
     EXPECT_TRUE(QFileInfo(lib + "/Books/Letters/1921").isDir());
 }
@@ -500,6 +503,14 @@ struct CameraOptions : OptionDialog {
         ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, 2min));
         ASSERT_EQ(dlg->m_bBrowseMode, 0);
     }
+    // The main window closed and gone, the camera unplugged.
+    void closeWithCamera() {
+        dlg->OnClose();
+        dlg.reset();
+        fs::setMainWnd(nullptr);
+        zqUninitDevs();
+        fs::zq::SimulatedCameras::unplugAll();
+    }
 };
 
 // Keeps the camera restarts posted to the camera view.
@@ -550,11 +561,7 @@ TEST_F(CameraOptions, AResolutionChangeRestartsTheCameraOnlyWhenItsGroupNeedsIt)
             d.SaveAndClose();
             option.reset();
         }
-        dlg->OnClose();
-        dlg.reset();
-        fs::setMainWnd(nullptr);
-        zqUninitDevs();
-        fs::zq::SimulatedCameras::unplugAll();
+        closeWithCamera();
     }
 }
 
@@ -596,11 +603,7 @@ TEST_F(CameraOptions, TheCameraGroupDrivesExposureAndFocus) {
     option.reset();
 
     // A device-still camera focuses itself: no focus controls.
-    dlg->OnClose();
-    dlg.reset();
-    fs::setMainWnd(nullptr);
-    zqUninitDevs();
-    fs::zq::SimulatedCameras::unplugAll();
+    closeWithCamera();
     startWith(0x0108);  // type 4
     CDlg_Option& still = open();
     EXPECT_TRUE(still.m_sliderFocus.isHidden());
