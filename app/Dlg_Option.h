@@ -168,6 +168,8 @@ private:
     std::vector<FStatic*> Labels();
     std::vector<QWidget*> CameraControls();
     void LogLine(const QString& line) const;
+    // A slider's position shown and, as its rule says, sent to the camera.
+    void OnSliderMoved(bool bExposure, int position);
     // Both automatic boxes read; the clicked one's slider and camera setting follow it.
     void OnBnClickedAuto(bool bExposure);
 };

@@ -194,23 +194,22 @@ void CDlg_Option::InitCameraControls() {
     }
 }
 
-void CDlg_Option::OnExposureSliderMoved(int position) {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!m_bInitDone || !main || main->m_bBrowseMode)
-        return;
-    m_stExposureValue.SetText(fs::decimalText(position));
-    m_stExposureValue.update();
-    if (m_bAutoExposure == 0)
-        main->m_dlgCamera.SetExposure(position);
-}
+void CDlg_Option::OnExposureSliderMoved(int position) { OnSliderMoved(true, position); }
 
-void CDlg_Option::OnFocusSliderMoved(int position) {
+void CDlg_Option::OnFocusSliderMoved(int position) { OnSliderMoved(false, position); }
+
+void CDlg_Option::OnSliderMoved(bool bExposure, int position) {
     CVorlenDlg* main = fs::mainWnd();
     if (!m_bInitDone || !main || main->m_bBrowseMode)
         return;
-    m_stFocusValue.SetText(fs::decimalText(position));
-    m_stFocusValue.update();
-    main->m_dlgCamera.SetFocus(position);
+    FStatic& value = bExposure ? m_stExposureValue : m_stFocusValue;
+    value.SetText(fs::decimalText(position));
+    value.update();
+    // The exposure only while it is set by hand; the focus whatever its box shows.
+    if (!bExposure)
+        main->m_dlgCamera.SetFocus(position);
+    else if (m_bAutoExposure == 0)
+        main->m_dlgCamera.SetExposure(position);
 }
 
 void CDlg_Option::OnBnClickedAutoExposure() { OnBnClickedAuto(true); }

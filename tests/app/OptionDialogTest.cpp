@@ -589,6 +589,8 @@ TEST_F(CameraOptions, TheCameraGroupDrivesExposureAndFocus) {
     QTest::mouseClick(&d.m_chkAutoExposure, Qt::LeftButton);
     EXPECT_TRUE(cam.IsAutoExposure());
     EXPECT_FALSE(d.m_sliderExposure.isEnabled());
+    d.m_sliderExposure.setValue(lo + 3);
+    EXPECT_TRUE(cam.IsAutoExposure()) << "nothing is sent while the exposure is automatic";
     // Focus goes to the camera whatever the automatic box shows.
     ASSERT_TRUE(cam.GetFocusRange(lo, hi));
     d.m_sliderFocus.setValue(lo + 2);
