@@ -206,6 +206,8 @@ bool isInertControl(int id) {
 
 const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHandlers() {
     static const std::vector<std::pair<int, void (CVorlenDlg::*)()>> handlers = {
+        {IDC_OPTION, &CVorlenDlg::OnBnClickedOption},
+        {ID_OPTION, &CVorlenDlg::OnBnClickedOption},
         {IDC_MIN, &CVorlenDlg::OnBnClickedMin},
         {IDC_MAXRESTORE, &CVorlenDlg::OnBnClickedMaxRestore},
         {IDC_CLOSE, &CVorlenDlg::OnBnClickedClose},
@@ -333,6 +335,7 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgAutoScanPage.ApplyLanguage(m_config.m_texts);
     LayoutAutoScanPage();
     WireAutoScan();
+    m_dlgOption.OnInitDialog();
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);
 
@@ -408,6 +411,8 @@ void CVorlenDlg::OnClose() {
     StopWorkers();
     done(fs::IDCANCEL);
 }
+
+void CVorlenDlg::OnBnClickedOption() { fs::OpenOptionsDialog(); }
 
 void CVorlenDlg::reject() {}
 

@@ -8,6 +8,7 @@
 // camera panels occupy the work area. The placement rules are app/MainLayout.h, the close button's
 // rule per view app/ViewRules.h.
 
+#include "app/Dlg_Option.h"
 #include "app/ViewMode.h"
 #include "app/Workers.h"
 #include "capture/DevCtrlPanel.h"
@@ -97,6 +98,8 @@ public:
     static constexpr int IDC_HELP = 1155;
 
     // Commands of the help menu (and the quick-start guide, which no menu entry carries).
+    // The options command (beside the button's).
+    static constexpr int ID_OPTION = 1064;
     static constexpr int ID_OPENQUICKSTART = 1065;
     static constexpr int ID_OPENMANUAL = 1066;
     static constexpr int ID_ABOUT = 1067;
@@ -122,6 +125,8 @@ public:
     // without a command is disabled.
     static bool HasCommand(int id);
     void OnClose();
+    // The options dialog, modal.
+    void OnBnClickedOption();
     // Stops and waits for every registered worker; once.
     void StopWorkers();
 
@@ -359,7 +364,8 @@ public:
     FButton m_btnSwitchBrownAndCamera{this};
     CDlg_ScanOperator m_dlgScanOperator;
     CDlg_AutoScanPage m_dlgAutoScanPage;
-    // The options dialog object comes here with the options dialog.
+    // Created hidden at start-up and never shown; the options command runs a dialog of its own.
+    CDlg_Option m_dlgOption;
     std::uint8_t m_bEditToolsShown = 0;
     QBrush m_hBkBrush;
     QBrush m_hBkBrushLight;

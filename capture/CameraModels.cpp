@@ -83,6 +83,13 @@ std::vector<CameraModel> makeTable() {
     CameraModel big = row(0x0119, 2);
     big.stillTo5900 = true;
     t.push_back(big);
+    // The restart groups: their rules give the first indices the same start.
+    for (CameraModel& m : t) {
+        if (m.pid == 0x0105 || m.pid == 0x0109 || m.pid == 0x010d || m.pid == 0x0110)
+            m.restartGroup = RestartGroup::A;
+        else if (m.pid == 0x010a)
+            m.restartGroup = RestartGroup::B;
+    }
     // Cameras of other vendors.
     t.push_back(other(kSecondVid, 0x0001, 2));
     t.push_back(other(kSecondVid, 0x0002, 1));
@@ -119,6 +126,11 @@ const CameraModel* findModel(const QString& vid, const QString& pid) {
 int deviceTypeFor(const QString& vid, const QString& pid) {
     const CameraModel* m = findModel(vid, pid);
     return m && m->devType > 0 ? m->devType : 1;
+}
+
+RestartGroup restartGroupFor(const QString& vid, const QString& pid) {
+    const CameraModel* m = findModel(vid, pid);
+    return m ? m->restartGroup : RestartGroup::None;
 }
 
 bool isDeviceStillType(int t) { return t == 2 || t == 4 || t == 6 || t == 8 || t == 15; }

@@ -49,6 +49,10 @@ enum class ListRule {
     Skip2048And2320,     // 2048*1536 and 2320*1744 left out
 };
 
+// Models whose first resolution indices start the camera alike, so that a change between them
+// needs no restart: group A shares indices 0 and 1, group B indices 0 to 2.
+enum class RestartGroup { None, A, B };
+
 struct CameraModel {
     uint16_t vid = 0;
     uint16_t pid = 0;
@@ -59,6 +63,7 @@ struct CameraModel {
     ListRule list = ListRule::Plain;
     bool special = false;       // CDlg_Camera::IsSpecialModel
     bool stillTo5900 = false;   // stills resized to 5900 x 4400
+    RestartGroup restartGroup = RestartGroup::None;
 };
 
 // The vendor of the cameras the table is about, and a second vendor whose removal is watched too.
@@ -75,6 +80,9 @@ const CameraModel* findModel(const QString& vid, const QString& pid);
 int deviceTypeFor(const QString& vid, const QString& pid);
 
 bool isDeviceStillType(int devType);
+
+// The restart group of a vendor and product id (compared without regard to case).
+RestartGroup restartGroupFor(const QString& vid, const QString& pid);
 
 // The indices the preview starts with.
 struct StartIndices {

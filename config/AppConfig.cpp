@@ -76,6 +76,15 @@ QString CAppConfig::DefaultOutputDir(const QString& documentsFolder, const QDate
     return dir;
 }
 
+QString CAppConfig::ChosenLibraryRoot(const QString& chosenFolder, const QDateTime& now) {
+    QString path = chosenFolder;
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    if (IsDirectoryExist(path + QLatin1String("Books")))
+        path += now.toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QLatin1Char('/');
+    return path;
+}
+
 void CAppConfig::CreateOutputRoot() const { createOutputRootBeside(m_strConfigFile); }
 
 void CAppConfig::createOutputRootBeside(const QString& configPath) {
@@ -325,7 +334,9 @@ void CAppConfig::SetRemoveFinger(bool on) {
     m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-bool CAppConfig::StartNewLibrary(const QString& outputDir) {
+bool CAppConfig::StartNewLibrary(const QString& outputDir, QString* keptAs) {
+    if (keptAs)
+        keptAs->clear();
     if (m_pRoot) {
         // The old catalogue is on disk whole before anything is taken out of it.
         if (!SaveAll())
@@ -346,6 +357,8 @@ bool CAppConfig::StartNewLibrary(const QString& outputDir) {
         }
         DeleteRoot();
         m_saveCache.reset();
+        if (keptAs)
+            *keptAs = kept;
     }
     m_settings.m_strOutputDir = outputDir;
     return SaveAll();

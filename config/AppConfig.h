@@ -65,8 +65,9 @@ public:
     // A new, empty library in outputDir: Config.xml as it is (with the old tree) is kept beside
     // it as Config.xml.library-<YYYYmmddHHMMSS>, the tree leaves the file and memory, OutputDir
     // becomes outputDir and everything is saved. The old folders stay untouched. False, with
-    // nothing changed, when the old catalogue could not be kept (the user is told).
-    bool StartNewLibrary(const QString& outputDir);
+    // nothing changed, when the old catalogue could not be kept (the user is told). keptAs, when
+    // given, receives the path the old catalogue was kept under (empty when there was no tree).
+    bool StartNewLibrary(const QString& outputDir, QString* keptAs = nullptr);
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
@@ -74,6 +75,10 @@ public:
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.
     static QString DefaultOutputDir(const QString& documentsFolder, const QDateTime& now);
+    // The library root for a folder the user chose (with a trailing '/'): the folder itself, or,
+    // when it already holds a folder Books of an older library, its sub-folder named by the
+    // local time as "yyyy-MM-dd HHmmss/" (not created here).
+    static QString ChosenLibraryRoot(const QString& chosenFolder, const QDateTime& now);
 
     // What the object asks of its surroundings; tests replace them.
     void SetDocumentsFolderSource(std::function<QString()> source);

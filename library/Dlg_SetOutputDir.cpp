@@ -47,14 +47,9 @@ void CDlg_SetOutputDir::OnBnClickedBrowse() {
                         QStringLiteral("*.*"), fs::BIF_RETURNONLYFSDIRS | fs::BIF_RETURNFSANCESTORS);
     if (!chooser.DoModal())
         return;
-    QString path = chooser.GetPathName();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
     // A folder that holds a library of an older version gets a new library beside it.
-    if (IsDirectoryExist(path + QStringLiteral("Books"))) {
-        const QDateTime now = m_fnNow ? m_fnNow() : QDateTime::currentDateTime();
-        path += now.toString(QStringLiteral("yyyy-MM-dd HHmmss")) + QLatin1Char('/');
-    }
+    const QString path = CAppConfig::ChosenLibraryRoot(
+        chooser.GetPathName(), m_fnNow ? m_fnNow() : QDateTime::currentDateTime());
     m_strOutputDir = path;
     m_editFolder.setText(QDir::toNativeSeparators(path));
 }

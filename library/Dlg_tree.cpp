@@ -1,5 +1,6 @@
 #include "library/Dlg_tree.h"
 
+#include "app/Dlg_Option.h"
 #include "app/Dlg_Waitting.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
@@ -422,6 +423,7 @@ bool CDlg_tree::OnCommand(int id) {
     case ID_DELETENODE: OnDeleteNode(); return true;
     case ID_OPENFOLDER: OnOpenFolder(); return true;
     case ID_IMPORTFOLDER: OnImportFolder(); return true;
+    case ID_OPTION: fs::OpenOptionsDialog(); return true;
     default: return false;
     }
 }

@@ -43,6 +43,7 @@ public:
     static constexpr int IDD = 131;
     static constexpr int IDC_TREE = 1025;
     // Commands of the context menus.
+    static constexpr int ID_OPTION = 1040;
     static constexpr int ID_NEWCATEGORYANDBOOK = 1041;
     static constexpr int ID_RENAMENODE = 1043;
     static constexpr int ID_DELETENODE = 1044;

@@ -10,9 +10,7 @@
 
 namespace fs {
 
-namespace {
-
-bool realWritableDir(const QString& dir) {
+bool isWritableDir(const QString& dir) {
     QFileInfo fi(dir);
     if (!fi.isDir())
         return false;
@@ -20,6 +18,8 @@ bool realWritableDir(const QString& dir) {
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".fs-write-probe-XXXXXX")));
     return probe.open();
 }
+
+namespace {
 
 QString clean(const QString& p) { return QDir::cleanPath(QDir(p).absolutePath()); }
 
@@ -38,7 +38,7 @@ CPaths::CPaths(QString programDir, QString resourceDir)
     : m_programDir(clean(programDir)), m_resourceDir(clean(resourceDir)) {}
 
 CPaths CPaths::resolve(const Inputs& in) {
-    auto writable = in.isWritableDir ? in.isWritableDir : realWritableDir;
+    auto writable = in.isWritableDir ? in.isWritableDir : isWritableDir;
     CPaths p;
     QString home;
     for (int i = 0; i < in.args.size(); ++i) {

@@ -60,6 +60,10 @@ private:
 // part does not exist. Returns the empty string when there is no match.
 QString findCaseInsensitive(const QString& base, const QString& relative);
 
+// True when dir is an existing folder in which a file can be created now (a real try: a
+// read-only mount or a folder without rights says no).
+bool isWritableDir(const QString& dir);
+
 // The file name after the last '/' or '\' (paths stored by Windows may use either).
 QString fileNameOfAnyPath(const QString& path);
 

@@ -333,7 +333,7 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"zoom in", &dlg->m_btnZoomIn, CVorlenDlg::IDC_ZOOMIN, true},
         {"zoom out", &dlg->m_btnZoomOut, CVorlenDlg::IDC_ZOOMOUT, true},
         {"source image", &dlg->m_btnSourceImage, CVorlenDlg::IDC_SOURCEIMAGE, true},
-        {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, false},
+        {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, true},
         {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, true},
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, true},
         {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, true},

@@ -31,6 +31,7 @@
 //   --camera-zoom N     N zoom steps into the live picture
 //   --help-menu         the help menu, open at the pointer
 //   --about, --feedback the about box or the feedback form, open
+//   --options           the options dialog, open
 //   --edit TOOL         an edit tool on the page (with --book --browse): "strip" the assist
 //                       strip over the left page, "rotate" its rotate bar with the page turned
 //                       by 7 degrees, "crop" its crop bar with the frame, "curve" assisted
@@ -247,7 +248,8 @@ int main(int argc, char* argv[]) {
         // The help menu and the dialogs of its entries, opened once the window has settled.
         const std::pair<const char*, int> helpCommands[] = {{"--help-menu", CVorlenDlg::IDC_HELP},
                                                             {"--about", CVorlenDlg::ID_ABOUT},
-                                                            {"--feedback", CVorlenDlg::ID_FEEDBACK}};
+                                                            {"--feedback", CVorlenDlg::ID_FEEDBACK},
+                                                            {"--options", CVorlenDlg::IDC_OPTION}};
         for (const auto& [option, command] : helpCommands) {
             if (args.contains(QLatin1String(option)))
                 QTimer::singleShot(300, &dlg, [&dlg, id = command] { dlg.OnCommand(id); });
