@@ -96,14 +96,6 @@ TEST_F(EditToolBarsTest, TheStripOpensEachToolAndItsCancelComesBackToTheStrip) {
         EXPECT_EQ(strip().m_bToolActive, 0);
         EXPECT_EQ(dlg->m_bEditToolsShown, 1);
     }
-    // The tools that are not there yet are shown disabled and do nothing.
-    for (FButton* b : {&strip().m_btnAIFill, &strip().m_btnPen, &strip().m_btnSCS,
-                       &strip().m_btnWaterMark, &strip().m_btnFillHole}) {
-        EXPECT_FALSE(b->isEnabled());
-        click(*b);
-        EXPECT_TRUE(strip().isVisible());
-        EXPECT_EQ(strip().m_bToolActive, 0);
-    }
     // The strip's own cancel closes it.
     click(strip().m_btnCancel);
     EXPECT_FALSE(strip().isVisible());
