@@ -143,26 +143,22 @@ void CDlg_Assist::OpenSidePanel(CSidePanel& panel, void (*enterMode)(int)) {
 }
 
 void CDlg_Assist::OnBnClickedSCS() {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!main)
-        return;
-    OpenSidePanel(main->m_dlgSaturationContrastSharpen, nullptr);
-    main->m_dlgSaturationContrastSharpen.ResetSliders();
+    if (CVorlenDlg* main = fs::mainWnd()) {
+        OpenSidePanel(main->m_dlgSaturationContrastSharpen, nullptr);
+        main->m_dlgSaturationContrastSharpen.ResetSliders();
+    }
 }
 
 void CDlg_Assist::OnBnClickedWaterMark() {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!main)
-        return;
-    OpenSidePanel(main->m_dlgWaterMark, Folivue_Watermark_Entry);
-    main->m_dlgWaterMark.OnShown();
+    if (CVorlenDlg* main = fs::mainWnd()) {
+        OpenSidePanel(main->m_dlgWaterMark, Folivue_Watermark_Entry);
+        main->m_dlgWaterMark.OnShown();
+    }
 }
 
 void CDlg_Assist::OnBnClickedFillHole() {
-    CVorlenDlg* main = fs::mainWnd();
-    if (!main)
-        return;
-    OpenSidePanel(main->m_dlgFillHole, Folivue_FillHole_Entry);
+    if (CVorlenDlg* main = fs::mainWnd())
+        OpenSidePanel(main->m_dlgFillHole, Folivue_FillHole_Entry);
 }
 
 void CDlg_Assist::OnBnClickedCurve() {

@@ -21,7 +21,11 @@ const QString kPanelStyle = QStringLiteral(
     "QLineEdit, QComboBox, QSpinBox { color: #ffffff; background-color: #3a3a3a;"
     " border: 1px solid #5f5f5f; border-radius: 2px; padding: 2px 4px; }"
     "QComboBox QAbstractItemView { color: #ffffff; background-color: #3a3a3a;"
-    " selection-background-color: #2a8f4c; }");
+    " selection-background-color: #2a8f4c; }"
+    "QCheckBox::indicator, QRadioButton::indicator { width: 13px; height: 13px;"
+    " border: 1px solid #d0d0d0; background-color: #3a3a3a; }"
+    "QRadioButton::indicator { border-radius: 7px; }"
+    "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background-color: #2a8f4c; }");
 
 // Rows of a panel: a label over its control, 10 pixels apart.
 constexpr int kMargin = 16;
@@ -61,6 +65,20 @@ bool CSidePanel::AskPanelSave() {
                          t.m_strMessageBox_Click_Tooltip + QStringLiteral("\\n") +
                          t.m_strMessageBox_CannotRestore;
     return fs::askUser(t.m_strMessageBox_Warning, text, true, 1, main) != fs::IDCANCEL;
+}
+
+void CSidePanel::ClosePanel(const std::function<void()>& leaveMode) {
+    hide();
+    m_bOpen = 0;
+    const int h = CurViewHandle();
+    if (!h)
+        return;
+    Folivue_BackToSrc(h);
+    RestorePreviewLayout();
+    if (leaveMode)
+        leaveMode();
+    if (CVorlenDlg* main = fs::mainWnd())
+        main->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
 }
 
 int CSidePanel::CurViewHandle() {
@@ -209,17 +227,7 @@ void CDlg_SaturationContrastSharpen::OnBnClickedSave() {
     m_btnDefault.setEnabled(false);
 }
 
-void CDlg_SaturationContrastSharpen::OnBnClickedCancel() {
-    hide();
-    m_bOpen = 0;
-    const int h = CurViewHandle();
-    if (!h)
-        return;
-    Folivue_BackToSrc(h);
-    RestorePreviewLayout();
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
-}
+void CDlg_SaturationContrastSharpen::OnBnClickedCancel() { ClosePanel({}); }
 
 // ---- hole filling -------------------------------------------------------------------------
 
@@ -307,16 +315,7 @@ void CDlg_FillHole::OnBnClickedSave() {
 }
 
 void CDlg_FillHole::OnBnClickedCancel() {
-    hide();
-    m_bOpen = 0;
-    const int h = CurViewHandle();
-    if (!h)
-        return;
-    Folivue_BackToSrc(h);
-    RestorePreviewLayout();
-    Folivue_FillHole_Exit(CurViewHandle());
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
+    ClosePanel([] { Folivue_FillHole_Exit(CurViewHandle()); });
 }
 
 // ---- watermark ----------------------------------------------------------------------------
@@ -555,14 +554,5 @@ void CDlg_WaterMark::OnBnClickedSave() {
 }
 
 void CDlg_WaterMark::OnBnClickedCancel() {
-    hide();
-    m_bOpen = 0;
-    const int h = CurViewHandle();
-    if (!h)
-        return;
-    Folivue_BackToSrc(h);
-    RestorePreviewLayout();
-    ExitWatermarkMode();
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->m_dlgBatchProcess.ShowWindow(fs::SW_SHOW);
+    ClosePanel([this] { ExitWatermarkMode(); });
 }

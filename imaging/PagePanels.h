@@ -40,6 +40,9 @@ protected:
     void InitPanelBackgroundDC();
     // The question before a panel saves: true on OK.
     static bool AskPanelSave();
+    // Cancel: the panel hidden and closed; with a view, its preview dropped, the layout back
+    // (RestorePreviewLayout), the library's mode left (leaveMode) and the batch panel shown.
+    void ClosePanel(const std::function<void()>& leaveMode);
     // The page view's current view; 0 without views.
     static int CurViewHandle();
 };

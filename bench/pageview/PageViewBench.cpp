@@ -466,15 +466,22 @@ fs::folivue::CurveDots dotsThrough(QSize picture, QPointF at) {
     return dots;
 }
 
+// The table of the editing measures: its head, and a row of paint times.
+void printEditHeader() {
+    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
+                "p95", "max", "cpu p95", "cpu max");
+}
+
+void printEditRow(const std::string& what, const Stats& st, const Stats& cpu) {
+    std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
+                st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
+}
+
 void paintWhileEditing(const QString& page) {
     std::printf("\n4. Editing the 5900 x 4400 page: a curve dot dragged in 40 steps, the free "
                 "rotation turned in 40 steps of 0.5 degrees\n\n");
-    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
-                "p95", "max", "cpu p95", "cpu max");
-    const auto row = [](const std::string& what, const Stats& st, const Stats& cpu) {
-        std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
-                    st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
-    };
+    printEditHeader();
+    const auto row = printEditRow;
     for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
         ViewWindow w(size);
         fs::folivue::FolivueView& v = w.view();
@@ -549,12 +556,8 @@ void paintWithEditTools(const QString& page) {
     std::printf("\n5. Editing tools on the 5900 x 4400 page: 40 steps of the saturation, contrast "
                 "and sharpness sliders, 40 changes of the watermark's angle, an annotation "
                 "rectangle dragged in 40 steps\n\n");
-    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
-                "p95", "max", "cpu p95", "cpu max");
-    const auto row = [](const std::string& what, const Stats& st, const Stats& cpu) {
-        std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
-                    st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
-    };
+    printEditHeader();
+    const auto row = printEditRow;
     for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
         ViewWindow w(size);
         fs::folivue::FolivueView& v = w.view();

@@ -122,9 +122,7 @@ void AnnotateTool::paint(FolivueView& view, QPainter& p) {
         return;
     const ViewZoom& z = view.zoom();
     p.save();
-    p.setClipRect(z.pictureInView());
-    p.translate(z.offset());
-    p.scale(z.scale(), z.scale());
+    z.paintInPicture(p);
     for (const Annotation& a : m_shapes)
         paintAnnotation(p, a);
     p.restore();

@@ -21,9 +21,7 @@ void WatermarkTool::paint(FolivueView& view, QPainter& p) {
         return;
     const ViewZoom& z = view.zoom();
     p.save();
-    p.setClipRect(z.pictureInView());
-    p.translate(z.offset());
-    p.scale(z.scale(), z.scale());
+    z.paintInPicture(p);
     paintWatermark(p, pic.fullSize(), m_spec);
     p.restore();
 }

@@ -13,7 +13,6 @@
 #include "platform/folivue/WatermarkTool.h"
 #include "tests/imaging/PreviewFixture.h"
 
-#include <QCryptographicHash>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -21,32 +20,12 @@ namespace {
 using fs::folivue::FolivueView;
 using fs::test::Book;
 using fs::preview::ShowFlags;
-using fs::test::ImgPreviewTest;
 
-class PagePanelsTest : public ImgPreviewTest {
+class PagePanelsTest : public fs::test::EditToolTest {
 protected:
-    void startOnLeftPage(int pages = 1) {
-        for (int i = 1; i <= pages; ++i)
-            book.add(Book::Spread, QStringLiteral("p%1").arg(i));
-        start();
-        clickView(kImgViewLeft);
-        ASSERT_EQ(preview().GetSelView(), kImgViewLeft);
-        preview().ShowAssistToolbar(true);
-    }
-    CDlg_Assist& strip() { return preview().m_dlgAssist; }
     CDlg_SaturationContrastSharpen& scs() { return dlg->m_dlgSaturationContrastSharpen; }
     CDlg_FillHole& holes() { return dlg->m_dlgFillHole; }
     CDlg_WaterMark& watermark() { return dlg->m_dlgWaterMark; }
-    static void click(QWidget& button) {
-        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
-        QCoreApplication::processEvents();
-    }
-    static QByteArray digest(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
     fs::folivue::AdjustTool* adjust() {
         return dynamic_cast<fs::folivue::AdjustTool*>(view(kImgViewLeft).tool());
     }

@@ -14,7 +14,6 @@
 #include "platform/folivue/FolivueEdit.h"
 #include "tests/imaging/PreviewFixture.h"
 
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QTimer>
 
@@ -24,32 +23,11 @@ namespace {
 
 using fs::folivue::FolivueView;
 using fs::test::Book;
-using fs::test::ImgPreviewTest;
 
-class PenFillTest : public ImgPreviewTest {
+class PenFillTest : public fs::test::EditToolTest {
 protected:
-    void startOnLeftPage() {
-        book.add(Book::Spread, QStringLiteral("p1"));
-        start();
-        clickView(kImgViewLeft);
-        ASSERT_EQ(preview().GetSelView(), kImgViewLeft);
-        preview().ShowAssistToolbar(true);
-        ASSERT_TRUE(strip().isVisible());
-    }
-    CDlg_Assist& strip() { return preview().m_dlgAssist; }
     CDlg_PenFill& pen() { return preview().m_dlgPenFill; }
     CDlg_AIFill& fill() { return preview().m_dlgAIFill; }
-    int handle(int index) { return preview().GetViewHandle(index); }
-    static void click(QWidget& button) {
-        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
-        QCoreApplication::processEvents();
-    }
-    static QByteArray digest(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
     fs::folivue::AnnotateTool* annotate() {
         return dynamic_cast<fs::folivue::AnnotateTool*>(view(kImgViewLeft).tool());
     }
