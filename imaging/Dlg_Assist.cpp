@@ -152,6 +152,9 @@ void CDlg_Assist::OnBnClickedSCS() {
 void CDlg_Assist::OnBnClickedWaterMark() {
     if (CVorlenDlg* main = fs::mainWnd()) {
         OpenSidePanel(main->m_dlgWaterMark, Folivue_Watermark_Entry);
+        // The cameras of device types 5 to 8 take no angle or transparency.
+        const int devType = main->m_dlgCamera.m_nDevType;
+        main->m_dlgWaterMark.ShowAngleAlphaControls(devType < 5 || devType > 8);
         main->m_dlgWaterMark.OnShown();
     }
 }
