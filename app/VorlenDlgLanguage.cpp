@@ -88,6 +88,7 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgSaturationContrastSharpen.ApplyLanguage();
     m_dlgFillHole.ApplyLanguage();
     m_dlgWaterMark.ApplyLanguage();
+    m_dlgAutoScanPage.ApplyLanguage(t);
     ApplyStateToolTips();
     // The capture tool bar re-reads its own texts when it is built.
 }
