@@ -238,6 +238,7 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_CURVE, &CVorlenDlg::OnBnClickedCurve},
         {IDC_ROTATEEX, &CVorlenDlg::OnBnClickedRotateEx},
         {IDC_CROP, &CVorlenDlg::OnBnClickedCrop},
+        {IDC_PEN, &CVorlenDlg::OnBnClickedPen},
         {IDC_PRINT, &CVorlenDlg::OnBnClickedPrint},
         {IDC_ROTATELEFT, &CVorlenDlg::OnBnClickedRotateLeft},
         {IDC_ROTATERIGHT, &CVorlenDlg::OnBnClickedRotateRight},

@@ -276,6 +276,7 @@ public:
     void OnBnClickedCurve();
     void OnBnClickedRotateEx();
     void OnBnClickedCrop();
+    void OnBnClickedPen();
 
     // Panel layout and tree panel.
     QRect GetWorkAreaRect(QRect& rect) const;

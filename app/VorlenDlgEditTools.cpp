@@ -1,5 +1,5 @@
-// The main window's edit-tool buttons: the curve dots, free rotation and the crop frame on the
-// page view's selected view. The assist strip runs them too.
+// The main window's edit-tool buttons: the curve dots, free rotation, the crop frame and the pen
+// on the page view's selected view. The assist strip runs them too.
 
 #include "app/VorlenDlg.h"
 
@@ -12,3 +12,5 @@ void CVorlenDlg::OnBnClickedCurve() {
 void CVorlenDlg::OnBnClickedRotateEx() { m_dlgImgPreview.ToggleRotateMode(); }
 
 void CVorlenDlg::OnBnClickedCrop() { m_dlgImgPreview.EntryCropMode(); }
+
+void CVorlenDlg::OnBnClickedPen() { m_dlgImgPreview.ToggleAnnotateMode(); }

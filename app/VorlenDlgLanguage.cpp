@@ -85,6 +85,9 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgFileList.ApplyLanguage();
     m_dlgImgPreview.ApplyToolbarLanguage();
     m_dlgBatchProcess.ApplyLanguage(t);
+    m_dlgSaturationContrastSharpen.ApplyLanguage();
+    m_dlgFillHole.ApplyLanguage();
+    m_dlgWaterMark.ApplyLanguage();
     m_dlgAutoScanPage.ApplyLanguage(t);
     ApplyStateToolTips();
     // The capture tool bar re-reads its own texts when it is built.

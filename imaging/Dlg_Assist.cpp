@@ -2,13 +2,19 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "platform/folivue/FolivueEdit.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
 
 CDlg_Assist::CDlg_Assist() : CEditToolBar(IDD, QSize(274, 36)) {
     const std::pair<QAbstractButton*, void (CDlg_Assist::*)()> commands[] = {
+        {&m_btnAIFill, &CDlg_Assist::OnBnClickedAIFill},
         {&m_btnCrop, &CDlg_Assist::OnBnClickedCrop},
         {&m_btnRotate, &CDlg_Assist::OnBnClickedRotate},
+        {&m_btnPen, &CDlg_Assist::OnBnClickedPen},
+        {&m_btnSCS, &CDlg_Assist::OnBnClickedSCS},
+        {&m_btnWaterMark, &CDlg_Assist::OnBnClickedWaterMark},
+        {&m_btnFillHole, &CDlg_Assist::OnBnClickedFillHole},
         {&m_btnCurve, &CDlg_Assist::OnBnClickedCurve},
         {&m_btnCancel, &CDlg_Assist::OnBnClickedCancel},
     };
@@ -29,9 +35,6 @@ void CDlg_Assist::OnInitDialog() {
     fs::setButtonSkin(m_btnFillHole, u"FillHole");
     fs::setButtonSkin(m_btnCurve, u"curve\\new");
     fs::setButtonSkin(m_btnCancel, u"cancel");
-    // Tools that are not built yet are there, and say so by being disabled.
-    for (FButton* b : {&m_btnAIFill, &m_btnPen, &m_btnSCS, &m_btnWaterMark, &m_btnFillHole})
-        b->SetDisabled(true);
     InitFrame({&m_btnAIFill, &m_btnCrop, &m_btnRotate, &m_btnPen, &m_btnSCS, &m_btnWaterMark,
                &m_btnFillHole, &m_btnCurve, &m_btnCancel});
     SetToolTips();
@@ -83,19 +86,83 @@ void CDlg_Assist::showEvent(QShowEvent* e) {
     ShowFillHoleButton(devType == 11 || devType == 12);
 }
 
-void CDlg_Assist::OpenToolBar(void (CVorlenDlg::*enter)()) {
+void CDlg_Assist::OpenToolBar(const std::function<void(CVorlenDlg&)>& enter) {
     CVorlenDlg* main = fs::mainWnd();
     if (!main)
         return;
     hide();
     main->m_dlgBatchProcess.ShowWindow(fs::SW_HIDE);
-    (main->*enter)();
+    enter(*main);
     m_bToolActive = 1;
+}
+
+void CDlg_Assist::OnBnClickedAIFill() {
+    OpenToolBar([](CVorlenDlg& main) { main.m_dlgImgPreview.StartAIFill(); });
 }
 
 void CDlg_Assist::OnBnClickedCrop() { OpenToolBar(&CVorlenDlg::OnBnClickedCrop); }
 
 void CDlg_Assist::OnBnClickedRotate() { OpenToolBar(&CVorlenDlg::OnBnClickedRotateEx); }
+
+void CDlg_Assist::OnBnClickedPen() { OpenToolBar(&CVorlenDlg::OnBnClickedPen); }
+
+void CDlg_Assist::OpenSidePanel(CSidePanel& panel, void (*enterMode)(int)) {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main)
+        return;
+    CDlg_ImgPreview& preview = main->m_dlgImgPreview;
+    main->m_dlgBatchProcess.ShowWindow(fs::SW_HIDE);
+    panel.m_bOpen = 1;
+    if (enterMode) {
+        if (const int h = preview.GetCurViewHandle())
+            enterMode(h);
+    }
+    m_bToolActive = 1;
+    hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{&main->m_btnImageProcess, &main->m_stImageProcess,
+                                                      &main->m_btnAssist, &main->m_stCorrectMode,
+                                                      &main->m_btnStartScan, &main->m_stStartScan})
+        w->hide();
+    QRect work;
+    main->GetWorkAreaRect(work);
+    const QRect list = main->m_dlgFileList.geometry();
+    fs::MoveWindow(panel, QRect(QPoint(work.right() + 1, work.top()), QPoint(list.left() - 1, work.bottom())));
+    panel.show();
+    panel.raise();
+    if (main->m_nViewMode == ViewMode_Browse) {
+        main->HideTreePanel();
+        if (preview.GetSelView() == kImgViewLeft)
+            preview.SetViewsShown(false, true, false);
+        else if (preview.GetSelView() == kImgViewRight)
+            preview.SetViewsShown(false, false, true);
+    } else if (main->m_nViewMode == ViewMode_SinglePage) {
+        main->GetWorkAreaRect(work);
+        fs::MoveWindow(preview, work);
+    }
+    main->LayoutFolivue();
+}
+
+void CDlg_Assist::OnBnClickedSCS() {
+    if (CVorlenDlg* main = fs::mainWnd()) {
+        OpenSidePanel(main->m_dlgSaturationContrastSharpen, nullptr);
+        main->m_dlgSaturationContrastSharpen.ResetSliders();
+    }
+}
+
+void CDlg_Assist::OnBnClickedWaterMark() {
+    if (CVorlenDlg* main = fs::mainWnd()) {
+        OpenSidePanel(main->m_dlgWaterMark, Folivue_Watermark_Entry);
+        // The cameras of device types 5 to 8 take no angle or transparency.
+        const int devType = main->m_dlgCamera.m_nDevType;
+        main->m_dlgWaterMark.ShowAngleAlphaControls(devType < 5 || devType > 8);
+        main->m_dlgWaterMark.OnShown();
+    }
+}
+
+void CDlg_Assist::OnBnClickedFillHole() {
+    if (CVorlenDlg* main = fs::mainWnd())
+        OpenSidePanel(main->m_dlgFillHole, Folivue_FillHole_Entry);
+}
 
 void CDlg_Assist::OnBnClickedCurve() {
     CVorlenDlg* main = fs::mainWnd();

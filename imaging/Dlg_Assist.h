@@ -1,16 +1,18 @@
 #pragma once
 // CDlg_Assist: the strip of edit tools that floats over the selected view of the page view. Each
-// button hides the strip and opens a tool for the page shown there: the crop, rotate and curve
-// tool bars; the intelligent fill, pen, saturation/contrast/sharpness, watermark and hole-filling
-// tools are shown disabled until they are built. m_bToolActive records that a tool was opened
+// button hides the strip and opens a tool for the page shown there: the intelligent-fill, crop,
+// rotate, pen and curve tool bars over the page view, or the saturation/contrast/sharpness,
+// watermark and hole-filling side panels beside it. m_bToolActive records that a tool was opened
 // from the strip; the tool's own cancel clears it.
 
 #include "imaging/EditToolBar.h"
 #include "ui/FButton.h"
 
 #include <cstdint>
+#include <functional>
 
 class CVorlenDlg;
+class CSidePanel;
 
 class CDlg_Assist : public CEditToolBar {
 public:
@@ -37,8 +39,13 @@ public:
     // The hole-filling button: only for the cameras that punch holes (device types 11 and 12).
     void ShowFillHoleButton(bool bShow);
 
+    void OnBnClickedAIFill();
     void OnBnClickedCrop();
     void OnBnClickedRotate();
+    void OnBnClickedPen();
+    void OnBnClickedSCS();
+    void OnBnClickedWaterMark();
+    void OnBnClickedFillHole();
     void OnBnClickedCurve();
     void OnBnClickedCancel();
 
@@ -59,5 +66,7 @@ protected:
 
 private:
     // The steps of opening a tool bar: strip and batch panel hidden, the tool entered.
-    void OpenToolBar(void (CVorlenDlg::*enter)());
+    void OpenToolBar(const std::function<void(CVorlenDlg&)>& enter);
+    // The steps of opening a side panel beside the work area.
+    void OpenSidePanel(CSidePanel& panel, void (*enterMode)(int));
 };

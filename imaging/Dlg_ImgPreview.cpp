@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "platform/OnGui.h"
+#include "platform/folivue/FolivueEdit.h"
 #include "platform/folivue/FolivueViews.h"
 #include "ui/MessageBox.h"
 
@@ -321,7 +322,8 @@ void CDlg_ImgPreview::SetModified() {
 void CDlg_ImgPreview::ClearModified() {
     if (m_nSelView >= kImgViewWhole && m_nSelView <= kImgViewRight)
         m_bModified[static_cast<size_t>(m_nSelView)] = 0;
-    // The annotation's pending drawing is cleared here too once annotation is built.
+    if (m_nSelView != kImgViewNone && Folivue_IsAnnotating(GetViewHandle(m_nSelView)))
+        Folivue_ClearHasDoneFillState(GetViewHandle(m_nSelView));
 }
 
 int CDlg_ImgPreview::AskSaveView(int nView) {
@@ -411,7 +413,9 @@ void CDlg_ImgPreview::resizeEvent(QResizeEvent* e) {
     ChildPanel::resizeEvent(e);
     LayoutViews(false);
     PlaceCurveToolbar();
+    PlacePenFillToolbar();
     PlaceCropToolbar();
+    PlaceAIFillToolbar();
     PlaceAssistToolbar();
     ReInitRectTracker();
 }

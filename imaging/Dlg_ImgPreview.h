@@ -8,17 +8,18 @@
 // the whole panel, a page that was never flattened as its captured picture; the neighbouring
 // pages are read ahead so that stepping through a book shows each page at once.
 //
-// The edit tool bars float over the selected view: the curve bar (flattening by hand), the rotate
-// and crop bars and the assist strip that opens them. The page view enters and leaves the image-
-// view library's edit modes with them (Dlg_ImgPreviewEdit.cpp). The pen and intelligent-fill bars
-// are not built yet.
+// The edit tool bars float over the selected view: the curve bar (flattening by hand), the rotate,
+// crop, pen and intelligent-fill bars and the assist strip that opens them. The page view enters
+// and leaves the image-view library's edit modes with them (Dlg_ImgPreviewEdit.cpp).
 //
 // GUI thread, except SetImage_Whole/Left/Right and GetCurViewHandle, which jobs call from their
 // threads while the wait dialog is up: those run on the GUI thread for them.
 
 #include "imaging/FlatJob.h"
+#include "imaging/Dlg_AIFill.h"
 #include "imaging/Dlg_Assist.h"
 #include "imaging/Dlg_ImgOperator_AlphaBK.h"
+#include "imaging/Dlg_PenFill.h"
 #include "imaging/Dlg_RotateCrop.h"
 #include "imaging/PageTypes.h"
 #include "imaging/PreviewLayout.h"
@@ -99,7 +100,16 @@ public:
     // view is selected).
     void ToggleRotateMode();
     void ToggleCurveMode();
+    void ToggleAnnotateMode();
     void EntryCropMode();
+    // Leaves any other mode and enters (or leaves) the intelligent fill with its bar.
+    void StartAIFill();
+    // The annotation's drawing settings for the selected view (shape 5 rectangle, 6 ellipse): 0.
+    int DrawAnnotate(int nWidth, fs::COLORREF color, int nShape);
+    void EndDrawAnnotate();
+    // -1 without a selected view, 0 when it is not filling, else the fill's result (the view is
+    // then modified).
+    int DoAIFill();
     // The rotation's total angle (while rotating); the view is then modified.
     void Rotate(float fDegrees);
     // The crop to the frame (while cropping); the view is then modified.
@@ -117,17 +127,19 @@ public:
     void ShowCurveToolbar(bool bShow);
     void ShowRotateToolbar(bool bShow);
     void ShowCropToolbar(bool bShow);
+    void ShowPenFillToolbar(bool bShow);
+    void ShowAIFillToolbar(bool bShow);
     // Shows or hides the assist strip and records it in the main window (m_bEditToolsShown);
     // nothing without a selected view.
     void ShowAssistToolbar(bool bShow);
-    // Hides the curve, rotate and crop bars (not the assist strip).
+    // Hides the curve, rotate, crop, pen and intelligent-fill bars (not the assist strip).
     void HideAllToolbars();
     void PlaceCurveToolbar();
-    void PlacePenFillToolbar() {}
+    void PlacePenFillToolbar();
     void PlaceRotateToolbar();
     void PlaceCropToolbar();
     void PlaceAssistToolbar();
-    void PlaceAIFillToolbar() {}
+    void PlaceAIFillToolbar();
 
     // Leaving assisted processing: the whole view leaves its edit mode, the strip goes and the
     // curve bar's hand is no longer chosen.
@@ -138,6 +150,8 @@ public:
     CDlg_ImgOperator_AlphaBK m_dlgCurve;
     CDlg_Rotate m_dlgRotate;
     CDlg_Crop m_dlgCrop;
+    CDlg_PenFill m_dlgPenFill;
+    CDlg_AIFill m_dlgAIFill;
     CDlg_Assist m_dlgAssist;
     // Turns or mirrors a page's processed halves and thumbnails (RotateOp) and shows it again
     // when it is the current page; false, the user told, when the page kept its files

@@ -1,5 +1,6 @@
 // The page view's edit modes and their tool bars: entering and leaving free rotation, the crop
-// frame and the curve dots on the selected view, and showing and placing the bars over it.
+// frame, the curve dots, annotation and intelligent fill on the selected view, and showing and
+// placing the bars over it.
 
 #include "imaging/Dlg_ImgPreview.h"
 
@@ -27,6 +28,10 @@ void CDlg_ImgPreview::CreateToolbars() {
     PlaceRotateToolbar();
     m_dlgCrop.Create(this);
     PlaceCropToolbar();
+    m_dlgPenFill.Create(this);
+    PlacePenFillToolbar();
+    m_dlgAIFill.Create(this);
+    PlaceAIFillToolbar();
     m_dlgAssist.Create(this);
     PlaceAssistToolbar();
 }
@@ -60,6 +65,56 @@ void CDlg_ImgPreview::ToggleCurveMode() {
     Folivue_StartCurve(view, entering);
     ShowCurveToolbar(entering);
     PlaceCurveToolbar();
+}
+
+void CDlg_ImgPreview::ToggleAnnotateMode() {
+    if (m_nSelView == kImgViewNone)
+        return;
+    const int view = GetViewHandle(m_nSelView);
+    const bool entering = !Folivue_IsAnnotating(view);
+    if (entering) {
+        ExitOperatorMode();
+        HideAllToolbars();
+    }
+    ShowPenFillToolbar(entering);
+    m_dlgPenFill.SetSaveResetEnabled(false);
+    PlacePenFillToolbar();
+    if (entering)
+        Folivue_StartDrawAnnotate(view);
+    else
+        Folivue_EndDrawAnnotate(view);
+}
+
+void CDlg_ImgPreview::StartAIFill() {
+    if (m_nSelView == kImgViewNone)
+        return;
+    const int view = GetViewHandle(m_nSelView);
+    const bool entering = !Folivue_IsAIFilling(view);
+    if (entering) {
+        ExitOperatorMode();
+        HideAllToolbars();
+    }
+    Folivue_EntryAIFillMode(view);
+    ShowAIFillToolbar(entering);
+    PlaceAIFillToolbar();
+    m_dlgAIFill.update();
+}
+
+int CDlg_ImgPreview::DrawAnnotate(int nWidth, fs::COLORREF color, int nShape) {
+    Folivue_DrawAnnotate(GetViewHandle(m_nSelView), nShape, nWidth, color);
+    return 0;
+}
+
+void CDlg_ImgPreview::EndDrawAnnotate() { Folivue_EndDrawAnnotate(GetViewHandle(m_nSelView)); }
+
+int CDlg_ImgPreview::DoAIFill() {
+    if (m_nSelView == kImgViewNone)
+        return -1;
+    const int view = GetViewHandle(m_nSelView);
+    if (!Folivue_IsAIFilling(view))
+        return 0;
+    SetModified();
+    return Folivue_DoAIFill(view);
 }
 
 void CDlg_ImgPreview::EntryCropMode() {
@@ -120,6 +175,14 @@ void CDlg_ImgPreview::ShowRotateToolbar(bool bShow) {
 
 void CDlg_ImgPreview::ShowCropToolbar(bool bShow) { m_dlgCrop.setVisible(bShow && m_dlgCrop.IsCreated()); }
 
+void CDlg_ImgPreview::ShowPenFillToolbar(bool bShow) {
+    m_dlgPenFill.setVisible(bShow && m_dlgPenFill.IsCreated());
+}
+
+void CDlg_ImgPreview::ShowAIFillToolbar(bool bShow) {
+    m_dlgAIFill.setVisible(bShow && m_dlgAIFill.IsCreated());
+}
+
 void CDlg_ImgPreview::ShowAssistToolbar(bool bShow) {
     if (m_nSelView == kImgViewNone)
         return;
@@ -134,6 +197,8 @@ void CDlg_ImgPreview::HideAllToolbars() {
     ShowCurveToolbar(false);
     ShowRotateToolbar(false);
     ShowCropToolbar(false);
+    ShowPenFillToolbar(false);
+    ShowAIFillToolbar(false);
 }
 
 void CDlg_ImgPreview::PlaceToolbar(QWidget& bar) {
@@ -160,6 +225,16 @@ void CDlg_ImgPreview::PlaceCropToolbar() {
         PlaceToolbar(m_dlgCrop);
 }
 
+void CDlg_ImgPreview::PlacePenFillToolbar() {
+    if (m_dlgPenFill.IsCreated())
+        PlaceToolbar(m_dlgPenFill);
+}
+
+void CDlg_ImgPreview::PlaceAIFillToolbar() {
+    if (m_dlgAIFill.IsCreated())
+        PlaceToolbar(m_dlgAIFill);
+}
+
 void CDlg_ImgPreview::PlaceAssistToolbar() {
     if (!m_dlgAssist.IsCreated() || m_nSelView == kImgViewNone)
         return;
@@ -183,6 +258,15 @@ void CDlg_ImgPreview::UpdateToolbarsForView(int nView) {
     ShowCurveToolbar(curve);
     if (curve)
         PlaceCurveToolbar();
+    const bool annotating = Folivue_IsAnnotating(view);
+    if (annotating && Folivue_GetHasDoneFillState(view)) {
+        SetModified();
+        m_dlgPenFill.SetSaveResetEnabled(true);
+    }
+    const bool pen = annotating || m_dlgPenFill.m_bHandActive;
+    ShowPenFillToolbar(pen);
+    if (pen)
+        PlacePenFillToolbar();
     const bool rotating = Folivue_IsRotating(view);
     ShowRotateToolbar(rotating);
     if (rotating)
@@ -191,8 +275,12 @@ void CDlg_ImgPreview::UpdateToolbarsForView(int nView) {
     ShowCropToolbar(cropping);
     if (cropping)
         PlaceCropToolbar();
+    const bool filling = Folivue_IsAIFilling(view) || m_dlgAIFill.m_bHandActive;
+    ShowAIFillToolbar(filling);
+    if (filling)
+        PlaceAIFillToolbar();
     PlaceAssistToolbar();
-    if (curve || rotating || cropping)
+    if (curve || pen || rotating || cropping || filling)
         m_dlgAssist.hide();
     if (const CVorlenDlg* main = fs::mainWnd())
         m_dlgAssist.m_btnSCS.setVisible(main->m_nViewMode != ViewMode_Assist);
@@ -209,5 +297,7 @@ void CDlg_ImgPreview::ApplyToolbarLanguage() {
     m_dlgCurve.UpdateToolTips();
     m_dlgRotate.UpdateToolTips();
     m_dlgCrop.UpdateToolTips();
+    m_dlgPenFill.UpdateToolTips();
+    m_dlgAIFill.UpdateToolTips();
     m_dlgAssist.UpdateToolTips();
 }

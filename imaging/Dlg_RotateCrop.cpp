@@ -17,7 +17,8 @@ namespace {
 constexpr QRect kStepEdit{5, 0, 44, 24};
 constexpr int kArrowWidth = 26;
 
-// Asks whether to save the selected view's edits into the page and saves them: true when saved.
+}  // namespace
+
 bool AskAndSaveEdits() {
     CVorlenDlg* main = fs::mainWnd();
     if (!main)
@@ -34,7 +35,6 @@ bool AskAndSaveEdits() {
     return true;
 }
 
-// Reset: the view shows its file again and holds no edits.
 void ResetView() {
     CVorlenDlg* main = fs::mainWnd();
     if (!main)
@@ -49,8 +49,6 @@ void SetButtonsEnabled(std::initializer_list<FButton*> buttons, bool bEnable) {
         b->update();
     }
 }
-
-}  // namespace
 
 void CloseRotateCropBar(QWidget& bar) {
     CVorlenDlg* main = fs::mainWnd();

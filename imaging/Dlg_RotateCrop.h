@@ -90,3 +90,11 @@ protected:
 // leaves the view's edit mode, shows the assist strip and the batch panel again, and clears the
 // strip's tool flag.
 void CloseRotateCropBar(QWidget& bar);
+
+// The save dialogue of the edit bars: asks whether to save the selected view's edits into the
+// page, saves them and says so: true when saved.
+bool AskAndSaveEdits();
+// Reset of the edit bars: the view shows its file again and holds no edits.
+void ResetView();
+// Enables or disables the buttons together and redraws them.
+void SetButtonsEnabled(std::initializer_list<FButton*> buttons, bool bEnable);

@@ -70,6 +70,9 @@ int CDlg_FileList::ShowItemInPreview(CPageItem* item) {
         if (const CPageItem* n = m_lbFileList.GetItem(r))
             neighbours.push_back(PageImagesOf(n));
     main->m_dlgImgPreview.ShowPage(PageImagesOf(item), neighbours);
+    // An open side panel previews its edit on the page now shown.
+    main->m_dlgSaturationContrastSharpen.OnImageChanged();
+    main->m_dlgWaterMark.DrawWatermark();
     return 1;
 }
 
@@ -279,7 +282,13 @@ void CDlg_FileList::EmptyBookStep() {
     m_lbFileList.SetScrollPos(0);
     g_nLastShownItemId = -1;
     main->m_dlgImgPreview.DrawSelFrame(false, false, false);
-    // The side panels close here with their cancel commands once they are built.
+    // An open side panel has no page left to edit.
+    if (main->m_dlgSaturationContrastSharpen.m_bOpen)
+        main->m_dlgSaturationContrastSharpen.OnBnClickedCancel();
+    if (main->m_dlgFillHole.m_bOpen)
+        main->m_dlgFillHole.OnBnClickedCancel();
+    if (main->m_dlgWaterMark.m_bOpen)
+        main->m_dlgWaterMark.OnBnClickedCancel();
     for (QWidget* w : std::initializer_list<QWidget*>{&main->m_stCorrectMode, &main->m_btnImageProcess,
                                                       &main->m_stImageProcess, &main->m_btnAssist})
         w->hide();

@@ -7,7 +7,11 @@
 //    the GUI thread is busy without a break (the step's handler and every event after it), and
 //    how long until the next page is painted, at a reading pace and with the key held down;
 //  - editing the 26 MP page: each paint while a curve dot is dragged and while the free
-//    rotation's angle changes, fitted and at 1:1, and turning the full picture once (the save).
+//    rotation's angle changes, fitted and at 1:1, and turning the full picture once (the save);
+//  - the editing tools on the 26 MP page: each paint after a step of a saturation, contrast or
+//    sharpness slider, after a change of the watermark's angle and while an annotation rectangle
+//    is dragged, fitted and at 1:1; the full-resolution results (the save), and an intelligent
+//    fill of 300 x 300 pixels.
 //
 // Usage: pageview-bench [--rounds N] [--steps N] [--edit-only]
 //   --rounds     rounds of the decode comparison (9)
@@ -24,7 +28,11 @@
 #include "config/BookTree.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ImageConvert.h"
+#include "platform/folivue/ColorModes.h"
+#include "platform/folivue/Fill.h"
 #include "platform/folivue/FolivueEdit.h"
+#include "platform/folivue/Watermark.h"
 #include "platform/folivue/FolivueView.h"
 #include "platform/folivue/FolivueViews.h"
 #include "platform/folivue/Rotation.h"
@@ -45,6 +53,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -457,15 +466,22 @@ fs::folivue::CurveDots dotsThrough(QSize picture, QPointF at) {
     return dots;
 }
 
+// The table of the editing measures: its head, and a row of paint times.
+void printEditHeader() {
+    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
+                "p95", "max", "cpu p95", "cpu max");
+}
+
+void printEditRow(const std::string& what, const Stats& st, const Stats& cpu) {
+    std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
+                st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
+}
+
 void paintWhileEditing(const QString& page) {
     std::printf("\n4. Editing the 5900 x 4400 page: a curve dot dragged in 40 steps, the free "
                 "rotation turned in 40 steps of 0.5 degrees\n\n");
-    std::printf("   %-44s %7s %8s %8s %8s   %9s %8s\n", "view, zoom, paint", "paints", "median",
-                "p95", "max", "cpu p95", "cpu max");
-    const auto row = [](const std::string& what, const Stats& st, const Stats& cpu) {
-        std::printf("   %-44s %7zu %8.2f %8.2f %8.2f   %9.2f %8.2f\n", what.c_str(), st.v.size(),
-                    st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
-    };
+    printEditHeader();
+    const auto row = printEditRow;
     for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
         ViewWindow w(size);
         fs::folivue::FolivueView& v = w.view();
@@ -534,6 +550,101 @@ void paintWhileEditing(const QString& page) {
                 save.median(), save.max(), saveCpu.median());
 }
 
+// ---- 5. the editing tools: adjustment and watermark previews, annotation, the saves --------------
+
+void paintWithEditTools(const QString& page) {
+    std::printf("\n5. Editing tools on the 5900 x 4400 page: 40 steps of the saturation, contrast "
+                "and sharpness sliders, 40 changes of the watermark's angle, an annotation "
+                "rectangle dragged in 40 steps\n\n");
+    printEditHeader();
+    const auto row = printEditRow;
+    for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
+        ViewWindow w(size);
+        fs::folivue::FolivueView& v = w.view();
+        Folivue_SetImage(w.handle, page);
+        Folivue_SrcSizeShow(w.handle);
+        pumpUntil([&] { return v.shownPicture().reduction() == 1; });
+        for (const bool fitted : {true, false}) {
+            if (fitted)
+                Folivue_FitableShow(w.handle);
+            else
+                Folivue_SrcSizeShow(w.handle);
+            pumpUntil([&] { return !v.isInteracting(); });
+            const std::string where = std::to_string(size.width()) + "x" +
+                                      std::to_string(size.height()) + (fitted ? ", fitted" : ", 1:1");
+            // The sliders moved one step at a time, as the panel sends them.
+            Paints scs;
+            for (int step = 0; step < 40; ++step) {
+                const int s = step % 7 - 3, c = (step / 7) % 7 - 3, sh = (step * 3) % 7 - 3;
+                Folivue_SaturaionContrastSharpen(w.handle, s, c, sh == 0 && s == 0 && c == 0 ? 1 : sh);
+                scs.addResting(w.paint());
+            }
+            Folivue_BackToSrc(w.handle);
+            row(where + ", adjustment slider step", scs.resting, scs.restingCpu);
+
+            Paints mark;
+            Folivue_Watermark_Entry(w.handle);
+            for (int step = 0; step < 40; ++step) {
+                Folivue_Watermark_draw(w.handle, 1, 60, 0x0000FF, static_cast<float>(step * 9), 160,
+                                       QStringLiteral("Folioscribe archive copy"));
+                mark.addResting(w.paint());
+            }
+            Folivue_Watermark_Exit(w.handle);
+            row(where + ", watermark angle changed", mark.resting, mark.restingCpu);
+
+            Paints pen;
+            Folivue_StartDrawAnnotate(w.handle);
+            Folivue_DrawAnnotate(w.handle, 5, 9, 0x0000FF);
+            const QPointF from(v.width() / 4.0, v.height() / 4.0);
+            send(v, QEvent::MouseButtonPress, from, Qt::LeftButton);
+            for (int step = 1; step <= 40; ++step) {
+                send(v, QEvent::MouseMove, from + QPointF(6, 4) * step, Qt::NoButton);
+                pen.addMoving(w.paint());
+            }
+            send(v, QEvent::MouseButtonRelease, from + QPointF(240, 160), Qt::LeftButton);
+            Folivue_ExitOperatorMode(w.handle);
+            v.backToSource();
+            row(where + ", annotation rectangle dragged", pen.moving, pen.movingCpu);
+        }
+    }
+    std::printf("   (milliseconds per paint into a view-sized RGB32 image, as in 2.)\n");
+
+    // The saves: the full picture adjusted, watermarked; an intelligent fill of 300 x 300.
+    const cv::Mat full = fs::matFromImage(QImage(page));
+    const auto timed = [](const char* what, const std::function<void()>& fn) {
+        Stats st, cpu;
+        for (int round = 0; round < 3; ++round) {
+            const auto t = Clock::now();
+            const double c = processCpuMs();
+            fn();
+            st.add(msSince(t));
+            cpu.add(processCpuMs() - c);
+        }
+        std::printf("   %-52s median %6.0f ms, max %6.0f ms, cpu median %6.0f ms\n", what,
+                    st.median(), st.max(), cpu.median());
+    };
+    std::printf("\n");
+    timed("full picture adjusted by +2, +1, +2 (the save)", [&] {
+        cv::Mat img = full.clone();
+        fs::folivue::adjustSaturationContrastSharpness(img, 2, 1, 2);
+    });
+    timed("full picture watermarked at 30 degrees (the save)", [&] {
+        cv::Mat img = full.clone();
+        fs::folivue::WatermarkSpec spec;
+        spec.type = fs::folivue::kWatermarkText;
+        spec.fontSize = 60;
+        spec.colour = 0x0000FF;
+        spec.angle = 30;
+        spec.alpha = 160;
+        spec.text = QStringLiteral("Folioscribe archive copy");
+        fs::folivue::drawWatermark(img, spec);
+    });
+    timed("intelligent fill of 300 x 300 pixels", [&] {
+        cv::Mat img = full.clone();
+        fs::folivue::fillRect(img, cv::Rect(2000, 1800, 300, 300));
+    });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -565,5 +676,6 @@ int main(int argc, char* argv[]) {
         stepThroughBook(home.path(), spreads, steps);
     }
     paintWhileEditing(page);
+    paintWithEditTools(page);
     return 0;
 }

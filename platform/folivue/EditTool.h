@@ -16,8 +16,13 @@ namespace fs::folivue {
 
 class FolivueView;
 
-// CurveHand: the curve dots stay drawn while the mouse pans the page (no dot editing).
-enum class EditMode { None, Rotate, Crop, Curve, CurveHand, Annotate, AIFill, FillHole, Watermark };
+// CurveHand: the curve dots stay drawn while the mouse pans the page (no dot editing);
+// AnnotateHand: the drawn shapes stay while the mouse pans. Adjust: the saturation, contrast and
+// sharpness preview (no mouse work).
+enum class EditMode {
+    None, Rotate, Crop, Curve, CurveHand, Annotate, AnnotateHand, AIFill, FillHole, Watermark,
+    Adjust
+};
 
 class EditTool {
 public:
@@ -64,6 +69,9 @@ public:
     }
     // The view's picture was replaced (another file, or back to the file) or resized.
     virtual void pictureChanged(FolivueView& view) { Q_UNUSED(view); }
+    // The view was given a file (another page, or the same one written anew): a preview made
+    // for the previous picture goes.
+    virtual void fileSet(FolivueView& view) { Q_UNUSED(view); }
     virtual void viewResized(FolivueView& view) { Q_UNUSED(view); }
 };
 

@@ -66,8 +66,10 @@ void FolivueView::setImage(const QString& path) {
     m_failure.clear();
     m_dragging = false;
     m_zoom.setPictureSize(QSize());
-    if (m_tool)
+    if (m_tool) {
+        m_tool->fileSet(*this);
         m_tool->pictureChanged(*this);
+    }
     if (!path.isEmpty())
         requestPicture();
     updateCursor();

@@ -1,6 +1,7 @@
 #include "platform/folivue/FolivueViews.h"
 
 #include "platform/folivue/FolivueView.h"
+#include "platform/folivue/WatermarkTool.h"
 #include "platform/folivue/PictureLoader.h"
 #include "platform/folivue/ViewState.h"
 
@@ -178,7 +179,17 @@ void Folivue_ZoomOut(int h) { onView(h, &FolivueView::zoomOut); }
 
 void Folivue_ShowSrcImage(int h) { onView(h, &FolivueView::showSource); }
 
-void Folivue_BackToSrc(int h) { onView(h, &FolivueView::backToSource); }
+void Folivue_BackToSrc(int h) {
+    FolivueView* v = viewOf(h);
+    if (!v)
+        return;
+    // Previews go with the edits: the adjustment's tool with them, the watermark's mode stays.
+    if (v->editMode() == EditMode::Adjust)
+        v->setTool(nullptr);
+    else if (auto* wm = dynamic_cast<fs::folivue::WatermarkTool*>(v->tool()))
+        wm->clear(*v);
+    v->backToSource();
+}
 
 int Folivue_SaveAs(int h, const QString& path) {
     FolivueView* v = viewOf(h);

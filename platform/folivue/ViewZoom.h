@@ -7,6 +7,7 @@
 // lower) than the view is centred in it; a larger one can be panned until its edge meets the
 // view's edge, never further.
 
+#include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -53,6 +54,12 @@ public:
 
     QPointF toView(QPointF picture) const { return m_offset + picture * m_scale; }
     QPointF toPicture(QPointF view) const { return (view - m_offset) / m_scale; }
+    // A painter in view coordinates set to paint in picture pixels, clipped to the picture.
+    void paintInPicture(QPainter& p) const {
+        p.setClipRect(pictureInView());
+        p.translate(m_offset);
+        p.scale(m_scale, m_scale);
+    }
     // The whole picture in view coordinates.
     QRectF pictureInView() const;
     // The part of the picture the view shows, in picture coordinates.

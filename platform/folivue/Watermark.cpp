@@ -28,18 +28,48 @@ QString watermarkText(const WatermarkSpec& spec) {
     }
 }
 
-bool drawWatermark(cv::Mat& img, const WatermarkSpec& spec) {
+namespace {
+
+// Nothing to draw: type none, empty text, size or alpha 0.
+bool hasWatermark(const WatermarkSpec& spec) {
+    return !watermarkText(spec).isEmpty() && std::min(spec.fontSize, kMaxFontSize) > 0 &&
+           std::clamp(spec.alpha, 0, 255) > 0;
+}
+
+}  // namespace
+
+bool paintWatermark(QPainter& p, QSize picture, const WatermarkSpec& spec) {
+    if (!hasWatermark(spec) || picture.isEmpty())
+        return false;
     const QString text = watermarkText(spec);
     const int fontSize = std::min(spec.fontSize, kMaxFontSize);
-    const int alpha = std::clamp(spec.alpha, 0, 255);
-    if (text.isEmpty() || fontSize <= 0 || alpha == 0)
+    const double dpi = spec.dpi > 0
+                           ? spec.dpi
+                           : std::max(picture.width(), picture.height()) / kA4LongInches;
+    const double pixelSize = std::max(1.0, fontSize * dpi / 72.0);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font;
+    font.setPixelSize(static_cast<int>(pixelSize + 0.5));
+    p.setFont(font);
+    QColor c = toQColor(spec.colour);
+    c.setAlpha(std::clamp(spec.alpha, 0, 255));
+    p.setPen(c);
+    p.translate(picture.width() / 2.0, picture.height() / 2.0);
+    p.rotate(-spec.angle);  // counter-clockwise on the page
+    const QFontMetricsF fm(font);
+    const QRectF box = fm.boundingRect(text);
+    p.drawText(QPointF(-box.width() / 2.0 - box.left(), -box.top() - box.height() / 2.0), text);
+    p.restore();
+    return true;
+}
+
+bool drawWatermark(cv::Mat& img, const WatermarkSpec& spec) {
+    if (!hasWatermark(spec))
         return false;
     if (img.empty() || img.depth() != CV_8U || img.channels() == 2 || img.channels() > 4)
         return false;
-
-    const double dpi =
-        spec.dpi > 0 ? spec.dpi : std::max(img.cols, img.rows) / kA4LongInches;
-    const double pixelSize = std::max(1.0, fontSize * dpi / 72.0);
 
     // Draw on an RGB copy of the page: QPainter blends in its own formats, and a grey page
     // takes the colour's grey afterwards.
@@ -52,19 +82,7 @@ bool drawWatermark(cv::Mat& img, const WatermarkSpec& spec) {
     QImage canvas = imageFromMat(bgr);
     {
         QPainter p(&canvas);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        QFont font;
-        font.setPixelSize(static_cast<int>(pixelSize + 0.5));
-        p.setFont(font);
-        QColor c = toQColor(spec.colour);
-        c.setAlpha(alpha);
-        p.setPen(c);
-        p.translate(bgr.cols / 2.0, bgr.rows / 2.0);
-        p.rotate(-spec.angle);  // counter-clockwise on the page
-        const QFontMetricsF fm(font);
-        const QRectF box = fm.boundingRect(text);
-        p.drawText(QPointF(-box.width() / 2.0 - box.left(), -box.top() - box.height() / 2.0), text);
+        paintWatermark(p, canvas.size(), spec);
     }
 
     switch (img.channels()) {

@@ -3,10 +3,13 @@
 // translucent.
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <opencv2/core.hpp>
 
 #include <cstdint>
+
+class QPainter;
 
 namespace fs::folivue {
 
@@ -26,6 +29,11 @@ struct WatermarkSpec {
 
 // The text a watermark shows: its own text, the time as "yyyy-MM-dd HH:mm:ss", or nothing.
 QString watermarkText(const WatermarkSpec& spec);
+
+// Paints the watermark with a painter whose coordinates are the pixels of a picture of the given
+// size (a view's painter scaled to the picture paints what drawWatermark would draw there).
+// False when there is nothing to draw.
+bool paintWatermark(QPainter& p, QSize picture, const WatermarkSpec& spec);
 
 // Draws the watermark onto an 8-bit image with 1, 3 or 4 channels. False, and the image
 // untouched, when there is nothing to draw (type none, empty text, size or alpha 0) or the

@@ -341,7 +341,7 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, true},
         {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, true},
         {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, true},
-        {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
+        {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, true},
         {"rotate left", &dlg->m_btnRotateLeft, CVorlenDlg::IDC_ROTATELEFT, true},
         {"rotate right", &dlg->m_btnRotateRight, CVorlenDlg::IDC_ROTATERIGHT, true},
         {"delete", &dlg->m_btnDeleteImage, CVorlenDlg::IDC_DELETEIMAGE, true},

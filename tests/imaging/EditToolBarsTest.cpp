@@ -13,7 +13,6 @@
 #include "platform/folivue/ViewState.h"
 #include "tests/imaging/PreviewFixture.h"
 
-#include <QCryptographicHash>
 #include <QImageReader>
 #include <QLineEdit>
 
@@ -21,35 +20,13 @@ namespace {
 
 using fs::folivue::FolivueView;
 using fs::test::Book;
-using fs::test::ImgPreviewTest;
 using fs::test::waitUntil;
 
-class EditToolBarsTest : public ImgPreviewTest {
+class EditToolBarsTest : public fs::test::EditToolTest {
 protected:
-    // The book's first page, a spread, with the left view selected and the assist strip shown.
-    void startOnLeftPage() {
-        book.add(Book::Spread, QStringLiteral("p1"));
-        start();
-        clickView(kImgViewLeft);
-        ASSERT_EQ(preview().GetSelView(), kImgViewLeft);
-        preview().ShowAssistToolbar(true);
-        ASSERT_TRUE(strip().isVisible());
-    }
-    CDlg_Assist& strip() { return preview().m_dlgAssist; }
     CDlg_Rotate& rotateBar() { return preview().m_dlgRotate; }
     CDlg_Crop& cropBar() { return preview().m_dlgCrop; }
     CDlg_ImgOperator_AlphaBK& curveBar() { return preview().m_dlgCurve; }
-    int handle(int index) { return preview().GetViewHandle(index); }
-    static void click(QWidget& button) {
-        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
-        QCoreApplication::processEvents();
-    }
-    static QByteArray digest(const QString& path) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
     double rotation(int index) {
         auto* tool = dynamic_cast<fs::folivue::RotateTool*>(view(index).tool());
         return tool ? tool->angle() : std::nan("");
@@ -95,14 +72,6 @@ TEST_F(EditToolBarsTest, TheStripOpensEachToolAndItsCancelComesBackToTheStrip) {
         EXPECT_TRUE(dlg->m_dlgBatchProcess.isVisible());
         EXPECT_EQ(strip().m_bToolActive, 0);
         EXPECT_EQ(dlg->m_bEditToolsShown, 1);
-    }
-    // The tools that are not there yet are shown disabled and do nothing.
-    for (FButton* b : {&strip().m_btnAIFill, &strip().m_btnPen, &strip().m_btnSCS,
-                       &strip().m_btnWaterMark, &strip().m_btnFillHole}) {
-        EXPECT_FALSE(b->isEnabled());
-        click(*b);
-        EXPECT_TRUE(strip().isVisible());
-        EXPECT_EQ(strip().m_bToolActive, 0);
     }
     // The strip's own cancel closes it.
     click(strip().m_btnCancel);

@@ -18,6 +18,7 @@
 #include "ui/MessageBox.h"
 #include "ui/SaveFileDialog.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +142,34 @@ protected:
     std::unique_ptr<CVorlenDlg> dlg;
     std::vector<fs::MessageBoxRequest> asked;
     int answer = fs::IDOK;
+};
+
+// The edit tools' tests: the book's first page, a spread, with the left view selected and the
+// assist strip shown (further pages spreads too).
+class EditToolTest : public ImgPreviewTest {
+protected:
+    void startOnLeftPage(int pages = 1) {
+        for (int i = 1; i <= pages; ++i)
+            book.add(Book::Spread, QStringLiteral("p%1").arg(i));
+        start();
+        clickView(kImgViewLeft);
+        ASSERT_EQ(preview().GetSelView(), kImgViewLeft);
+        preview().ShowAssistToolbar(true);
+        ASSERT_TRUE(strip().isVisible());
+    }
+    CDlg_Assist& strip() { return preview().m_dlgAssist; }
+    int handle(int index) { return preview().GetViewHandle(index); }
+    static void click(QWidget& button) {
+        QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(4, 4));
+        QCoreApplication::processEvents();
+    }
+    // The file's SHA-256: equal digests, the same bytes.
+    static QByteArray digest(const QString& path) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
 };
 
 }  // namespace fs::test

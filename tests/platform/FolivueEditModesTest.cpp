@@ -16,6 +16,7 @@
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Images.h"
 #include "tests/platform/FolivuePictures.h"
+#include "tests/platform/ViewFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QPainter>
@@ -36,7 +37,13 @@ namespace {
 using fs::folivue::CurveDots;
 using fs::folivue::DotRef;
 using fs::folivue::FolivueView;
+using fs::test::codedPicture;
+using fs::test::codeOf;
+using fs::test::drag;
+using fs::test::panToCorner;
+using fs::test::ViewFixture;
 using fs::test::waitUntil;
+using fs::test::writePicture;
 
 // ---- curve dots without a view ------------------------------------------------------------
 
@@ -153,66 +160,6 @@ TEST(CurveDotEditor, TheCurvePassesThroughTheDotsWithoutOvershooting) {
 }
 
 // ---- the view -----------------------------------------------------------------------------
-
-// A view in a shown window at 600 x 400, closed at the end.
-struct ViewFixture {
-    QWidget host;
-    int handle = 0;
-    explicit ViewFixture(QSize size = {600, 400}) {
-        host.resize(size.width() + 40, size.height() + 40);
-        handle = Folivue_Init(&host, 20, 20, size.width(), size.height(), 0);
-        host.show();
-        Folivue_ShowWindow(handle, true);
-    }
-    ~ViewFixture() { Folivue_Exit(handle); }
-    FolivueView& view() { return *fs::folivue::viewOf(handle); }
-    bool shows(const QString& path) {
-        Folivue_SetImage(handle, path);
-        return waitUntil([&] { return !view().isLoading(); }) && !view().shownPicture().isNull();
-    }
-    QImage paint() {
-        QImage shot(view().size(), QImage::Format_RGB32);
-        QPainter p(&shot);
-        view().paintView(p);
-        return shot;
-    }
-};
-
-// Pixels that tell where they came from: red x, green y, blue the high bits of both.
-QImage codedPicture(QSize size) {
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = qRgb(x & 255, y & 255, ((x >> 8) << 4) | (y >> 8));
-    }
-    return img;
-}
-
-QPoint codeOf(QRgb c) {
-    return {qRed(c) | ((qBlue(c) >> 4) << 8), qGreen(c) | ((qBlue(c) & 15) << 8)};
-}
-
-QString writePicture(const QTemporaryDir& dir, const QString& name, const QImage& img) {
-    const QString path = dir.filePath(name);
-    EXPECT_TRUE(img.save(path));
-    return path;
-}
-
-// A left-button drag on the view, from a to b, as the user gives it.
-void drag(FolivueView& v, QPoint a, QPoint b, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mousePress(&v, button, {}, a);
-    QTest::mouseMove(&v, (a + b) / 2);
-    QTest::mouseMove(&v, b);
-    QTest::mouseRelease(&v, button, {}, b);
-}
-
-// The picture under the top-left corner of the view after panning as far as it goes to one
-// side: the picture's corner itself, or its far end.
-void panToCorner(FolivueView& v, bool topLeft) {
-    const QPoint far = topLeft ? QPoint(4000, 4000) : QPoint(-4000, -4000);
-    drag(v, v.rect().center(), v.rect().center() + far, Qt::MiddleButton);
-}
 
 TEST(FolivueEditModes, DotsArePlacedDraggedAndRemovedInPicturePixelsAtAnyZoom) {
     QTemporaryDir dir;

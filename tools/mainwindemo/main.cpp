@@ -35,7 +35,12 @@
 //   --edit TOOL         an edit tool on the page (with --book --browse): "strip" the assist
 //                       strip over the left page, "rotate" its rotate bar with the page turned
 //                       by 7 degrees, "crop" its crop bar with the frame, "curve" assisted
-//                       processing with the curve bar and the automatic dots on the spread
+//                       processing with the curve bar and the automatic dots on the spread,
+//                       "pen" the pen bar with a rectangle and an ellipse drawn, "aifill" the
+//                       intelligent-fill bar with an area marked, "scs" the saturation/contrast/
+//                       sharpness panel with its sliders moved, "fillhole" the hole-filling panel
+//                       in its radius mode, "watermark" the watermark panel with a text turned by
+//                       30 degrees
 //   --import-setting    the import settings dialog of the page list, open
 //   --import-folder DIR the tree's folder import of DIR under the selected node, running behind
 //                       the wait dialog
@@ -63,6 +68,8 @@
 #include "platform/Fonts.h"
 #include "platform/Paths.h"
 #include "platform/folivue/Folivue.h"
+#include "platform/folivue/FillTools.h"
+#include "platform/folivue/FolivueView.h"
 #include "platform/folivue/FolivueViews.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/scene/TurnSequences.h"
@@ -74,6 +81,18 @@
 #include <memory>
 
 namespace {
+
+// A left-button drag on a view, as the user gives it.
+void dragOn(QWidget& view, QPointF a, QPointF b) {
+    const auto send = [&view](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, view.mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &e);
+    };
+    send(QEvent::MouseButtonPress, a, Qt::LeftButton);
+    send(QEvent::MouseMove, (a + b) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, b, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, b, Qt::NoButton);
+}
 
 // Rendered pages in the book's folder, as the ingest and the flattening leave them: the picture
 // in Source, the flat pages in Processed, the thumbnails beside them; the pages in the model.
@@ -337,6 +356,41 @@ int main(int argc, char* argv[]) {
                 preview.m_dlgRotate.OnBnClickedRight();
             } else if (edit == QLatin1String("crop")) {
                 preview.m_dlgAssist.OnBnClickedCrop();
+            } else if (edit == QLatin1String("pen")) {
+                preview.m_dlgAssist.OnBnClickedPen();
+                CDlg_PenFill& pen = preview.m_dlgPenFill;
+                pen.m_comboWidth.setCurrentIndex(7);
+                pen.OnBnClickedColor(pen.m_clrRed);
+                auto* view = fs::folivue::viewOf(preview.GetViewHandle(kImgViewLeft));
+                const QSizeF v = view->size();
+                dragOn(*view, {v.width() * 0.2, v.height() * 0.25}, {v.width() * 0.75, v.height() * 0.4});
+                pen.OnBnClickedColor(pen.m_clrBlue);
+                pen.OnBnClickedEllipse();
+                dragOn(*view, {v.width() * 0.3, v.height() * 0.5}, {v.width() * 0.7, v.height() * 0.7});
+                preview.OnSelView(kImgViewLeft);
+            } else if (edit == QLatin1String("aifill")) {
+                preview.m_dlgAssist.OnBnClickedAIFill();
+                auto* view = fs::folivue::viewOf(preview.GetViewHandle(kImgViewLeft));
+                const QSizeF v = view->size();
+                dragOn(*view, {v.width() * 0.25, v.height() * 0.3}, {v.width() * 0.7, v.height() * 0.45});
+            } else if (edit == QLatin1String("scs")) {
+                preview.m_dlgAssist.OnBnClickedSCS();
+                dlg.m_dlgSaturationContrastSharpen.m_sliderSaturation.setValue(6);
+                dlg.m_dlgSaturationContrastSharpen.m_sliderContrast.setValue(5);
+                dlg.m_dlgSaturationContrastSharpen.m_sliderSharpen.setValue(5);
+            } else if (edit == QLatin1String("fillhole")) {
+                preview.m_dlgAssist.OnBnClickedFillHole();
+                dlg.m_dlgFillHole.OnBnClickedManual();
+            } else if (edit == QLatin1String("watermark")) {
+                preview.m_dlgAssist.OnBnClickedWaterMark();
+                CDlg_WaterMark& mark = dlg.m_dlgWaterMark;
+                mark.m_comboType.setCurrentIndex(1);
+                mark.m_editText.setText(QStringLiteral("Folioscribe"));
+                mark.OnEnChangeText();
+                mark.m_editFontSize.setText(QStringLiteral("48"));
+                mark.OnEnChangeFontSize();
+                mark.m_sliderAlpha.setValue(150);
+                mark.m_sliderAngle.setValue(30);
             }
         });
     });
