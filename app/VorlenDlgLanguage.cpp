@@ -86,7 +86,8 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgImgPreview.ApplyToolbarLanguage();
     m_dlgBatchProcess.ApplyLanguage(t);
     ApplyStateToolTips();
-    // The capture tool bar re-reads its own texts when it is built.
+    m_dlgCameraSetting.ApplyLanguage();
+    m_dlgScanOperator.ApplyLanguage();
 }
 
 void CVorlenDlg::ApplyStateToolTips() {
