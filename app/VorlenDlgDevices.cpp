@@ -142,9 +142,19 @@ qintptr CVorlenDlg::OnMessage(const fs::Message& m) {
     return MessageWindow::OnMessage(m);
 }
 
+namespace {
+
+// Every key or message that reaches its handler is written to the program log.
+void logReceived(CLogFile& log, const char* handler) {
+    log.Log(QStringLiteral("(%1) received").arg(QLatin1String(handler)));
+}
+
+}  // namespace
+
 void CVorlenDlg::OnTakePictureFromDevice() {
     if (m_bBrowseMode)
         return;
+    logReceived(m_log, "CVorlenDlg::OnTakePictureFromDevice");
     m_dlgScanOperator.OnBnClickedScan();
 }
 
@@ -155,29 +165,34 @@ void CVorlenDlg::OnCameraTakePicture() {
             m_dlgScanOperator.SetBtnScanState(false);
         return;
     }
+    logReceived(m_log, "CVorlenDlg::OnCameraTakePicture");
     m_dlgCamera.TakePicture();
 }
 
 void CVorlenDlg::OnStartVideoRecord() {
     if (m_bBrowseMode)
         return;
+    logReceived(m_log, "CVorlenDlg::OnStartVideoRecord");
     m_dlgScanOperator.OnBnClickedStartVideo();
 }
 
 void CVorlenDlg::OnStopVideoRecord() {
     if (m_bBrowseMode)
         return;
+    logReceived(m_log, "CVorlenDlg::OnStopVideoRecord");
     m_dlgScanOperator.OnBnClickedStopVideo();
 }
 
 void CVorlenDlg::OnCameraZoomIn() {
     if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord)
         return;
+    logReceived(m_log, "CVorlenDlg::OnCameraZoomIn");
     m_dlgCamera.ZoomIn();
 }
 
 void CVorlenDlg::OnCameraZoomOut() {
     if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord)
         return;
+    logReceived(m_log, "CVorlenDlg::OnCameraZoomOut");
     m_dlgCamera.ZoomOut();
 }
