@@ -336,12 +336,16 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, false},
         {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, true},
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, true},
-        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
+        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, true},
         {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, true},
         {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, true},
         {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, true},
         {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, true},
         {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
+        {"rotate left", &dlg->m_btnRotateLeft, CVorlenDlg::IDC_ROTATELEFT, true},
+        {"rotate right", &dlg->m_btnRotateRight, CVorlenDlg::IDC_ROTATERIGHT, true},
+        {"delete", &dlg->m_btnDeleteImage, CVorlenDlg::IDC_DELETEIMAGE, true},
+        {"edit tools", &dlg->m_btnImageProcess, CVorlenDlg::IDC_IMAGEPROCESS, true},
     };
     for (const Button& b : buttons) {
         EXPECT_EQ(CVorlenDlg::HasCommand(b.id), b.built) << b.name;
@@ -384,14 +388,7 @@ QString questionText(const CVorlenDlg& d, const char* which) {
 
 void toBrowse(CVorlenDlg& d) { d.OnCommand(CVorlenDlg::IDC_MAINHOME); }
 
-void toAutoScan(CVorlenDlg& d) {
-    // As the capture settings' auto-scan button leaves it.
-    d.m_nViewMode = ViewMode_AutoScan;
-    d.m_dlgScanOperator.ShowWindow(fs::SW_HIDE);
-    d.LayoutAutoScanPage();
-    d.m_dlgAutoScanPage.ShowWindow(fs::SW_SHOW);
-    d.RepaintBackground(true);
-}
+void toAutoScan(CVorlenDlg& d) { d.EnterAutoScan(); }
 
 const CloseCase kCloseCases[] = {
     {"camera_cancel", [](CVorlenDlg&) {}, fs::IDCANCEL, "exit", false, ViewMode_Camera, 0, false,
@@ -428,11 +425,10 @@ const CloseCase kCloseCases[] = {
          d.m_nViewMode = ViewMode_ImportFiles;
      },
      fs::IDOK, nullptr, false, ViewMode_ImportFiles, 1, false, kBrowseViewEmptyBook},
-    // The auto-scan strip's exit shows the capture tool bar again and the close keeps it; the
-    // main-page button stays as the camera view had it.
+    // Page-turn scanning ends in the browse view as the main-page button leaves the camera view
+    // for it: no capture tool bar, no main-page button, the batch strip.
     {"auto_scan_to_browse", toAutoScan, fs::IDOK, nullptr, false, ViewMode_Browse, 1, true,
-     {W::PageView, W::Tree, W::PageList, W::ScanOperator, W::StartScan, W::TreeSwitch,
-      W::MainHome, W::Status}},
+     kBrowseViewEmptyBook},
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
