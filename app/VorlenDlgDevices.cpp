@@ -144,9 +144,9 @@ qintptr CVorlenDlg::OnMessage(const fs::Message& m) {
 
 namespace {
 
-// A key whose command belongs to a panel that is not built yet: it is received and logged.
-void logUnbuiltTarget(CLogFile& log, const char* handler, const char* target) {
-    log.Log(QStringLiteral("(%1) received; %2 is not built yet").arg(QLatin1String(handler), QLatin1String(target)));
+// Every key or message that reaches its handler is written to the program log.
+void logReceived(CLogFile& log, const char* handler) {
+    log.Log(QStringLiteral("(%1) received").arg(QLatin1String(handler)));
 }
 
 }  // namespace
@@ -154,35 +154,45 @@ void logUnbuiltTarget(CLogFile& log, const char* handler, const char* target) {
 void CVorlenDlg::OnTakePictureFromDevice() {
     if (m_bBrowseMode)
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnTakePictureFromDevice", "the capture tool bar's scan command");
+    logReceived(m_log, "CVorlenDlg::OnTakePictureFromDevice");
+    m_dlgScanOperator.OnBnClickedScan();
 }
 
 void CVorlenDlg::OnCameraTakePicture() {
-    if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord)
+    if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord) {
+        // The button was disabled for this picture: it works again unless another is being taken.
+        if (!m_dlgCamera.m_bCapturing)
+            m_dlgScanOperator.SetBtnScanState(false);
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnCameraTakePicture", "the camera view's still capture");
+    }
+    logReceived(m_log, "CVorlenDlg::OnCameraTakePicture");
+    m_dlgCamera.TakePicture();
 }
 
 void CVorlenDlg::OnStartVideoRecord() {
     if (m_bBrowseMode)
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnStartVideoRecord", "the capture tool bar's recording");
+    logReceived(m_log, "CVorlenDlg::OnStartVideoRecord");
+    m_dlgScanOperator.OnBnClickedStartVideo();
 }
 
 void CVorlenDlg::OnStopVideoRecord() {
     if (m_bBrowseMode)
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnStopVideoRecord", "the capture tool bar's recording");
+    logReceived(m_log, "CVorlenDlg::OnStopVideoRecord");
+    m_dlgScanOperator.OnBnClickedStopVideo();
 }
 
 void CVorlenDlg::OnCameraZoomIn() {
     if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord)
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnCameraZoomIn", "the camera view's zoom");
+    logReceived(m_log, "CVorlenDlg::OnCameraZoomIn");
+    m_dlgCamera.ZoomIn();
 }
 
 void CVorlenDlg::OnCameraZoomOut() {
     if (m_bBrowseMode || m_nViewMode == ViewMode_VideoRecord)
         return;
-    logUnbuiltTarget(m_log, "CVorlenDlg::OnCameraZoomOut", "the camera view's zoom");
+    logReceived(m_log, "CVorlenDlg::OnCameraZoomOut");
+    m_dlgCamera.ZoomOut();
 }

@@ -90,7 +90,8 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgWaterMark.ApplyLanguage();
     m_dlgAutoScanPage.ApplyLanguage(t);
     ApplyStateToolTips();
-    // The capture tool bar re-reads its own texts when it is built.
+    m_dlgCameraSetting.ApplyLanguage();
+    m_dlgScanOperator.ApplyLanguage();
 }
 
 void CVorlenDlg::ApplyStateToolTips() {

@@ -123,7 +123,8 @@ void CVorlenDlg::OnBnClickedStartScan() {
         m_nViewMode = ViewMode_Camera;
         m_dlgScanOperator.setFocus();
         m_dlgScanOperator.ShowFocusRotateButtons(true);
-        // The capture settings panel re-selects its colour mode here once it has its radios.
+        // A page's colour change set the stored capture mode aside: the checked radio applies.
+        m_dlgCameraSetting.ReselectColorMode();
         return;
     }
     // No camera: the warning has been shown; the camera view shows that no device is there.

@@ -8,6 +8,7 @@
 #include "library/Dlg_CreateBookNode.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/ShellOpen.h"
 #include "platform/zq/HidPanel.h"
 #include "platform/zq/Log.h"
 #include "platform/zq/SimCamera.h"
@@ -42,6 +43,8 @@ protected:
             return fs::IDOK;
         });
         devices = std::make_unique<fs::test::SimulatedDevicesOnly>();
+        // A finished recording is offered for opening: nothing reaches the desktop.
+        previousOpener = fs::setFileOpener([](const QString&) { return true; });
     }
     void TearDown() override {
         dlg.reset();
@@ -49,6 +52,7 @@ protected:
         devices.reset();
         fs::zq::setLogFile({});
         fs::setMessageBoxResponder({});
+        fs::setFileOpener(previousOpener);
         fs::CPaths::setInstance(saved);
     }
 
@@ -98,6 +102,7 @@ protected:
     std::unique_ptr<fs::test::SimulatedDevicesOnly> devices;
     std::unique_ptr<CVorlenDlg> dlg;
     std::vector<fs::MessageBoxRequest> asked;
+    fs::FileOpener previousOpener;
 };
 
 const QString kPicture = QStringLiteral("(CVorlenDlg::OnTakePictureFromDevice) received");
@@ -113,6 +118,10 @@ TEST_F(DevCtrlPanelsTest, KeysOfTheHidPanelReachTheMainWindow) {
     start();
     ASSERT_EQ(dlg->m_nViewMode, ViewMode_Camera);
     ASSERT_TRUE(waitFor([&] { return dlg->m_devCtrlPanel.IsOpen(); }));
+    // The picture key asks for a book first; the user cancels.
+    dlg->m_bAskOutputDir = 0;
+    const auto wizard = fs::test::WhenModal::on<CDlg_CreateBookNode>(
+        [](CDlg_CreateBookNode& w) { w.m_btnCancel.click(); });
 
     const std::pair<int, const QString*> keys[] = {{2, &kPicture}, {8, &kZoomIn}, {9, &kZoomOut}, {1, &kStart}};
     for (const auto& [code, line] : keys) {

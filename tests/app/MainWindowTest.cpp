@@ -534,6 +534,8 @@ std::unique_ptr<fs::test::WhenModal> endBookWizard(End end) {
 
 TEST_P(ScanBookTest, AsksForTheBookFirst) {
     const BookCase& c = GetParam();
+    // No camera, and none standing in for it.
+    const fs::test::SimulatedDevicesOnly noCamera;
     start();
     toBrowse(*dlg);
     dlg->m_bAskOutputDir = static_cast<std::uint8_t>(c.askOutputDir);
@@ -571,7 +573,10 @@ TEST_F(MainWindowTest, ScanWithAnOpenCameraMovesToTheCameraViewWithoutAWarning) 
     toBrowse(*dlg);
     dlg->m_bAskOutputDir = 0;
     const auto wizard = endBookWizard(End::First);
-    dlg->m_dlgCamera.m_vecDev = {1};
+    // An open camera: the one that has arrived, or a handle put first (an arrival after it is
+    // kept in the list, so that the view stops its preview when it goes).
+    if (!dlg->m_dlgCamera.IsDevOpened())
+        dlg->m_dlgCamera.m_vecDev.insert(dlg->m_dlgCamera.m_vecDev.begin(), 1);
     asked.clear();
     dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
     EXPECT_TRUE(wizard->acted());

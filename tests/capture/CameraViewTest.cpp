@@ -694,8 +694,9 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     EXPECT_EQ(toolBar.got[0].msg, fs::WM_ImageMergeCapture);
     received();
 
-    // The camera's still button asks the main window for a picture.
-    Spy main(dlg.get());
+    // The camera's still button asks the main window for a picture (kept here: the library has no
+    // book, and the scan command would ask for one).
+    Spy main(dlg.get(), true);
     SimulatedCameras::pressStillButton(sim);
     ASSERT_TRUE(fs::test::waitUntil([&] {
         return std::any_of(main.got.begin(), main.got.end(),

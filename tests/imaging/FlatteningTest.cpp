@@ -22,6 +22,7 @@
 #include "tests/library/LibraryFixture.h"
 
 #include <QImageReader>
+#include <QTest>
 #include <opencv2/imgproc.hpp>
 
 namespace {
@@ -319,8 +320,11 @@ TEST_F(FlatteningTest, KeptPagesFollowTheSettingsForImportsAndCaptures) {
 // copy beside the source, the resolution and the thumbnail; no worker and no right page.
 TEST_F(FlatteningTest, PageKeptAsCapturedIsCopied) {
     dlg->m_nViewMode = ViewMode_Camera;
-    dlg->m_dlgCameraSetting.m_nPaperType = PaperType_KeepSrc;
-    dlg->m_dlgCameraSetting.m_bDeskew = true;
+    CDlg_CameraSetting& panel = dlg->m_dlgCameraSetting;
+    QTest::mouseClick(&panel.m_btnProcessKeepSrc, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    QTest::mouseClick(&panel.m_chkDeskew, Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_EQ(panel.m_nPaperType, PaperType_KeepSrc);
+    ASSERT_TRUE(panel.IsDeskewChecked());
     const QString name = QStringLiteral("20260301_101010_020");
     const cv::Mat picture = fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(4))->render({1000, 750}).image;
     const QString path = capture(picture, name);

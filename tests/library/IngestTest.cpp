@@ -14,6 +14,7 @@
 #include "tests/library/LibraryFixture.h"
 
 #include <QDirIterator>
+#include <QTest>
 #include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
@@ -75,6 +76,10 @@ struct Ingest : fs::test::LibraryWindowTest {
     }
     CDlg_FileList& list() { return dlg->m_dlgFileList; }
     CDlg_CameraSetting& panel() { return dlg->m_dlgCameraSetting; }
+    // A click on one of the capture panel's controls.
+    static void click(QAbstractButton& b) {
+        QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b.height() / 2));
+    }
 
     // A still taken as the scan button takes it, filed by the page list.
     void capture(int addMode) {
@@ -186,9 +191,9 @@ TEST_F(Ingest, InsertBeforeOrAfterNeedsACurrentPage) {
 
 TEST_F(Ingest, SeveralDocumentsOnTheGlassBecomePagesAndNoneFoundKeepsTheCapture) {
     startWithBook();
-    panel().m_nPaperType = PaperType_KeepSrc;
-    panel().m_bMultiDeskew = true;
-    config().m_settings.m_strCameraSetting_MultiDeskewCrop = "1";
+    click(panel().m_btnProcessKeepSrc);
+    click(panel().m_chkMultiDeskew);
+    ASSERT_EQ(config().m_settings.m_strCameraSetting_MultiDeskewCrop, "1");
     setScene(fs::scene::makeGlass(fs::scene::defaultGlass(3, 3)));
     list().SelectRow(1);
     capture(CDlg_Camera::AddMode_InsertFront);
@@ -212,9 +217,9 @@ TEST_F(Ingest, SeveralDocumentsOnTheGlassBecomePagesAndNoneFoundKeepsTheCapture)
 
 TEST_F(Ingest, AReplaceOfCollectedPagesPutsEachDocumentInPlaceOfOne) {
     startWithBook({"p1", "p2", "p3"});
-    panel().m_nPaperType = PaperType_KeepSrc;
-    panel().m_bMultiDeskew = true;
-    config().m_settings.m_strCameraSetting_MultiDeskewCrop = "1";
+    click(panel().m_btnProcessKeepSrc);
+    click(panel().m_chkMultiDeskew);
+    ASSERT_EQ(config().m_settings.m_strCameraSetting_MultiDeskewCrop, "1");
     setScene(fs::scene::makeGlass(fs::scene::defaultGlass(5, 2)));
     // Collected in this order: p3, then p1.
     list().m_arrReplaceIds = {list().m_lbFileList.GetItem(2)->m_nID, list().m_lbFileList.GetItem(0)->m_nID};
@@ -263,7 +268,7 @@ TEST_F(Ingest, AFailedFlatteningIsToldAndThePageKeptAsCaptured) {
     startWithBook();
     // Bare glass: no page to flatten.
     setScene(fs::scene::makeGlass(fs::scene::defaultGlass(1, 0)));
-    panel().m_nPaperType = PaperType_Double;
+    click(panel().m_btnProcessDouble);
     capture(CDlg_Camera::AddMode_InsertAfter);
     const QStringList added = newRows();
     ASSERT_EQ(added.size(), 1);

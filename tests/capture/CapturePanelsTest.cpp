@@ -1,0 +1,448 @@
+// The capture settings panel and the capture tool bar in the main window, driven by clicks on
+// their controls, capturing on the simulated camera: what each process mode with its deskew boxes
+// does to the next capture (pages, files, rows, Config.xml); the stored values and the exclusive
+// choices; the video rotation in the pictures; one picture for a scan pressed twice; recording
+// with its elapsed time, and a recording finished into a playable file when the window closes;
+// the two temporary captures of an image merge.
+
+#include "capture/CaptureFlags.h"
+#include "capture/Dlg_Camera.h"
+#include "config/AppConfig.h"
+#include "imaging/PageTypes.h"
+#include "library/Dlg_CreateBookNode.h"
+#include "library/Dlg_FileList.h"
+#include "library/Dlg_SetOutputDir.h"
+#include "platform/scene/SceneRenderer.h"
+#include "platform/zq/Clock.h"
+#include "platform/zq/SimCamera.h"
+#include "platform/zq/zq.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <QDirIterator>
+#include <QTest>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <chrono>
+
+namespace {
+
+using fs::zq::SimCameraConfig;
+using fs::zq::SimulatedCameras;
+
+constexpr auto kLong = std::chrono::minutes(2);
+
+// The preview at the stored resolution index of a new Config.xml (1).
+const cv::Size kPreview(720, 540);
+
+// A camera without a model row: a preview-frame model (type 1).
+SimCameraConfig previewCamera() {
+    SimCameraConfig c;
+    c.vid = 0x2d3e;
+    c.pid = 0x0102;
+    c.mjpegSizes = {{800, 600}, {720, 540}, {704, 528}, {672, 504}, {656, 492}, {640, 480}};
+    c.yuyvSizes = {{640, 480}};
+    c.stillSizes = {{1600, 1200}, {800, 600}};
+    c.fps = 10;
+    return c;
+}
+
+// A click on a skinned control as the operator makes it.
+void click(QAbstractButton& b) {
+    ASSERT_TRUE(b.isVisible()) << b.metaObject()->className();
+    QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b.height() / 2));
+}
+
+struct CapturePanels : fs::test::LibraryWindowTest {
+    void SetUp() override {
+        LibraryWindowTest::SetUp();
+        m_bPhotographing = false;
+    }
+    void TearDown() override {
+        LibraryWindowTest::TearDown();
+        zqUninitDevs();
+        SimulatedCameras::unplugAll();
+        fs::zq::setClock(nullptr);
+    }
+    QString book() const { return lib + "/Books/Letters/1921/"; }
+
+    // The empty book 1921, selected, in the camera view of the simulated camera.
+    void startInCameraView() {
+        camera = SimulatedCameras::plug(previewCamera());
+        writeConfig("<CameraSetting ClrMode=\"0\" ScanType=\"0\" ImageProcessType=\"2\" DeskewCrop=\"0\" "
+                    "MultiDeskewCrop=\"0\"/>\r\n"
+                    "<Node name=\"Books\" type=\"0\" createTime=\"2020-01-01 00:00:00_000\">\r\n"
+                    "<Node name=\"Letters\" type=\"1\" createTime=\"2020-01-01 00:00:00_001\">\r\n"
+                    "<Node name=\"1921\" type=\"2\" createTime=\"2020-01-01 00:00:00_002\">\r\n"
+                    "</Node>\r\n</Node>\r\n</Node>\r\n");
+        // The book's folders, as the new-book wizard makes them.
+        for (const char* f : {"Source/KVThumbnail", "Processed/KVThumbnail"})
+            ASSERT_TRUE(QDir().mkpath(book() + f));
+        start();
+        select("1921");
+        ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kLong));
+        EXPECT_EQ(dlg->m_dlgCamera.m_nDevType, 1);
+        dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Camera);
+        ASSERT_TRUE(setting().isVisible());
+        ASSERT_TRUE(bar().isVisible());
+    }
+    CDlg_FileList& list() { return dlg->m_dlgFileList; }
+    CDlg_CameraSetting& setting() { return dlg->m_dlgCameraSetting; }
+    CDlg_ScanOperator& bar() { return dlg->m_dlgScanOperator; }
+
+    void setScene(std::unique_ptr<fs::scene::Scene> scene) {
+        SimulatedCameras::setScene(camera, std::shared_ptr<const fs::scene::Scene>(std::move(scene)));
+        // The next frames show it.
+        const long delivered = SimulatedCameras::framesDelivered(camera);
+        ASSERT_TRUE(
+            fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) >= delivered + 2; }, kLong));
+    }
+    bool idle() { return !m_bPhotographing && !dlg->m_dlgCamera.m_bCapturing && !list().IsIngesting(); }
+    // The scan button pressed, and the capture filed.
+    void scan() {
+        click(bar().m_btnScan);
+        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kLong));
+        QCoreApplication::processEvents();
+    }
+    QStringList rows() {
+        QStringList out;
+        for (int i = 0; i < list().GetItemCount(); ++i)
+            out << list().m_lbFileList.GetItem(i)->m_strName;
+        return out;
+    }
+    // The CameraSetting element of the Config.xml on disk.
+    QString storedCameraSetting() {
+        const QString text = QString::fromUtf8(fs::test::readAll(configFile()));
+        const qsizetype at = text.indexOf("<CameraSetting ");
+        return at < 0 ? QString() : text.mid(at, text.indexOf("/>", at) - at);
+    }
+
+    int camera = 0;
+};
+
+}  // namespace
+
+// Pointers to the panel's controls as buttons, for the table.
+#define CONTROL(member)                                                                              \
+    +[](CDlg_CameraSetting& s) -> QAbstractButton& { return s.member; }
+
+TEST_F(CapturePanels, ProcessModeAndDeskewBoxesDecideTheNextCapture) {
+    startInCameraView();
+    using Control = QAbstractButton& (*)(CDlg_CameraSetting&);
+    const Control dbl = CONTROL(m_btnProcessDouble);
+    const Control single = CONTROL(m_btnProcessSingle);
+    const Control keep = CONTROL(m_btnProcessKeepSrc);
+    const Control deskew = CONTROL(m_chkDeskew);
+    const Control multi = CONTROL(m_chkMultiDeskew);
+    struct Case {
+        const char* name;
+        std::vector<Control> clicks;
+        int glassDocuments;  // 0: an open book
+        int pages;
+        int paperType;
+        bool cutOut;       // documents cut out of the picture
+        bool rightHalf;    // flattened into two halves
+        const char* stored;
+    } cases[] = {
+        {"double page", {dbl}, 0, 1, PaperType_Double, false, true,
+         "ImageProcessType=\"0\" DeskewCrop=\"0\" MultiDeskewCrop=\"0\""},
+        {"single page", {single}, 0, 1, PaperType_Single, false, false,
+         "ImageProcessType=\"1\" DeskewCrop=\"0\" MultiDeskewCrop=\"0\""},
+        {"kept as captured", {keep}, 3, 1, PaperType_KeepSrc, false, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"0\" MultiDeskewCrop=\"0\""},
+        {"one document cut out", {keep, deskew}, 1, 1, PaperType_KeepSrc, true, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"1\" MultiDeskewCrop=\"0\""},
+        {"several documents", {keep, multi}, 3, 3, PaperType_KeepSrc, true, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"0\" MultiDeskewCrop=\"1\""},
+        {"several after one: several", {keep, deskew, multi}, 3, 3, PaperType_KeepSrc, true, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"0\" MultiDeskewCrop=\"1\""},
+        {"one after several: one", {keep, multi, deskew}, 2, 1, PaperType_KeepSrc, true, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"1\" MultiDeskewCrop=\"0\""},
+        {"a box checked and unchecked", {keep, multi, multi}, 3, 1, PaperType_KeepSrc, false, false,
+         "ImageProcessType=\"2\" DeskewCrop=\"0\" MultiDeskewCrop=\"0\""},
+        // The boxes go with a double page; their stored values stay as they were.
+        {"double after several", {keep, multi, dbl}, 0, 1, PaperType_Double, false, true,
+         "ImageProcessType=\"0\" DeskewCrop=\"0\" MultiDeskewCrop=\"1\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Control control : c.clicks)
+            click(control(setting()));
+        EXPECT_EQ(setting().GetPaperType(), c.paperType);
+        EXPECT_EQ(setting().m_chkDeskew.isVisible(), c.paperType == PaperType_KeepSrc);
+        if (c.glassDocuments > 0)
+            setScene(fs::scene::makeGlass(fs::scene::defaultGlass(7, c.glassDocuments)));
+        else
+            setScene(fs::scene::makeSpread(fs::scene::defaultSpread(3)));
+        const QStringList before = rows();
+        asked.clear();
+        scan();
+        QStringList added = rows();
+        for (const QString& r : before)
+            added.removeOne(r);
+        ASSERT_EQ(added.size(), c.pages) << askedTexts().join("|").toStdString() << " in file: "
+                                         << pagesInFile().join(",").toStdString();
+        EXPECT_TRUE(asked.empty()) << asked.front().text.toStdString();
+        for (const QString& n : added) {
+            const CPageItem* page = nullptr;
+            for (int i = 0; i < list().GetItemCount(); ++i)
+                if (list().m_lbFileList.GetItem(i)->m_strName == n)
+                    page = list().m_lbFileList.GetItem(i);
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->m_nScanPaperType, c.paperType);
+            const QString stem = n;
+            const cv::Mat source = cv::imread((book() + "Source/" + n + ".jpg").toStdString());
+            ASSERT_FALSE(source.empty());
+            if (c.cutOut)
+                EXPECT_LT(source.total(), kPreview.area() / 2u);
+            else
+                EXPECT_EQ(source.size(), kPreview);
+            EXPECT_TRUE(QFileInfo::exists(book() + "Processed/" + stem + "_left.jpg"));
+            EXPECT_EQ(QFileInfo::exists(book() + "Processed/" + stem + "_right.jpg"), c.rightHalf);
+        }
+        EXPECT_EQ(pagesInFile(), rows());
+        // The choices reach Config.xml with the save after the capture.
+        EXPECT_TRUE(storedCameraSetting().contains(c.stored)) << storedCameraSetting().toStdString();
+        EXPECT_FALSE(m_bPhotographing);
+        EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    }
+}
+
+TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {
+    startInCameraView();
+    CSettingValues& s = config().m_settings;
+    const QByteArray configBefore = fs::test::readAll(configFile());
+    // Colour radios: the radio's index is stored, the colour mode set.
+    const struct {
+        int radio;
+        int mode;
+    } colours[] = {{1, kColorModeGray}, {2, kColorModeBW}, {3, kColorModeRemoveBG}, {4, kColorModeWhitePaperSeal},
+                   {0, kColorModeColor}};
+    for (const auto& c : colours) {
+        click(setting().m_radioClrMode[c.radio]);
+        EXPECT_EQ(setting().m_nClrMode, c.mode) << c.radio;
+        EXPECT_EQ(s.m_strCameraSetting_ClrMode, QString::number(c.radio));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(setting().m_radioClrMode[i].GetCheck(), i == c.radio);
+    }
+    // Add-mode radios.
+    const struct {
+        FRadioButton CDlg_CameraSetting::*radio;
+        const char* stored;
+        int addMode;
+    } adds[] = {{&CDlg_CameraSetting::m_radioInsertAfter, "2", CDlg_Camera::AddMode_InsertAfter},
+                {&CDlg_CameraSetting::m_radioReplace, "3", CDlg_Camera::AddMode_Replace},
+                {&CDlg_CameraSetting::m_radioInsertFront, "1", CDlg_Camera::AddMode_InsertFront},
+                {&CDlg_CameraSetting::m_radioAppend, "0", CDlg_Camera::AddMode_Append}};
+    for (const auto& a : adds) {
+        click(setting().*a.radio);
+        EXPECT_EQ(setting().m_nAddMode, a.addMode);
+        EXPECT_EQ(s.m_strCameraSetting_ScanType, a.stored);
+    }
+    // The settings change in memory only: Config.xml has them after the next save.
+    EXPECT_EQ(fs::test::readAll(configFile()), configBefore);
+
+    // A device that processes its pictures itself keeps them as captured.
+    click(setting().m_btnProcessKeepSrc);
+    s.m_strHWProcessMode = "2";
+    click(setting().m_btnProcessDouble);
+    EXPECT_EQ(setting().GetPaperType(), PaperType_KeepSrc);
+    EXPECT_EQ(s.m_strCameraSetting_ImageProcessType, "2");
+    EXPECT_FALSE(setting().m_btnProcessDouble.GetCheck());
+    s.m_strHWProcessMode = "";
+
+    // Every process or box click turns the selection frame off.
+    click(bar().m_chkSelFrame);
+    EXPECT_TRUE(dlg->m_dlgCamera.m_bShowSelFrame);
+    EXPECT_EQ(s.m_strCameraTracker_ShowFlag, "1");
+    EXPECT_FALSE(setting().m_btnProcessKeepSrc.GetCheck()) << "the frame decides the picture";
+    click(setting().m_btnProcessKeepSrc);
+    EXPECT_FALSE(dlg->m_dlgCamera.m_bShowSelFrame);
+    EXPECT_FALSE(bar().m_chkSelFrame.GetCheck());
+    EXPECT_EQ(s.m_strCameraTracker_ShowFlag, "0");
+
+    // The stored values come back into the panel; values out of range check nothing.
+    s.m_strCameraSetting_ClrMode = "7";
+    s.m_strCameraSetting_ScanType = "9";
+    s.m_strCameraSetting_ImageProcessType = "0";
+    s.m_strCameraSetting_DeskewCrop = "1";
+    setting().m_nClrMode = kColorModeColor;
+    setting().m_nAddMode = CDlg_Camera::AddMode_Append;
+    setting().LoadSettings();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(setting().m_radioClrMode[i].GetCheck());
+    EXPECT_EQ(setting().m_nClrMode, kColorModeColor);
+    EXPECT_EQ(setting().m_nAddMode, CDlg_Camera::AddMode_Append);
+    EXPECT_EQ(setting().GetPaperType(), PaperType_Double);
+    EXPECT_FALSE(setting().m_chkDeskew.isVisible());
+    EXPECT_TRUE(setting().IsDeskewChecked()) << "hidden but checked until a process button is pressed";
+    EXPECT_FALSE(setting().GetFlatOptionFlag());
+    // The entries of features that come later are there and offer nothing.
+    for (FButton* b : {&setting().m_btnAutoScan, &setting().m_btnImageMerge, &setting().m_btnAddStempel})
+        EXPECT_TRUE(b->m_bDisabled);
+}
+
+TEST_F(CapturePanels, TheVideoRotationIsInThePictures) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    const struct {
+        int clicks;
+        int angle;
+        cv::Size size;
+    } turns[] = {{1, 270, {540, 720}}, {1, 180, {720, 540}}, {1, 90, {540, 720}}, {1, 360, {720, 540}}};
+    for (const auto& t : turns) {
+        for (int i = 0; i < t.clicks; ++i)
+            click(bar().m_btnRotateVideo);
+        EXPECT_EQ(dlg->m_dlgCamera.m_nRotateAngle, t.angle);
+        setScene(fs::scene::makeGlass(fs::scene::defaultGlass(2, 1)));
+        const QStringList before = rows();
+        scan();
+        QStringList added = rows();
+        for (const QString& r : before)
+            added.removeOne(r);
+        ASSERT_EQ(added.size(), 1) << t.angle;
+        EXPECT_EQ(cv::imread((book() + "Source/" + added[0] + ".jpg").toStdString()).size(), t.size) << t.angle;
+    }
+}
+
+TEST_F(CapturePanels, AScanPressedTwiceQuicklyTakesOnePicture) {
+    startInCameraView();
+    // Held frames: nothing is taken until the test lets the camera go on.
+    dlg->m_dlgCamera.m_bSkipFrame = 1;
+    click(bar().m_btnScan);
+    EXPECT_TRUE(m_bPhotographing);
+    EXPECT_TRUE(bar().m_btnScan.m_bDisabled);
+    // The button again, the camera's key and a control panel's key: all refused meanwhile.
+    click(bar().m_btnScan);
+    fs::PostMessage(dlg.get(), fs::WM_TakePictureFromDevice);
+    fs::PostMessage(dlg.get(), fs::WM_TakePictureFromDevice);
+    QCoreApplication::processEvents();
+    dlg->m_dlgCamera.m_bSkipFrame = 0;
+    ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && rows().size() >= 1; }, kLong));
+    // A few frames later nothing more has come.
+    const long delivered = SimulatedCameras::framesDelivered(camera);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered + 3; }, kLong));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows().size(), 1);
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    // A key after the capture takes the next one.
+    fs::PostMessage(dlg.get(), fs::WM_TakePictureFromDevice);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return rows().size() == 2 && idle(); }, kLong));
+}
+
+TEST_F(CapturePanels, ScanWithoutABookAsksForOneAndCancellingLeavesTheButtonWorking) {
+    camera = SimulatedCameras::plug(previewCamera());
+    writeConfig("");
+    // The window as the program starts it: in the camera view, with an empty library.
+    dlg = std::make_unique<CVorlenDlg>();
+    dlg->m_fnWorkArea = [] { return QRect(0, 0, 1920, 1040); };
+    fs::setMainWnd(dlg.get());
+    ASSERT_TRUE(dlg->OnInitDialog());
+    dlg->show();
+    ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kLong));
+    ASSERT_TRUE(bar().isVisible());
+    // The library folder is asked first (any answer leads on), then the book, which is cancelled.
+    const auto folder = fs::test::WhenModal::on<CDlg_SetOutputDir>([](CDlg_SetOutputDir& w) { w.m_btnConfirm.click(); });
+    const auto book = fs::test::WhenModal::on<CDlg_CreateBookNode>([](CDlg_CreateBookNode& w) { w.m_btnCancel.click(); });
+    click(bar().m_btnScan);
+    EXPECT_TRUE(folder->acted());
+    EXPECT_TRUE(book->acted());
+    EXPECT_FALSE(m_bPhotographing);
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    EXPECT_FALSE(g_bScanFromPreview) << "no picture is asked for";
+    EXPECT_EQ(tree().GetItemCount(), 0);
+}
+
+TEST_F(CapturePanels, RecordsOnTheLibraryClockAndFinishesTheFileWhenTheWindowCloses) {
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    fs::zq::setClock(clock);
+    startInCameraView();
+    QTemporaryDir videos;
+    CSettingValues& s = config().m_settings;
+    s.m_strVideoRecord_SavePath = videos.path();
+    s.m_strVideoRecord_Format = "avi";
+    s.m_strVideoRecord_Size = "480P";
+    s.m_strVideoRecord_FrameRate = "10";
+    // Moves the clock on by n frame periods, each time until the camera has delivered its frame.
+    const auto play = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const long delivered = SimulatedCameras::framesDelivered(camera);
+            clock->advance(std::chrono::milliseconds(100));
+            ASSERT_TRUE(
+                fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered; }, kLong));
+        }
+    };
+    const auto seconds = [](const QString& file) {
+        cv::VideoCapture video(QFile::encodeName(file).toStdString());
+        if (!video.isOpened())
+            return -1.0;
+        int frames = 0;
+        cv::Mat frame;
+        while (video.read(frame))
+            ++frames;
+        return frames / video.get(cv::CAP_PROP_FPS);
+    };
+
+    click(bar().m_btnStartVideo);
+    ASSERT_TRUE(bar().IsRecording());
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_VideoRecord);
+    EXPECT_FALSE(bar().m_btnScan.isVisible()) << "no capture while recording";
+    EXPECT_TRUE(bar().m_btnStopVideo.isVisible());
+    EXPECT_TRUE(dlg->m_btnMainHome.m_bDisabled);
+    EXPECT_EQ(bar().RecordTimeText(), "[00:00:00]");
+    play(30);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return bar().RecordTimeText() == "[00:00:03]"; }, kLong))
+        << bar().RecordTimeText().toStdString();
+    const QString first = dlg->m_dlgCamera.m_strVideoFile;
+    asked.clear();
+    click(bar().m_btnStopVideo);
+    EXPECT_FALSE(bar().IsRecording());
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
+    EXPECT_TRUE(bar().m_btnScan.isVisible());
+    EXPECT_FALSE(dlg->m_btnMainHome.m_bDisabled);
+    ASSERT_EQ(asked.size(), 1u) << "the video is there";
+    EXPECT_EQ(opened, QStringList{first});
+    EXPECT_NEAR(seconds(first), 3.0, 0.25);
+    click(bar().m_btnStartVideo);
+    ASSERT_TRUE(bar().IsRecording());
+    play(20);
+    const QString file = dlg->m_dlgCamera.m_strVideoFile;
+    // The window closes while recording: the file is finished before the panels go.
+    asked.clear();
+    dlg->OnClose();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_FALSE(bar().IsRecording());
+    EXPECT_NEAR(seconds(file), 2.0, 0.25);
+}
+
+TEST_F(CapturePanels, AnImageMergeKeepsTwoTemporaryCapturesAndHandsThemOn) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    std::vector<std::pair<QString, QString>> merged;
+    std::vector<cv::Size> sizes;
+    bar().m_fnShowImageMerge = [&](const QString& left, const QString& right) {
+        merged.emplace_back(left, right);
+        sizes = {cv::imread(left.toStdString()).size(), cv::imread(right.toStdString()).size()};
+    };
+    const QString temp = home.filePath("~Temp");
+    for (int step = 1; step <= 2; ++step) {
+        bar().SetBtnScanState(true);
+        bar().RequestCapture(CDlg_Camera::AddMode_ImageMerge);
+        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kLong)) << step;
+        QCoreApplication::processEvents();
+        if (step == 1) {
+            EXPECT_EQ(dlg->m_nImageMergeStep, 1);
+            EXPECT_TRUE(QFileInfo::exists(temp + "/Left_ImageMerge.jpg"));
+            EXPECT_TRUE(merged.empty());
+        }
+    }
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(sizes, (std::vector<cv::Size>{kPreview, kPreview}));
+    EXPECT_EQ(dlg->m_nImageMergeStep, 0);
+    EXPECT_FALSE(QFileInfo::exists(merged[0].first));
+    EXPECT_FALSE(QFileInfo::exists(merged[0].second));
+    EXPECT_TRUE(rows().isEmpty()) << "no page from a merge capture";
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+}
