@@ -7,7 +7,7 @@
 #include "platform/OnGui.h"
 
 void CVorlenDlg::WireAutoScan() {
-    m_fnAutoScanCapture = [this] { OnTakePictureFromDevice(); };
+    m_fnAutoScanCapture = [this] { m_dlgScanOperator.OnBnClickedScan(); };
     fs::camera::AutoPageWorker::Hooks hooks;
     hooks.status = [this](fs::camera::AutoPageWorker::State state, int progress) {
         fs::PostMessage(&m_dlgAutoScanPage, CDlg_AutoScanPage::kMsgStatus, static_cast<quintptr>(state), progress);
@@ -46,6 +46,7 @@ void CVorlenDlg::EndAutoScan() {
     m_dlgCamera.m_bShowStamp = m_dlgCamera.StampPicture().isNull() ? 0 : 1;
     m_dlgCamera.update();
     m_dlgCameraScale.m_slider.show();
+    m_dlgCameraSetting.ShowFeatureButtonsAfterAutoScan();
 }
 
 void CVorlenDlg::LeaveAutoScan() {

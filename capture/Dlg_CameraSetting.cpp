@@ -33,9 +33,22 @@ CDlg_CameraSetting::CDlg_CameraSetting() : ChildPanel(IDD, QSize(245, 600), QCol
     connect(&m_btnProcessKeepSrc, &QAbstractButton::clicked, this, [this] { OnBnClickedProcessKeepSrc(); });
     connect(&m_chkDeskew, &QAbstractButton::clicked, this, [this] { OnBnClickedDeskew(); });
     connect(&m_chkMultiDeskew, &QAbstractButton::clicked, this, [this] { OnBnClickedMultiDeskew(); });
-    // Automatic page-turn scanning, image merge and the stamp come with their own features.
-    for (FButton* b : {&m_btnAutoScan, &m_btnImageMerge, &m_btnAddStempel})
+    connect(&m_btnAutoScan, &QAbstractButton::clicked, this, [this] { OnBnClickedAutoScan(); });
+    // Image merge and the stamp come with their own dialogs.
+    for (FButton* b : {&m_btnImageMerge, &m_btnAddStempel})
         b->SetDisabled(true);
+}
+
+void CDlg_CameraSetting::OnBnClickedAutoScan() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main || main->m_bBrowseMode || main->m_nViewMode == ViewMode_AutoScan)
+        return;
+    ShowFeatureButtons(false, false, false);
+    main->EnterAutoScan();
+}
+
+void CDlg_CameraSetting::ShowFeatureButtonsAfterAutoScan() {
+    ShowFeatureButtons(true, GetPaperType() == PaperType_KeepSrc, true);
 }
 
 CDlg_CameraSetting::~CDlg_CameraSetting() = default;

@@ -80,6 +80,10 @@ public:
     void OnBnClickedProcessDouble() { OnDoubleOrSingle(PaperType_Double); }
     void OnBnClickedProcessSingle() { OnDoubleOrSingle(PaperType_Single); }
     void OnBnClickedProcessKeepSrc();
+    // Enters the automatic page-turn view, its feature buttons hidden while it runs.
+    void OnBnClickedAutoScan();
+    // Back in the camera view: auto-scan and stamp, and image merge when pages are kept as captured.
+    void ShowFeatureButtonsAfterAutoScan();
     void OnBnClickedDeskew() { OnDeskewBox(false); }
     void OnBnClickedMultiDeskew() { OnDeskewBox(true); }
 

@@ -151,8 +151,6 @@ void CDlg_ScanOperator::SetBtnScanState(bool bPhotographing) {
         m_btnScan.SetDisabled(false);
         if (CVorlenDlg* main = fs::mainWnd())
             main->m_dlgCamera.m_bSkipFrame = 0;
-        zqWriteInfo(ZQ_LOG_INFO, "(%s) Sleep(200) start", fn);
-        zqWriteInfo(ZQ_LOG_INFO, "(%s) Sleep(200) end", fn);
     }
     m_bPhotographing = bPhotographing;
     m_btnScan.repaint();

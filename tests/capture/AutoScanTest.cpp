@@ -139,15 +139,15 @@ struct AutoScan : fs::test::LibraryWindowTest {
         dlg->OnBnClickedStartScan();
         ASSERT_EQ(dlg->m_nViewMode, ViewMode_Camera);
         // Pages kept as captured, filed at the end of the book.
-        dlg->m_dlgCameraSetting.m_nPaperType = PaperType_KeepSrc;
+        QTest::mouseClick(&dlg->m_dlgCameraSetting.m_btnProcessKeepSrc, Qt::LeftButton);
+        ASSERT_EQ(dlg->m_dlgCameraSetting.GetPaperType(), PaperType_KeepSrc);
+        ASSERT_FALSE(dlg->m_dlgCameraSetting.IsDeskewChecked());
+        ASSERT_FALSE(dlg->m_dlgCameraSetting.IsMultiDeskewChecked());
         dlg->m_dlgCameraSetting.m_nAddMode = CDlg_Camera::AddMode_Append;
-        config().m_settings.m_strCameraSetting_DeskewCrop = "0";
-        config().m_settings.m_strCameraSetting_MultiDeskewCrop = "0";
-        // What the capture tool bar's scan command does for a preview-frame camera.
+        // The capture tool bar's scan command, counted.
         dlg->m_fnAutoScanCapture = [this] {
             ++captures;
-            dlg->m_dlgScanOperator.SetBtnScanState(true);
-            cam().RequestPreviewCapture(dlg->m_dlgCameraSetting.m_nAddMode);
+            dlg->m_dlgScanOperator.OnBnClickedScan();
         };
     }
 
@@ -320,10 +320,17 @@ TEST_P(LeaveAutoScan, ShowsWhatTheViewItReturnsToShows) {
         return out;
     };
     const std::set<std::string> cameraView = shown();
-    dlg->EnterAutoScan();
+    CDlg_CameraSetting& setting = dlg->m_dlgCameraSetting;
+    // The capture settings' button enters the view.
+    ASSERT_TRUE(setting.m_btnAutoScan.isEnabled());
+    QTest::mouseClick(&setting.m_btnAutoScan, Qt::LeftButton);
+    ASSERT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
+    EXPECT_TRUE(worker().IsRunning());
     EXPECT_FALSE(dlg->m_dlgAutoScanPage.isHidden());
     EXPECT_TRUE(dlg->m_dlgScanOperator.isHidden());
     EXPECT_TRUE(dlg->m_dlgCameraScale.m_slider.isHidden());
+    for (FButton* b : {&setting.m_btnAutoScan, &setting.m_btnImageMerge, &setting.m_btnAddStempel})
+        EXPECT_TRUE(b->isHidden());
 
     c.leave(*dlg);
 
@@ -335,6 +342,12 @@ TEST_P(LeaveAutoScan, ShowsWhatTheViewItReturnsToShows) {
     const std::set<std::string> browseView = {"page view",   "tree panel", "page list",
                                               "batch strip", "scan button", "tree switch"};
     EXPECT_EQ(shown(), c.browse ? browseView : cameraView);
+    // Back in the camera view the panel offers auto-scan and the stamp again, and image merge
+    // since the pages are kept as captured.
+    if (!c.browse) {
+        for (FButton* b : {&setting.m_btnAutoScan, &setting.m_btnImageMerge, &setting.m_btnAddStempel})
+            EXPECT_FALSE(b->isHidden());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LeaveAutoScan, ::testing::ValuesIn(kLeaveCases),
