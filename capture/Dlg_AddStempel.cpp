@@ -1,7 +1,5 @@
 #include "capture/Dlg_AddStempel.h"
 
-#include "app/MainWnd.h"
-#include "app/VorlenDlg.h"
 #include "capture/Dlg_Camera.h"
 #include "config/LanguageTexts.h"
 #include "platform/zq/zq.h"
@@ -20,26 +18,13 @@ namespace {
 
 constexpr QSize kSize(400, 250);
 
-const char* const kStyle =
-    "QLineEdit { color: white; background: #2e2e2e; border: 1px solid #8c8c8c; padding: 2px; }"
-    "QLineEdit:disabled { color: #d0d0d0; }"
-    "QSlider::groove:horizontal { height: 4px; background: #8c8c8c; }"
-    "QSlider::handle:horizontal { width: 12px; margin: -6px 0; background: #e0e0e0; border-radius: 3px; }"
-    "QFrame#group { border: 1px solid #8c8c8c; }";
-
-const CLanguageTexts& fallbackTexts() {
-    static const CLanguageTexts t;
-    return t;
-}
-
 }  // namespace
 
 CDlg_AddStempel::CDlg_AddStempel(QWidget* parent, CDlg_Camera* camera)
-    : CSkinnedDialog(parent, true), m_pCamera(camera) {
+    : CCaptureDialog(parent, camera) {
     setFixedSize(kSize);
-    setStyleSheet(fs::plainButtonStyle() + QString::fromLatin1(kStyle));
     m_btnClose.setGeometry(kSize.width() - 40, 0, 40, 25);
-    m_group.setObjectName(QStringLiteral("group"));
+    m_group.setStyleSheet(QStringLiteral("border: 1px solid #8c8c8c;"));
     m_group.setGeometry(16, 36, kSize.width() - 32, 150);
     m_group.lower();
     m_editPath.setGeometry(30, 50, kSize.width() - 60, 26);
@@ -57,12 +42,8 @@ CDlg_AddStempel::CDlg_AddStempel(QWidget* parent, CDlg_Camera* camera)
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    for (FStatic* label : {&m_stShow, &m_stSize}) {
-        label->SetTextAlign(fs::DT_LEFT);
-        label->SetTextColor(0xFFFFFF);
-        label->SetTextFont(QStringLiteral("Tahoma"), 9, false, false, false);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
+    InitLabel(m_stShow, 9);
+    InitLabel(m_stSize, 9);
     connect(&m_btnClose, &FButton::clicked, this, [this] { done(fs::IDCANCEL); });
     connect(&m_btnOK, &QPushButton::clicked, this, [this] { done(fs::IDOK); });
     connect(&m_btnImport, &QPushButton::clicked, this, [this] { OnBnClickedImport(); });
@@ -73,23 +54,6 @@ CDlg_AddStempel::CDlg_AddStempel(QWidget* parent, CDlg_Camera* camera)
 }
 
 CDlg_AddStempel::~CDlg_AddStempel() { Release(); }
-
-CDlg_Camera* CDlg_AddStempel::Camera() const {
-    if (m_pCamera)
-        return m_pCamera;
-    CVorlenDlg* main = fs::mainWnd();
-    return main ? &main->m_dlgCamera : nullptr;
-}
-
-const CLanguageTexts& CDlg_AddStempel::Texts() const {
-    const CVorlenDlg* main = fs::mainWnd();
-    return main ? main->m_config.m_texts : fallbackTexts();
-}
-
-int CDlg_AddStempel::DoModal() {
-    OnInitDialog();
-    return exec();
-}
 
 bool CDlg_AddStempel::OnInitDialog() {
     fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small.png", 1, 30, 1, 1);
@@ -126,7 +90,7 @@ void CDlg_AddStempel::keyPressEvent(QKeyEvent* e) {
         done(fs::IDCANCEL);
         return;
     }
-    CSkinnedDialog::keyPressEvent(e);
+    CCaptureDialog::keyPressEvent(e);
 }
 
 int CDlg_AddStempel::StempelTypeOf(const QString& path) {

@@ -11,7 +11,7 @@
 #include "platform/WinCompat.h"
 #include "ui/FButton.h"
 #include "ui/FStatic.h"
-#include "ui/SkinnedDialog.h"
+#include "capture/CaptureDialog.h"
 
 #include <QFrame>
 #include <QLineEdit>
@@ -21,10 +21,7 @@
 
 #include <cstdint>
 
-class CDlg_Camera;
-class CLanguageTexts;
-
-class CDlg_AddStempel : public fs::CSkinnedDialog {
+class CDlg_AddStempel : public CCaptureDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 208;
@@ -33,10 +30,8 @@ public:
     explicit CDlg_AddStempel(QWidget* parent = nullptr, CDlg_Camera* camera = nullptr);
     ~CDlg_AddStempel() override;
 
-    // Builds the window's state from the members, then runs it: IDOK from OK or Enter, IDCANCEL
-    // from the close button or Escape.
-    int DoModal();
-    bool OnInitDialog();
+    // DoModal: IDOK from OK or Enter, IDCANCEL from the close button or Escape.
+    bool OnInitDialog() override;
     void ApplyLanguage();
 
     // Sets whether the loaded stamp is shown and blended; nothing without a picture. The check
@@ -83,11 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    CDlg_Camera* Camera() const;
-    const CLanguageTexts& Texts() const;
     void Release();
     // Places the slider without it counting as a move.
     void SetSliderPos(int position);
-
-    CDlg_Camera* m_pCamera = nullptr;
 };

@@ -22,33 +22,11 @@ namespace {
 constexpr QSize kSize(470, 390);
 constexpr int kTop = 33;
 
-const char* const kStyle =
-    "QLineEdit { color: white; background: #2e2e2e; border: 1px solid #8c8c8c; padding: 2px; }"
-    "QLineEdit:disabled { color: #d0d0d0; }"
-    "QComboBox { color: white; background: #2e2e2e; border: 1px solid #8c8c8c; padding: 2px 6px; }"
-    "QComboBox QAbstractItemView { color: white; background: #2e2e2e; selection-background-color: #505050; }"
-    "QSlider::groove:horizontal { height: 4px; background: #8c8c8c; }"
-    "QSlider::handle:horizontal { width: 12px; margin: -6px 0; background: #e0e0e0; border-radius: 3px; }"
-    "QSlider::handle:horizontal:disabled { background: #8c8c8c; }";
-
-const CLanguageTexts& fallbackTexts() {
-    static const CLanguageTexts t;
-    return t;
-}
-
-void whiteLabel(FStatic& label, float points = 9, bool bold = false) {
-    label.SetTextAlign(fs::DT_LEFT);
-    label.SetTextColor(0xFFFFFF);
-    label.SetTextFont(QStringLiteral("Tahoma"), points, bold, false, false);
-    label.setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
 }  // namespace
 
 CDlg_StartVideo::CDlg_StartVideo(QWidget* parent, CDlg_Camera* camera, CSettingValues* settings)
-    : CSkinnedDialog(parent, true), m_pCamera(camera), m_pSettings(settings) {
+    : CCaptureDialog(parent, camera), m_pSettings(settings) {
     setFixedSize(kSize);
-    setStyleSheet(fs::plainButtonStyle() + QString::fromLatin1(kStyle));
     const int labelX = 24, fieldX = 150, fieldW = kSize.width() - fieldX - 24;
     m_btnClose.setGeometry(kSize.width() - 40, 0, 40, 25);
     m_stTitle.setGeometry(12, 4, 300, 26);
@@ -81,10 +59,10 @@ CDlg_StartVideo::CDlg_StartVideo(QWidget* parent, CDlg_Camera* camera, CSettingV
         b->setAutoDefault(false);
         b->setDefault(false);
     }
-    whiteLabel(m_stTitle, 10);
+    InitLabel(m_stTitle, 10);
     for (FStatic* l : {&m_stFormat, &m_stFormatNote, &m_stSize, &m_stFrameRate, &m_stFrameRateValue, &m_stCompress,
                        &m_stCompressDesc, &m_stSavePath})
-        whiteLabel(*l);
+        InitLabel(*l, 9);
     m_stFormatNote.SetTextColor(0xC8C8C8);
     m_sliderCompress.setRange(0, 4);
     m_watch.setInterval(500);
@@ -102,29 +80,12 @@ CDlg_StartVideo::CDlg_StartVideo(QWidget* parent, CDlg_Camera* camera, CSettingV
 
 CDlg_StartVideo::~CDlg_StartVideo() = default;
 
-CDlg_Camera* CDlg_StartVideo::Camera() const {
-    if (m_pCamera)
-        return m_pCamera;
-    CVorlenDlg* main = fs::mainWnd();
-    return main ? &main->m_dlgCamera : nullptr;
-}
-
 CSettingValues& CDlg_StartVideo::Settings() const {
     if (m_pSettings)
         return *m_pSettings;
     static CSettingValues none;
     CVorlenDlg* main = fs::mainWnd();
     return main ? main->m_config.m_settings : none;
-}
-
-const CLanguageTexts& CDlg_StartVideo::Texts() const {
-    const CVorlenDlg* main = fs::mainWnd();
-    return main ? main->m_config.m_texts : fallbackTexts();
-}
-
-int CDlg_StartVideo::DoModal() {
-    OnInitDialog();
-    return exec();
 }
 
 bool CDlg_StartVideo::OnInitDialog() {

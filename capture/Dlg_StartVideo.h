@@ -10,7 +10,7 @@
 
 #include "ui/FButton.h"
 #include "ui/FStatic.h"
-#include "ui/SkinnedDialog.h"
+#include "capture/CaptureDialog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,10 +21,9 @@
 #include <cstdint>
 
 class CDlg_Camera;
-class CLanguageTexts;
 class CSettingValues;
 
-class CDlg_StartVideo : public fs::CSkinnedDialog {
+class CDlg_StartVideo : public CCaptureDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 1055;
@@ -34,8 +33,7 @@ public:
                              CSettingValues* settings = nullptr);
     ~CDlg_StartVideo() override;
 
-    int DoModal();
-    bool OnInitDialog();
+    bool OnInitDialog() override;
 
     void OnFormatChanged(int index);
     void OnSizeChanged(int index);
@@ -73,14 +71,11 @@ public:
     QPushButton m_btnStop{this};
 
 private:
-    CDlg_Camera* Camera() const;
     CSettingValues& Settings() const;
-    const CLanguageTexts& Texts() const;
     void SetSettingsEnabled(bool enabled);
     // Ends the recording and tells how it went; `why` opens the message when it ended by itself.
     void FinishRecording(const QString& why);
 
-    CDlg_Camera* m_pCamera = nullptr;
     CSettingValues* m_pSettings = nullptr;
     QString m_strRecordFile;
     QTimer m_watch;

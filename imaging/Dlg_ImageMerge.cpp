@@ -6,7 +6,6 @@
 #include "imaging/ImageMerge.h"
 #include "platform/zq/Images.h"
 #include "ui/Skin.h"
-#include "ui/SkinText.h"
 #include "ui/SkinGeometry.h"
 
 #include <QFile>
@@ -22,15 +21,6 @@ namespace {
 constexpr int kTopBand = 44;
 constexpr int kBottomBand = 89;
 
-const char* const kStyle =
-    "QSlider::groove:horizontal { height: 4px; background: #8c8c8c; }"
-    "QSlider::handle:horizontal { width: 12px; margin: -6px 0; background: #e0e0e0; border-radius: 3px; }";
-
-const CLanguageTexts& fallbackTexts() {
-    static const CLanguageTexts t;
-    return t;
-}
-
 // A picture as its file holds it; a file that cannot be read is no picture (0 x 0).
 QImage readPicture(const QString& path) {
     fs::zq::raiseReaderLimit();
@@ -41,23 +31,16 @@ QImage readPicture(const QString& path) {
 
 }  // namespace
 
-CDlg_ImageMerge::CDlg_ImageMerge(QWidget* parent) : CSkinnedDialog(parent, true) {
+CDlg_ImageMerge::CDlg_ImageMerge(QWidget* parent) : CCaptureDialog(parent, nullptr) {
     resize(900, 640);
     setMinimumSize(480, 360);
-    setStyleSheet(fs::plainButtonStyle() + QString::fromLatin1(kStyle));
     m_sliderGap.setRange(0, 150);
     m_sliderGap.setValue(0);
     m_btnPrint.hide();
     m_btnSave.setAutoDefault(false);
     m_btnSave.setDefault(false);
-    m_stTitle.SetTextAlign(fs::DT_LEFT);
-    m_stTitle.SetTextColor(0xFFFFFF);
-    m_stTitle.SetTextFont(QStringLiteral("Tahoma"), 10, false, false, false);
-    m_stGap.SetTextAlign(fs::DT_LEFT);
-    m_stGap.SetTextColor(0xFFFFFF);
-    m_stGap.SetTextFont(QStringLiteral("Tahoma"), 8, false, false, false);
-    for (FStatic* l : {&m_stTitle, &m_stGap})
-        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    InitLabel(m_stTitle, 10);
+    InitLabel(m_stGap, 8);
     connect(&m_btnClose, &FButton::clicked, this, [this] { done(fs::IDCANCEL); });
     connect(&m_radHorizontal, &FRadioButton::clicked, this, [this] { OnBnClickedHorizontal(); });
     connect(&m_radVertical, &FRadioButton::clicked, this, [this] { OnBnClickedVertical(); });
@@ -76,11 +59,6 @@ int CDlg_ImageMerge::MergeCaptures(QWidget* parent, const QString& first, const 
     QFile::remove(first);
     QFile::remove(second);
     return result;
-}
-
-int CDlg_ImageMerge::DoModal() {
-    OnInitDialog();
-    return exec();
 }
 
 bool CDlg_ImageMerge::OnInitDialog() {
@@ -108,8 +86,7 @@ bool CDlg_ImageMerge::OnInitDialog() {
 }
 
 void CDlg_ImageMerge::ApplyLanguage() {
-    const CVorlenDlg* main = fs::mainWnd();
-    const CLanguageTexts& t = main ? main->m_config.m_texts : fallbackTexts();
+    const CLanguageTexts& t = Texts();
     m_stTitle.SetText(t.m_strCameraSetting_ImageMerge);
     m_stGap.SetText(t.m_strSetting_ImageMerge_jianju);
     m_radHorizontal.setText(t.m_strSetting_ImageMerge_shuiping);
@@ -140,7 +117,7 @@ void CDlg_ImageMerge::Layout() {
 }
 
 void CDlg_ImageMerge::resizeEvent(QResizeEvent* e) {
-    CSkinnedDialog::resizeEvent(e);
+    CCaptureDialog::resizeEvent(e);
     Layout();
 }
 
@@ -161,7 +138,7 @@ void CDlg_ImageMerge::UpdatePreview() {
 }
 
 void CDlg_ImageMerge::paintEvent(QPaintEvent* e) {
-    CSkinnedDialog::paintEvent(e);
+    CCaptureDialog::paintEvent(e);
     if (m_preview.isNull())
         return;
     QPainter p(this);

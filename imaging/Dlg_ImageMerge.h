@@ -9,7 +9,7 @@
 
 #include "ui/FButton.h"
 #include "ui/FStatic.h"
-#include "ui/SkinnedDialog.h"
+#include "capture/CaptureDialog.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -18,7 +18,7 @@
 
 #include <functional>
 
-class CDlg_ImageMerge : public fs::CSkinnedDialog {
+class CDlg_ImageMerge : public CCaptureDialog {
     Q_OBJECT
 public:
     static constexpr int IDD = 172;
@@ -34,8 +34,7 @@ public:
     // add mode back from image merge to append.
     static std::function<int()> s_fnAddModeFromRadios;
 
-    int DoModal();
-    bool OnInitDialog();
+    bool OnInitDialog() override;
     void ApplyLanguage();
 
     void OnBnClickedHorizontal();
