@@ -144,9 +144,10 @@ void CDlg_Camera::PaintOverlays(QPainter& p) {
     // The stamp overlay.
     if (m_bShowStamp && !m_stampPicture.isNull()) {
         const int scale = std::max(10, m_nStampScale);
-        if (scale != m_nLastStampScale && m_trackerStamp.GetSize() > 0) {
+        const fs::WinRect v = m_geo.Show();
+        // Sized once a picture is shown (a stamp chosen before the first frame waits for it).
+        if (scale != m_nLastStampScale && m_trackerStamp.GetSize() > 0 && v.Width() > 0 && v.Height() > 0) {
             const fs::WinRect r = m_trackerStamp.GetFrameRect();
-            const fs::WinRect v = m_geo.Show();
             // The base rectangle (the picture's own size until one is set) at the scale.
             const bool based = m_rcStampOrig.Width() > 0 && m_rcStampOrig.Height() > 0;
             const int baseW = based ? m_rcStampOrig.Width() : m_stampPicture.width();

@@ -106,7 +106,7 @@ void CDlg_ImageMerge::Layout() {
         c->SetParentBkDC(&m_memDC);
     const int w = width(), h = height();
     m_stTitle.setGeometry(14, 9, w - 80, 26);
-    m_btnClose.move(w - m_btnClose.width(), 0);
+    m_btnClose.setGeometry(w - 40, 0, 40, 25);
     const int row = h - kBottomBand + (kBottomBand - 30) / 2;
     m_radHorizontal.setGeometry(24, row, 170, 30);
     m_radVertical.setGeometry(200, row, 190, 30);

@@ -196,6 +196,20 @@ TEST_F(CaptureDialogs, AStampIsImportedShownSizedAndRemovedOnTheLiveView) {
     EXPECT_EQ(cam.view->m_bShowStamp, 0) << "no picture: nothing to show";
 }
 
+TEST_F(CaptureDialogs, AStampChosenBeforeThePictureComesIsSizedWhenItDoes) {
+    SimulatedCameras::plug(smallCamera());
+    ViewOnCamera cam;
+    QTemporaryDir dir;
+    CDlg_AddStempel dlg(nullptr, cam.view.get());
+    dlg.OnInitDialog();
+    ASSERT_TRUE(dlg.ImportFile(halfTransparentStamp(dir, 600, 400)));
+    cam.view->repaint();  // no picture yet
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->Stats().shown >= 2; }, kLong));
+    cam.view->repaint();
+    EXPECT_EQ(cam.view->m_trackerStamp.GetFrameRect().Width(), 150);
+    EXPECT_EQ(cam.view->m_trackerStamp.GetFrameRect().Height(), 100);
+}
+
 // A capture of the main window's camera view, added at the end of the book, gets the stamp at
 // the place it is shown on the live view, by its alpha.
 TEST_F(CaptureDialogs, AStampWithTransparencyIsBlendedIntoACaptureWhereItIsShown) {
