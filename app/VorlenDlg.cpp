@@ -193,7 +193,6 @@ bool isInertControl(int id) {
     case CVorlenDlg::IDC_UNDO:
     case CVorlenDlg::IDC_SHOWRIGHT:
     case CVorlenDlg::IDC_SHOWLEFT:
-    case CVorlenDlg::IDC_STIMAGEPROCESS:
     case CVorlenDlg::IDC_STATUS:
         return true;
     default:
@@ -236,6 +235,17 @@ const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CVorlenDlg::CommandHa
         {IDC_ROTATEEX, &CVorlenDlg::OnBnClickedRotateEx},
         {IDC_CROP, &CVorlenDlg::OnBnClickedCrop},
         {IDC_PRINT, &CVorlenDlg::OnBnClickedPrint},
+        {IDC_ROTATELEFT, &CVorlenDlg::OnBnClickedRotateLeft},
+        {IDC_ROTATERIGHT, &CVorlenDlg::OnBnClickedRotateRight},
+        {IDC_DELETEIMAGE, &CVorlenDlg::OnBnClickedDeleteImage},
+        {IDC_IMAGEPROCESS, &CVorlenDlg::OnBnClickedImageProcess},
+        {IDC_STIMAGEPROCESS, &CVorlenDlg::OnBnClickedImageProcess},
+        {IDC_CLRMODE0, &CVorlenDlg::OnBnClickedClrMode0},
+        {IDC_CLRMODE1, &CVorlenDlg::OnBnClickedClrMode1},
+        {IDC_CLRMODE2, &CVorlenDlg::OnBnClickedClrMode2},
+        {IDC_CLRMODE3, &CVorlenDlg::OnBnClickedClrMode3},
+        {IDC_CLRMODE4, &CVorlenDlg::OnBnClickedClrMode4},
+        {IDC_OCR, &CVorlenDlg::OnBnClickedOcr},
     };
     return handlers;
 }

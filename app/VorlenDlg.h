@@ -205,6 +205,21 @@ public:
     void OnBnClickedZoomIn();
     void OnBnClickedZoomOut();
     void OnBnClickedPrint();
+    // Page tool bar: turn the current page a quarter, delete it (after asking), show or hide the
+    // edit tools, change its colour mode (index of the colour button, 0..4), OCR of the checked
+    // pages.
+    void OnBnClickedRotateLeft();
+    void OnBnClickedRotateRight();
+    void RotateCurPage(int op);
+    void OnBnClickedDeleteImage();
+    void OnBnClickedImageProcess();
+    void OnBnClickedClrMode(int index);
+    void OnBnClickedClrMode0() { OnBnClickedClrMode(0); }
+    void OnBnClickedClrMode1() { OnBnClickedClrMode(1); }
+    void OnBnClickedClrMode2() { OnBnClickedClrMode(2); }
+    void OnBnClickedClrMode3() { OnBnClickedClrMode(3); }
+    void OnBnClickedClrMode4() { OnBnClickedClrMode(4); }
+    void OnBnClickedOcr();
     bool SaveEditedImage();
     bool CheckCurImageFile() const;
     // The arrow keys step through the book (left and up back, right and down on); false for

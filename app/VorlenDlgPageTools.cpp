@@ -2,7 +2,12 @@
 
 #include "app/VorlenDlg.h"
 
+#include "app/Dlg_Waitting.h"
+#include "app/WaittingMode.h"
+#include "imaging/ColorModeSwitch.h"
 #include "imaging/PageTypes.h"
+#include "output/Dlg_OCRExport.h"
+#include "ui/MessageBox.h"
 
 std::vector<QWidget*> CVorlenDlg::PageToolBar() {
     std::vector<QWidget*> bar = {&m_btnPrevImage,       &m_btnNextImage,  &m_btnFitFrame,
@@ -67,4 +72,69 @@ void CVorlenDlg::UpdateAssistButton(int nScanPaperType) {
     // A page left as captured has no flattened pages to work on.
     m_btnAssist.SetDisabled(nScanPaperType == PaperType_KeepSrc);
     m_btnAssist.update();
+}
+
+void CVorlenDlg::RotateCurPage(int op) {
+    if (!CheckCurImageFile())
+        return;
+    CPageItem* page = m_dlgFileList.GetCurItem();
+    if (!page)
+        return;
+    // The halves' views let go of their files before they are rewritten.
+    m_dlgImgPreview.SetImage_Left(QString());
+    m_dlgImgPreview.SetImage_Right(QString());
+    // It shows the page again.
+    m_dlgImgPreview.RotatePage(page, op);
+}
+
+void CVorlenDlg::OnBnClickedRotateLeft() { RotateCurPage(kRotateLeft90); }
+
+void CVorlenDlg::OnBnClickedRotateRight() { RotateCurPage(kRotateRight90); }
+
+void CVorlenDlg::OnBnClickedDeleteImage() {
+    const CLanguageTexts& t = m_config.m_texts;
+    if (m_dlgImgPreview.GetSelView() == kImgViewNone) {
+        fs::askUser(t.m_strMessageBox_Warning, t.m_strMessageBox_NoImageSelected, false, 0, this);
+        return;
+    }
+    const QString question = t.m_strMessageBox_Remove_Tooltip + QLatin1Char('\n') + t.m_strMessageBox_CannotRestore;
+    if (fs::askUser(t.m_strMessageBox_Tooltip, question, true, 0, this) != fs::IDCANCEL)
+        m_dlgFileList.DeleteCurItem();
+}
+
+void CVorlenDlg::OnBnClickedImageProcess() {
+    if (!CheckCurImageFile() || m_dlgImgPreview.GetSelView() == kImgViewNone)
+        return;
+    m_bEditToolsShown = m_bEditToolsShown ? 0 : 1;
+    m_dlgImgPreview.HideAllToolbars();
+    m_dlgImgPreview.ShowAssistToolbar(m_bEditToolsShown != 0);
+    if (!m_bEditToolsShown)
+        m_dlgImgPreview.ExitOperatorMode();
+    m_dlgImgPreview.PlaceAssistToolbar();
+}
+
+void CVorlenDlg::OnBnClickedClrMode(int index) {
+    static const char* const kLogLines[5] = {"ClrMode_clr domodual over", "ClrMode_gray domodual over",
+                                             "ClrMode_bw domodual over", "ClrMode_RemoveBG domodual over",
+                                             "ClrMode_bzyz domodual over"};
+    if (index < 0 || index >= 5)
+        return;
+    const int mode = fs::ColorModeFromRadio(index);
+    const CPageItem* page = m_dlgFileList.GetCurItem();
+    if (!page || page->m_nColorMode == mode)
+        return;
+    UncheckColorModeButtons();
+    m_stClrMode[index].SetCheck(true);
+    CDlg_Waitting wait;
+    wait.m_nWaittingMode = WMode_ColorMode;
+    wait.m_nJobParam = mode;
+    wait.DoModal();
+    m_log.Log(QString::fromLatin1(kLogLines[index]));
+}
+
+void CVorlenDlg::OnBnClickedOcr() {
+    if (!m_dlgFileList.CheckItemsForExport(QString()))
+        return;
+    CDlg_OCRExport dlg(fs::OcrExportContext::fromMainWindow());
+    dlg.DoModal();
 }

@@ -336,12 +336,16 @@ TEST_F(MainWindowTest, ButtonsWithoutACommandAreDisabledAndAClickDoesNothing) {
         {"options", &dlg->m_btnOption, CVorlenDlg::IDC_OPTION, false},
         {"FAQ", &dlg->m_btnFAQ, CVorlenDlg::IDC_FAQ, true},
         {"help", &dlg->m_btnHelp, CVorlenDlg::IDC_HELP, true},
-        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, false},
+        {"OCR", &dlg->m_btnOcr, CVorlenDlg::IDC_OCR, true},
         {"print", &dlg->m_btnPrint, CVorlenDlg::IDC_PRINT, true},
         {"free rotation", &dlg->m_btnRotateEx, CVorlenDlg::IDC_ROTATEEX, true},
         {"crop", &dlg->m_btnCrop, CVorlenDlg::IDC_CROP, true},
         {"curve", &dlg->m_btnCurve, CVorlenDlg::IDC_CURVE, true},
         {"pen", &dlg->m_btnPen, CVorlenDlg::IDC_PEN, false},
+        {"rotate left", &dlg->m_btnRotateLeft, CVorlenDlg::IDC_ROTATELEFT, true},
+        {"rotate right", &dlg->m_btnRotateRight, CVorlenDlg::IDC_ROTATERIGHT, true},
+        {"delete", &dlg->m_btnDeleteImage, CVorlenDlg::IDC_DELETEIMAGE, true},
+        {"edit tools", &dlg->m_btnImageProcess, CVorlenDlg::IDC_IMAGEPROCESS, true},
     };
     for (const Button& b : buttons) {
         EXPECT_EQ(CVorlenDlg::HasCommand(b.id), b.built) << b.name;

@@ -573,4 +573,95 @@ TEST_F(ImgPreviewTest, WithoutTheFlatteningJobItsButtonIsDisabledAndDoesNothing)
     EXPECT_TRUE(asked.empty());
 }
 
+TEST_F(ImgPreviewTest, TheRotateButtonsTurnEveryFileOfTheCurrentPage) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Spread, QStringLiteral("p2"));
+    start();
+    const auto sizes = [&](const QString& name) {
+        return std::vector<QSize>{QImageReader(book.source(name)).size(), QImageReader(book.half(name, true)).size(),
+                                  QImageReader(book.half(name, false)).size()};
+    };
+    const std::vector<QSize> upright = {{2400, 1600}, {1200, 1600}, {1200, 1600}};
+    // The processed halves turn; the source is kept as captured.
+    const std::vector<QSize> turned = {{2400, 1600}, {1600, 1200}, {1600, 1200}};
+    // Without a selected view there is no file to act on.
+    preview().m_nSelView = kImgViewNone;
+    dlg->OnCommand(CVorlenDlg::IDC_ROTATERIGHT);
+    EXPECT_EQ(sizes("p1"), upright);
+    preview().m_nSelView = kImgViewLeft;
+    dlg->OnCommand(CVorlenDlg::IDC_ROTATERIGHT);
+    EXPECT_EQ(sizes("p1"), turned);
+    EXPECT_EQ(sizes("p2"), upright) << "only the current page turns";
+    settle();
+    // The halves are shown again, turned.
+    EXPECT_EQ(view(1).shownPicture().fullSize(), QSize(1600, 1200));
+    dlg->OnCommand(CVorlenDlg::IDC_ROTATELEFT);
+    EXPECT_EQ(sizes("p1"), upright);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(ImgPreviewTest, DeleteAsksFirstAndRemovesTheCurrentPageOnlyWhenConfirmed) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Spread, QStringLiteral("p2"));
+    start();
+    // Pages are deleted only inside the library.
+    dlg->m_config.m_settings.m_strOutputDir = QFileInfo(QDir(book.folder()).absolutePath()).path();
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    preview().m_nSelView = kImgViewNone;
+    dlg->OnCommand(CVorlenDlg::IDC_DELETEIMAGE);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, t.m_strMessageBox_NoImageSelected);
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 2);
+
+    preview().m_nSelView = kImgViewWhole;
+    for (const int reply : {fs::IDCANCEL, fs::IDOK}) {
+        SCOPED_TRACE(reply);
+        asked.clear();
+        answer = reply;
+        dlg->OnCommand(CVorlenDlg::IDC_DELETEIMAGE);
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, t.m_strMessageBox_Tooltip);
+        EXPECT_EQ(asked[0].text, t.m_strMessageBox_Remove_Tooltip + "\n" + t.m_strMessageBox_CannotRestore);
+        EXPECT_TRUE(asked[0].showCancel);
+        const bool gone = reply == fs::IDOK;
+        EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), gone ? 1 : 2);
+        EXPECT_EQ(QFileInfo::exists(book.source("p1")), !gone);
+        EXPECT_TRUE(QFileInfo::exists(book.source("p2")));
+    }
+}
+
+TEST_F(ImgPreviewTest, AColourButtonChangesTheCurrentPagesModeUnlessItHasItAlready) {
+    CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
+    page.m_nColorMode = kColorModeGray;
+    start();
+    std::vector<int> jobs;
+    fs::WaitJobServices::instance().ChangeCurPageColorMode = [&](int mode) {
+        jobs.push_back(mode);
+        return 0;
+    };
+    // Buttons with their place on the bar and the mode each asks for.
+    struct Button {
+        int id, place, mode;
+    };
+    const Button buttons[] = {{CVorlenDlg::IDC_CLRMODE0, 0, kColorModeColor},
+                              {CVorlenDlg::IDC_CLRMODE2, 2, kColorModeBW},
+                              {CVorlenDlg::IDC_CLRMODE3, 3, kColorModeRemoveBG},
+                              {CVorlenDlg::IDC_CLRMODE4, 4, kColorModeWhitePaperSeal}};
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.place);
+        jobs.clear();
+        dlg->OnCommand(b.id);
+        EXPECT_EQ(jobs, std::vector<int>{b.mode});
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(dlg->m_stClrMode[i].GetCheck(), i == b.place) << i;
+    }
+    // The page's own mode: no job.
+    jobs.clear();
+    dlg->SelectColorModeButton(kColorModeGray);
+    dlg->OnCommand(CVorlenDlg::IDC_CLRMODE1);
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_TRUE(dlg->m_stClrMode[1].GetCheck());
+    fs::WaitJobServices::instance().ChangeCurPageColorMode = {};
+}
+
 }  // namespace
