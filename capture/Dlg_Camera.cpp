@@ -486,6 +486,9 @@ int CDlg_Camera::RecordTo(const QString& file, QSize size, int fps, int compress
     param.height = size.height();
     param.reserved = 1;
     param.window = 0;
+    // A recording that ended by itself and was never stopped is closed first.
+    if (zqVideoCapState(m_hVideoCap) >= ZQ_VIDEO_ENDED_DEVICE)
+        zqVideoCapStop(m_hVideoCap);
     zqVideoCapRemoveAllVideoSrc(m_hVideoCap);
     zqVideoCapAddVideoSrc(m_hVideoCap, GetDevHandle(), 0, 0, size.width(), size.height(), 255, 255);
     const int r = zqVideoCapPreCap(m_hVideoCap, &param);
@@ -493,7 +496,9 @@ int CDlg_Camera::RecordTo(const QString& file, QSize size, int fps, int compress
 }
 
 void CDlg_Camera::StopRecordVideo() {
-    if (!IsDevOpened() || !m_hVideoCap)
+    // A recording whose camera went has ended by itself and is still closed and told here.
+    const bool ended = zqVideoCapState(m_hVideoCap) >= ZQ_VIDEO_ENDED_DEVICE;
+    if ((!IsDevOpened() && !ended) || !m_hVideoCap)
         return;
     const CLanguageTexts& t = Texts();
     if (zqVideoCapStop(m_hVideoCap) == 0) {

@@ -521,3 +521,27 @@ TEST_F(Recording, AFullDiskEndsTheRecordingWithAReadableFileAndAMessage) {
     EXPECT_GE(v.frames, 9);
     EXPECT_LE(v.frames, 21);
 }
+
+// The tool bar's recording goes through the camera view: one that the camera's going ended is
+// closed when the next one starts, or told when it is stopped without a camera.
+TEST_F(Recording, TheViewsRecordingEndedByAnUnplugIsClosedBeforeTheNextAndToldWhenStopped) {
+    answer = fs::IDCANCEL;
+    const QString first = dir.filePath("first.avi"), second = dir.filePath("second.avi");
+    ASSERT_EQ(cam->view->RecordTo(first, {640, 480}, 10, 4, -1), 0);
+    play(5);
+    ASSERT_TRUE(SimulatedCameras::unplug(sim));
+    ASSERT_TRUE(fs::test::waitUntil(
+        [&] { return zqVideoCapState(cam->view->GetVideoCapHandle()) == ZQ_VIDEO_ENDED_DEVICE; }, kLong));
+    sim = SimulatedCameras::plug(smallCamera(10));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam->view->IsDevOpened(); }, kLong));
+    ASSERT_EQ(cam->view->RecordTo(second, {640, 480}, 10, 4, -1), 0);
+    EXPECT_GE(readBack(first).frames, 4) << "closed when the next one started";
+    play(5);
+    ASSERT_TRUE(SimulatedCameras::unplug(sim));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !cam->view->IsDevOpened(); }, kLong));
+    cam->view->StopRecordVideo();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, CLanguageTexts().m_strTooltip_Success);
+    EXPECT_GE(readBack(second).frames, 4);
+    EXPECT_EQ(zqVideoCapState(cam->view->GetVideoCapHandle()), ZQ_VIDEO_IDLE);
+}
