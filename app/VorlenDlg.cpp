@@ -8,6 +8,7 @@
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
 #include "imaging/FlatServices.h"
+#include "library/ImportJobs.h"
 #include "library/PageListServices.h"
 #include "imaging/PageOperations.h"
 #include "output/ExportServices.h"
@@ -55,6 +56,7 @@ CVorlenDlg::~CVorlenDlg() {
     services.Log = {};
     fs::UnwireFlattening(services);
     fs::UnwirePageListServices(services);
+    fs::UnwireImportServices(services);
     fs::UnwirePageOperations(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -328,7 +330,9 @@ bool CVorlenDlg::OnInitDialog() {
     LayoutBatchProcessPanel();
     m_dlgCropParamSetting.Create(this);
     m_dlgAutoScanPage.Create(this);
+    m_dlgAutoScanPage.ApplyLanguage(m_config.m_texts);
     LayoutAutoScanPage();
+    WireAutoScan();
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);
 
@@ -376,11 +380,15 @@ void CVorlenDlg::LoadConfig() {
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
     fs::WireFlattening(services, m_dlgImgPreview);
+    fs::WireImportServices(services, m_dlgFileList, m_dlgTree, m_dlgImgPreview, m_config);
     UpdateJobCommands();
     fs::WirePageOperations(services, *this);
 }
 
-void CVorlenDlg::UpdateJobCommands() { m_btnAutoFlat.SetDisabled(!IsAutoFlatAvailable()); }
+void CVorlenDlg::UpdateJobCommands() {
+    m_btnAutoFlat.SetDisabled(!IsAutoFlatAvailable());
+    m_dlgFileList.m_btnLoadFiles.SetDisabled(!fs::WaitJobServices::instance().ImportFilesJob);
+}
 
 void CVorlenDlg::StopWorkers() {
     if (m_bWorkersStopped)

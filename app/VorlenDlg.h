@@ -184,6 +184,12 @@ public:
     void ExitAssistMode();
     void UpdateAssistCaption();
     void OnBnClickedMainHome();
+    // Automatic page-turn scanning (VorlenDlgAutoScan.cpp): entered from the camera view (the
+    // capture settings' auto-scan button), left by the strip's exit button back to the camera
+    // view, or by the close and main-page buttons to the browse view.
+    void EnterAutoScan();
+    void LeaveAutoScan();
+    void LeaveAutoScanToBrowse();
 
     // Window frame.
     void OnBnClickedMin();
@@ -379,6 +385,9 @@ public:
 
     // The workers to stop and join when the window closes.
     fs::WorkerSet m_workers;
+    // The capture that the page-turn detection asks for, on the GUI thread: the device key's
+    // (OnTakePictureFromDevice) unless replaced.
+    std::function<void()> m_fnAutoScanCapture;
     // The screen's work area (the system's by default; tests set their own).
     std::function<QRect()> m_fnWorkArea;
 
@@ -404,6 +413,10 @@ protected:
 
 private:
     void ConnectCommands();
+    // The page-turn detection's status to the strip and its capture to m_fnAutoScanCapture.
+    void WireAutoScan();
+    // The auto-scan strip hidden, the detection stopped, the stamp overlay and zoom slider back.
+    void EndAutoScan();
     static const std::vector<std::pair<int, void (CVorlenDlg::*)()>>& CommandHandlers();
     void ShowCameraPanels();
     void ShowCameraViewWithoutLoading(int mode);

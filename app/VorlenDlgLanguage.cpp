@@ -85,6 +85,7 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgFileList.ApplyLanguage();
     m_dlgImgPreview.ApplyToolbarLanguage();
     m_dlgBatchProcess.ApplyLanguage(t);
+    m_dlgAutoScanPage.ApplyLanguage(t);
     ApplyStateToolTips();
     // The capture tool bar re-reads its own texts when it is built.
 }

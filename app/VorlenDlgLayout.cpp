@@ -55,7 +55,8 @@ void CVorlenDlg::LayoutScanOperator() {
 void CVorlenDlg::LayoutAutoScanPage() {
     if (!m_dlgAutoScanPage.IsCreated())
         return;
-    MoveControl(m_dlgAutoScanPage, fs::layout::centredInBandUnder(WindowRectOf(m_dlgCamera),
+    // In the capture tool bar's place, which it takes while it is shown.
+    MoveControl(m_dlgAutoScanPage, fs::layout::centredInBandUnder(WindowRectOf(m_dlgCameraScale),
                                                                   m_dlgAutoScanPage.size()));
 }
 

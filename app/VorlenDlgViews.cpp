@@ -60,7 +60,6 @@ void CVorlenDlg::ShowCameraViewWithoutLoading(int mode) {
 }
 
 void CVorlenDlg::OnBnClickedClose() {
-    const bool orderAdjust = fs::decimalValue(m_config.m_settings.m_strOrderAdjust) > 0;
     const fs::CloseRule rule = fs::closeRule(m_nViewMode);
     switch (rule.action) {
     case fs::CloseAction::BackToCamera:
@@ -83,12 +82,7 @@ void CVorlenDlg::OnBnClickedClose() {
         m_dlgScanOperator.ShowWindow(fs::SW_SHOW);
         break;
     case fs::CloseAction::LeaveAutoScan:
-        OnBnClickedSwitchBrownAndCamera();
-        m_dlgFileList.ShowLoadFilesButton(fs::SW_SHOW);
-        m_dlgFileList.ResetImportExportButtons(!orderAdjust);
-        m_dlgAutoScanPage.OnBnClickedExit();
-        m_dlgScanOperator.ShowWindow(fs::SW_SHOW);
-        m_dlgScanOperator.ShowFocusRotateButtons(true);
+        LeaveAutoScanToBrowse();
         break;
     case fs::CloseAction::Nothing:
         return;
@@ -372,16 +366,9 @@ void CVorlenDlg::OnBnClickedMainHome() {
         ExitAssistMode();
         m_nViewMode = ViewMode_Browse;
         break;
-    case ViewMode_AutoScan: {
-        const bool orderAdjust = fs::decimalValue(m_config.m_settings.m_strOrderAdjust) > 0;
-        OnBnClickedSwitchBrownAndCamera();
-        m_dlgFileList.ShowLoadFilesButton(fs::SW_SHOW);
-        m_dlgFileList.ResetImportExportButtons(!orderAdjust);
-        m_dlgAutoScanPage.OnBnClickedExit();
-        m_dlgScanOperator.ShowWindow(fs::SW_HIDE);
-        m_nViewMode = ViewMode_Browse;
+    case ViewMode_AutoScan:
+        LeaveAutoScanToBrowse();
         break;
-    }
     default:
         m_dlgScanOperator.OnBnClickedSwitchToBrown();
         m_dlgFileList.ShowLoadFilesButton(fs::SW_SHOW);

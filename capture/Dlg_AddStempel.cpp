@@ -4,7 +4,7 @@
 #include "config/LanguageTexts.h"
 #include "platform/zq/zq.h"
 #include "ui/MessageBox.h"
-#include "ui/SaveFileDialog.h"
+#include "ui/OpenFilesDialog.h"
 #include "ui/Skin.h"
 #include "ui/SkinText.h"
 
@@ -135,11 +135,10 @@ void CDlg_AddStempel::Release() {
 void CDlg_AddStempel::OnBnClickedImport() {
     if (!m_strStempelPath.isEmpty())
         OnBnClickedDelete();
-    fs::SaveFileRequest request;
+    fs::OpenFilesRequest request;
     request.owner = this;
     request.filter = QStringLiteral("(*.jpg;*.png;*.bmp) (*.jpg *.png *.bmp *.JPG *.PNG *.BMP);;All Files (*)");
-    request.defaultSuffix = QStringLiteral("jpg");
-    const QString path = fs::chooseOpenFile(request);
+    const QString path = fs::chooseOpenFiles(request).value(0);
     if (!path.isEmpty())
         ImportFile(path);
 }

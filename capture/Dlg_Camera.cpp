@@ -12,7 +12,6 @@
 #include "config/SettingValues.h"
 #include "platform/Messages.h"
 #include "platform/ShellOpen.h"
-#include "platform/folivue/Folivue.h"
 #include "platform/zq/zq.h"
 #include "ui/MessageBox.h"
 
@@ -526,6 +525,7 @@ void CDlg_Camera::StopCamera() {
         return;
     m_bStopped = true;
     m_bStopAutoPage = 1;
+    m_autoPage.Abort();
     if (m_restartThread.joinable())
         m_restartThread.join();
     // The recording is finalised while frames still come; then no frame, key or device event
@@ -541,18 +541,29 @@ void CDlg_Camera::StopCamera() {
     m_outline.Stop();
     m_slot.Clear();
     m_timer1.stop();
-    if (m_nWorkerStep) {
+    if (CVorlenDlg* main = fs::mainWnd())
+        for (int* step : {&m_nWorkerStep, &m_nAutoPageStep})
+            if (*step) {
+                main->m_workers.Remove(*step);
+                *step = 0;
+            }
+}
+
+void CDlg_Camera::StartAutoPage() {
+    if (m_bStopped)
+        return;  // closing
+    m_bStopAutoPage = 0;
+    m_autoPage.Start();
+    if (!m_nAutoPageStep)
         if (CVorlenDlg* main = fs::mainWnd())
-            main->m_workers.Remove(m_nWorkerStep);
-        m_nWorkerStep = 0;
-    }
+            m_nAutoPageStep = main->m_workers.Add(QStringLiteral("page-turn detection"), [this] {
+                m_bStopAutoPage = 1;
+                m_autoPage.Abort();
+                m_nAutoPageStep = 0;
+            });
 }
 
 void CDlg_Camera::StopAutoPage() {
     m_bStopAutoPage = 1;
-    g_bAutoPageOn = 0;
-    g_bResetAutoPage = 0;
-    bool turning = false;
-    float dif = 0.f;
-    Folivue_AutoPage(nullptr, &turning, &dif, 1);
+    m_autoPage.Stop();
 }

@@ -17,6 +17,7 @@
 // Every thread the view starts, and the library's calls into it, end in StopCamera, before the
 // view is destroyed.
 
+#include "capture/AutoPage.h"
 #include "capture/CameraModels.h"
 #include "capture/CameraViewGeometry.h"
 #include "capture/FrameSlot.h"
@@ -115,7 +116,9 @@ public:
     void TakePicture();
     // The next preview frame becomes a capture with this add mode.
     void RequestPreviewCapture(int nAddMode);
-    // Stops the page-turn detection: its thread ends at its next look at the stop flag.
+    // Automatic page-turn capture (capture/AutoPage.h): starts the detection on the live frames;
+    // stops it (a countdown that runs still ends with its capture).
+    void StartAutoPage();
     void StopAutoPage();
 
     // ---- display ----
@@ -163,10 +166,8 @@ public:
     // starts, or by the receiver.
     fs::CapturedImage m_pBitmap;
     fs::CapturedImage m_pBitmapStill;
-    // The newest frame for the page-turn detector, while it runs; read under m_csFrame (copy
-    // what you keep: the buffer is filled again).
-    std::mutex m_csFrame;
-    cv::Mat m_pFrameImage;
+    // The page-turn detection; its hooks are the main window's (the strip's status, the capture).
+    fs::camera::AutoPageWorker m_autoPage;
 
     // Selection frame, trackers, stamp, zoom badge.
     bool m_bShowSelFrame = false;
@@ -345,6 +346,7 @@ private:
     bool m_bCreated = false;
     bool m_bStopped = false;
     int m_nWorkerStep = 0;  // the main window's record of StopCamera
+    int m_nAutoPageStep = 0;  // and of the page-turn detection
 
     mutable std::mutex m_statsMutex;
     FrameStats m_stats;

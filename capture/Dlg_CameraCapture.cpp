@@ -11,6 +11,7 @@
 #include "config/SettingValues.h"
 #include "platform/Messages.h"
 #include "platform/zq/Camera.h"
+#include "platform/zq/Clock.h"
 #include "platform/zq/Devices.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
@@ -56,10 +57,8 @@ void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
     const cv::Mat& frame = data->mat;
     if (frame.empty())
         return;
-    if (g_bAutoPageOn && !m_bCapturing) {
-        std::lock_guard<std::mutex> lock(m_csFrame);
-        frame.copyTo(m_pFrameImage);
-    }
+    if (g_bAutoPageOn && !m_bCapturing)
+        m_autoPage.OfferFrame(frame, std::chrono::duration<double, std::milli>(fs::zq::clock()->now()).count());
     // The picture as the view shows it: turned, then in the live colour mode.
     const cv::Mat* picture = &frame;
     int angle = m_nRotateAngle;

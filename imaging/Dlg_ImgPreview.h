@@ -174,6 +174,8 @@ public:
                              bool bExtra1, bool bDoublePage, bool bSeal, bool bExtra2);
     // Places the curve dots on the page edges of the selected view: 0, or -1 with the user told.
     int SetCurveDotAuto(bool bDoublePage);
+    // What a flattening reads of the program, taken on the GUI thread (any thread).
+    fs::flat::FlatContext TakeFlatContext();
     // The automatic flattening of one file: the library's milliseconds, -1 or -2.
     int FlatAuto(const QString& strSrc, const QString& strLeft, const QString& strRight,
                  int nOutputFormat, bool bRemoveFinger, bool bDoublePage, bool bExtra1, bool bSeal,
@@ -234,7 +236,6 @@ private:
     void Prefetch(const fs::preview::PageImages& page);
 
     // Flattening helpers (ImgPreviewFlat.cpp, ImgPreviewFiles.cpp).
-    fs::flat::FlatContext TakeFlatContext();
     int KeepSourceFlat(const fs::flat::FlatContext& c, const fs::flat::FlatNames& names, int nColorMode);
     void FinishFlat(const FlattenJob& job, int nResult, const QString& strLeft, const QString& strRight);
     void RegisterFlatWorkers();

@@ -2,6 +2,8 @@
 // keys.
 
 #include "library/Dlg_FileList.h"
+
+#include "app/WaitJobServices.h"
 #include "library/IngestJob.h"
 
 #include "app/MainWnd.h"
@@ -182,8 +184,8 @@ void CDlg_FileList::SetButtonSkins() {
                        &m_btnExportAll})
         b->show();
     m_bThumbnailView = 1;
-    // The import of files is not built yet: its button is there but offers nothing.
-    m_btnLoadFiles.SetDisabled(true);
+    // Offered once the import is wired (the main window does it at start-up).
+    m_btnLoadFiles.SetDisabled(!fs::WaitJobServices::instance().ImportFilesJob);
 }
 
 void CDlg_FileList::SetViewButtonLooks() {

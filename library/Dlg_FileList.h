@@ -44,6 +44,7 @@ class QMenu;
 inline int g_nLastShownItemId = -1;
 
 namespace fs {
+class CWaitJob;
 class CapturedImage;
 class PageFileChange;
 namespace ingest {
@@ -121,11 +122,20 @@ public:
     void UpdateMainToolButtons();
     // Adds the picture as a new last page of `book`: a new time-stamp file in the book's Source
     // folder (JPEG at the quality setting, the picture's resolution kept), its thumbnail and its
-    // record; the page becomes current when the list shows that book. 0 when the page was added,
-    // -1 otherwise (the user is told why). Any thread: the book and the list change on the GUI
-    // thread.
+    // record, then saves Config.xml; the page becomes current when the list shows that book. 0
+    // when the page was added, -1 otherwise (the user is told why). Any thread: the book and the
+    // list change on the GUI thread. bWait: on the GUI thread the files are written on a worker
+    // while events go on being handled; otherwise on the caller's thread.
     int AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
                    const QString& strBookText, bool bWait);
+    // The steps of AppendFile for imports of many pictures. PrepareAppend takes the book's
+    // folder and the settings of new pages (null when `book` is no book of the library);
+    // WritePages of the ingest then writes each picture's files on any thread; FileAppendedPages
+    // files them as the last pages of the book (false, with their files removed, when the book
+    // went meanwhile). Any thread; nothing is saved.
+    struct IngestJob;
+    std::unique_ptr<IngestJob> PrepareAppend(CBookNode* book, const QString& strBookText);
+    bool FileAppendedPages(IngestJob& job, bool bTellFlatFailure);
 
     // ---- captures (FileListIngest.cpp) ----
     // The four capture messages: the picture becomes the page(s) before the current page, in
@@ -207,7 +217,18 @@ public:
     // true: the unchecked look (the button offers to check every page); false: the checked one.
     void SetCheckAllButtonState(bool bChooseAll);
     void OnBnClickedDeleteChecked();
+    // The import settings dialog; its OK imports the files the user chooses (ImportFiles).
     void OnBnClickedLoadFiles();
+    // Runs the import of chosen files into the selected book behind the wait dialog, then shows
+    // the last page.
+    void ImportFiles();
+    // The barcode report of the checked pages (BarcodeReport.cpp): asks for the report file and
+    // runs the job; the job's body returns 0 when the report was written, otherwise 9 the reader
+    // failed to start, 1 no node selected, 2 not a book, 6 no pages, 7 no barcode found, 8 the
+    // report could not be written, 10 cancelled.
+    void OnBarcodeRecognition();
+    int ProcessBarcodeRecognition(fs::CWaitJob& job);
+    QString m_strBarcodeFile;
     void OnBnClickedExport();
     void OnBnClickedExportPart();
     void OnBnClickedExportAll();
@@ -342,7 +363,6 @@ private:
     CBookNode* m_pBook = nullptr;  // the bound book; the tree unbinds it before it goes
 
     // Captures.
-    struct IngestJob;
     qintptr BeginCapture(int addMode, const fs::CapturedImage& bitmap);
     void OnIngestDone();
     // What a new page is made with, from the settings and the capture panel; append: the

@@ -604,12 +604,20 @@ void CDlg_tree::OnOpenFolder() {
 }
 
 void CDlg_tree::OnImportFolder() {
-    // The import runs as a wait job once the folder import has its body.
     if (!fs::WaitJobServices::instance().TreeImportFolder)
         return;
     CDlg_Waitting wait(fs::mainWnd());
-    wait.SetWaittingMode(WMode_TreeImportFolder, 0, 0, 0, 0, 0);
+    wait.SetWaittingMode(WMode_TreeImportFolder, 1, 1, 0, 0, 0);
+    wait.m_nPageWorkers = 0;  // every core
     wait.DoModal();
+}
+
+qintptr CDlg_tree::OnMessage(const fs::Message& m) {
+    if (m.msg == fs::WM_CancelImportFolder) {
+        OnCancelImportFolder();
+        return 0;
+    }
+    return ChildPanel::OnMessage(m);
 }
 
 // ---- context menu -----------------------------------------------------------------------------
@@ -650,7 +658,7 @@ std::unique_ptr<QMenu> CDlg_tree::BuildContextMenu(const CBookNode* node) {
         }
         QAction* action = menu->addAction(text.trimmed());
         action->setData(id);
-        // A command whose work is not built yet is shown, not offered.
+        // Offered once the import is wired (the main window does it at start-up).
         if (id == ID_IMPORTFOLDER)
             action->setEnabled(static_cast<bool>(fs::WaitJobServices::instance().TreeImportFolder));
         QObject::connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });

@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,11 +25,18 @@
 
 class CAppConfig;
 class CBookNode;
+
+namespace fs {
+class CWaitJob;
+enum class JobOutcome;
+}  // namespace fs
 class QMenu;
 class QTreeWidgetItem;
 
 // The splitter at the panel's right edge is being dragged.
 inline std::uint8_t g_bTreeSplitterDrag = 0;
+// The folder import is to stop: set by WM_CancelImportFolder, read by the import before each file.
+inline std::atomic<std::uint8_t> g_bCancelImportFolder{0};
 
 class CDlg_tree : public fs::ChildPanel {
 public:
@@ -103,6 +111,12 @@ public:
     void OnDeleteNode();
     void OnOpenFolder();
     void OnImportFolder();
+    // The folder import (the wait dialog's job): a folder chosen by the user becomes a new book
+    // under the selected node, named after the folder, its files the book's pages in name order.
+    // Only a flat folder outside the library is taken. Files that are no readable picture are left
+    // out and counted; a cancel keeps the pages filed so far. Config.xml is saved at the end.
+    fs::JobOutcome ImportFolder(fs::CWaitJob& job);
+    void OnCancelImportFolder() { g_bCancelImportFolder = 1; }
     void OnTvnSelchanged();
     // The end of a label edit on the selected item: the typed text, or cancelled.
     void OnTvnEndlabeledit(const QString& text, bool cancelled);
@@ -122,6 +136,7 @@ public:
     std::function<QDateTime()> m_fnNow;
 
 protected:
+    qintptr OnMessage(const fs::Message& m) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

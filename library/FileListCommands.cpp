@@ -7,7 +7,9 @@
 #include "app/WaittingMode.h"
 #include "config/BookNode.h"
 #include "config/SettingValues.h"
+#include "app/WaitJobServices.h"
 #include "library/Dlg_FileList.h"
+#include "library/Dlg_LoadFilesSetting.h"
 #include "output/Dlg_OCRExport.h"
 #include "output/ExportServices.h"
 #include "output/ExportTypes.h"
@@ -39,6 +41,7 @@ bool CDlg_FileList::OnCommand(int id) {
     case ID_EXPORTOCR: OnMenuExportOcr(); return true;
     case ID_CHOOSEALL: OnMenuChooseAll(); return true;
     case ID_CHOOSENONE: OnMenuChooseNone(); return true;
+    case ID_BARCODE: OnBarcodeRecognition(); return true;
     case ID_DELETELEFTHALF: OnDeleteLeftHalf(); return true;
     case ID_DELETERIGHTHALF: OnDeleteRightHalf(); return true;
     default: return false;
@@ -165,8 +168,43 @@ void CDlg_FileList::OnBnClickedDeleteChecked() {
 // ---- import and export --------------------------------------------------------------------
 
 void CDlg_FileList::OnBnClickedLoadFiles() {
-    // The import settings dialog and the import of files are not built yet: the button and the
-    // menu entry are disabled, and nothing is started here.
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main || !fs::WaitJobServices::instance().ImportFilesJob)
+        return;
+    CDlg_LoadFilesSetting dlg(nullptr, main->m_config, [this] { ImportFiles(); });
+    dlg.DoModal();
+}
+
+void CDlg_FileList::ImportFiles() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main)
+        return;
+    const int viewMode = main->m_nViewMode;
+    main->m_nViewMode = ViewMode_ImportFiles;
+    CDlg_Waitting wait(main);
+    wait.SetWaittingMode(WMode_ImportFiles, 1, 1, 0, 0, 0);
+    wait.m_nPageWorkers = 0;  // every core
+    wait.DoModal();
+    if (wait.m_nResult == 2) {
+        main->m_nViewMode = viewMode;
+        return;
+    }
+    if (wait.m_nResult == -1) {
+        if (CPageItem* page = m_lbFileList.GetFirstSelItem())
+            ShowItemInPreview(page);
+    } else if (GetItemCount() > 0) {
+        if (main->m_bBrowseMode)
+            main->SwitchToBrowseView();
+        m_pCurItem = m_lbFileList.SetCurSel(GetItemCount() - 1);
+        m_lbFileList.UpdateScrollBar();
+        m_lbFileList.EnsureVisible(m_pCurItem);
+        if (m_pCurItem) {
+            g_nLastShownItemId = m_pCurItem->m_nID;
+            ShowItemInPreview(m_pCurItem);
+        }
+    }
+    RefreshPanelButtons();
+    main->m_nViewMode = viewMode;
 }
 
 void CDlg_FileList::OnBnClickedExport() {
@@ -238,11 +276,15 @@ void CDlg_FileList::OnBnClickedThumbnailView() {
 
 std::vector<CDlg_FileList::MenuEntry> CDlg_FileList::MenuEntries(const CPageItem* item) const {
     const bool full = m_lbFileList.HasCheckedItem() || item != nullptr;
-    // The import of files and the barcode report are not built yet: shown, not offered.
+    const fs::WaitJobServices& jobs = fs::WaitJobServices::instance();
     std::vector<MenuEntry> entries = {
-        {ID_SHOWINEXPLORER, true}, {ID_EXPORTIMAGE, full}, {ID_IMPORTIMAGE, false},
-        {ID_EXPORTOCR, full},      {ID_CHOOSEALL, true},   {ID_CHOOSENONE, full},
-        {ID_BARCODE, false},
+        {ID_SHOWINEXPLORER, true},
+        {ID_EXPORTIMAGE, full},
+        {ID_IMPORTIMAGE, static_cast<bool>(jobs.ImportFilesJob)},
+        {ID_EXPORTOCR, full},
+        {ID_CHOOSEALL, true},
+        {ID_CHOOSENONE, full},
+        {ID_BARCODE, full && static_cast<bool>(jobs.ProcessBarcodeRecognition)},
     };
     const CPageItem* current = item ? item : m_lbFileList.GetFirstSelItem();
     if (full && current && current->m_nScanPaperType == PaperType_Double) {

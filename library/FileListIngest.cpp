@@ -380,52 +380,81 @@ int CDlg_FileList::BlankPageCheck(CPageItem* item, const fs::ingest::NewPage& te
 
 // ---- pictures added by the program --------------------------------------------------------------
 
-int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
-                              const QString& strBookText, bool bWait) {
-    // The page goes into the book it is given, under that book's own folder; the flattening runs
-    // on this thread whichever way the caller asks.
-    Q_UNUSED(strSourceDir);
-    Q_UNUSED(bWait);
-    if (image.isNull() || !book)
-        return -1;
-    IngestJob job;
-    job.addMode = CDlg_Camera::AddMode_Append;
-    job.book = book;
-    job.bookText = strBookText;
+std::unique_ptr<CDlg_FileList::IngestJob> CDlg_FileList::PrepareAppend(CBookNode* book,
+                                                                       const QString& strBookText) {
+    if (!book)
+        return nullptr;
+    auto job = std::make_unique<IngestJob>();
+    job->addMode = CDlg_Camera::AddMode_Append;
+    job->book = book;
+    job->bookText = strBookText;
     const bool ready = fs::onGui([&] {
         const CVorlenDlg* main = fs::mainWnd();
-        if (!main || book->m_nType != NodeType_Book || !InLibrary(main->m_config.GetRoot(), book))
+        if (!main || !InLibrary(main->m_config.GetRoot(), book) || book->m_nType != NodeType_Book)
             return false;
+<<<<<<< HEAD
         job.bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
         job.params = SnapshotParams(true, false);
         return !job.bookDir.isEmpty();
+=======
+        job->bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
+        job->params = SnapshotParams(true);
+        return !job->bookDir.isEmpty();
+>>>>>>> main
     });
-    if (!ready)
+    return ready ? std::move(job) : nullptr;
+}
+
+bool CDlg_FileList::FileAppendedPages(IngestJob& job, bool bTellFlatFailure) {
+    const bool added = fs::onGui([&] {
+        CVorlenDlg* main = fs::mainWnd();
+        if (!main || !InLibrary(main->m_config.GetRoot(), job.book) || FileNewPages(job).empty())
+            return false;
+        if (bTellFlatFailure && std::any_of(job.outcome.pages.begin(), job.outcome.pages.end(),
+                                            [](const fs::ingest::NewPage& p) { return p.flatResult < 0; }))
+            ShowFlatFailedBox();
+        return true;
+    });
+    if (!added)
+        for (const fs::ingest::NewPage& p : job.outcome.pages)
+            removePageFiles(p.source);
+    return added;
+}
+
+int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QString& strSourceDir,
+                              const QString& strBookText, bool bWait) {
+    // The page goes into the book it is given, under that book's own folder.
+    Q_UNUSED(strSourceDir);
+    if (image.isNull())
+        return -1;
+    std::unique_ptr<IngestJob> job = PrepareAppend(book, strBookText);
+    if (!job)
         return -1;
     const int dpiX = qRound(image.dotsPerMeterX() * 0.0254);
     const int dpiY = qRound(image.dotsPerMeterY() * 0.0254);
     cv::Mat bgr;
     if (!fs::toBgr(fs::matFromImage(image), bgr))
         return -1;
-    job.outcome = fs::ingest::WritePages(fs::CapturedImage::fromPixels(std::move(bgr), dpiX, dpiY), job.params,
-                                         job.bookDir, QDateTime::currentDateTime());
-    if (job.outcome.failed) {
-        TellFailedSave(job.outcome.failedPath);
+    const fs::CapturedImage picture = fs::CapturedImage::fromPixels(std::move(bgr), dpiX, dpiY);
+    const auto write = [&] {
+        job->outcome = fs::ingest::WritePages(picture, job->params, job->bookDir, QDateTime::currentDateTime());
+    };
+    if (bWait && fs::isGuiThread()) {
+        std::thread worker(write);
+        fs::joinPumping(worker);
+    } else {
+        write();
+    }
+    if (job->outcome.failed) {
+        fs::onGui([&] { TellFailedSave(job->outcome.failedPath); });
         return -1;
     }
-    const bool added = fs::onGui([&] {
-        CVorlenDlg* main = fs::mainWnd();
-        if (!main || !InLibrary(main->m_config.GetRoot(), book) || FileNewPages(job).empty())
-            return false;
-        if (std::any_of(job.outcome.pages.begin(), job.outcome.pages.end(),
-                        [](const fs::ingest::NewPage& p) { return p.flatResult < 0; }))
-            ShowFlatFailedBox();
-        return true;
+    if (!FileAppendedPages(*job, true))
+        return -1;
+    // The new page is named in Config.xml before the caller goes on.
+    fs::onGui([] {
+        if (CVorlenDlg* main = fs::mainWnd())
+            main->m_config.SaveAll();
     });
-    if (!added) {
-        for (const fs::ingest::NewPage& p : job.outcome.pages)
-            removePageFiles(p.source);
-        return -1;
-    }
     return 0;
 }

@@ -21,8 +21,8 @@ SaveFileChooser& chooserRef() {
 
 QString systemChooser(const SaveFileRequest& r) {
     QFileDialog dlg(r.owner, r.title, r.startPath, r.filter);
-    dlg.setAcceptMode(r.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    dlg.setFileMode(r.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setDefaultSuffix(r.defaultSuffix);
     if (dlg.exec() != QDialog::Accepted)
         return {};
@@ -43,11 +43,6 @@ QString chooseSaveFile(const SaveFileRequest& request) {
         chooser = chooserRef();
     }
     return onGui([&]() { return chooser ? chooser(request) : systemChooser(request); });
-}
-
-QString chooseOpenFile(SaveFileRequest request) {
-    request.open = true;
-    return chooseSaveFile(request);
 }
 
 }  // namespace fs

@@ -1,5 +1,5 @@
 #pragma once
-// Asks the user for the name of a file to write (or of one to read). The system's save dialog asks before an
+// Asks the user for the name of a file to write. The system's save dialog asks before an
 // existing file is chosen; tests and scripted runs put their own chooser in its place.
 
 #include <QString>
@@ -16,7 +16,6 @@ struct SaveFileRequest {
     QString startPath;      // folder and offered name
     QString filter;         // "Pdf File (*.pdf)"
     QString defaultSuffix;  // added when the name has none: "pdf"
-    bool open = false;      // an existing file to read is asked for (the open dialog)
 };
 // Returns the chosen path, or an empty string when the user cancelled.
 using SaveFileChooser = std::function<QString(const SaveFileRequest&)>;
@@ -25,7 +24,5 @@ void setSaveFileChooser(SaveFileChooser chooser);
 
 // Asks on the GUI thread and waits; safe from any thread. Empty when cancelled.
 QString chooseSaveFile(const SaveFileRequest& request);
-// The same for an existing file to read: the request goes to the chooser with open set.
-QString chooseOpenFile(SaveFileRequest request);
 
 }  // namespace fs

@@ -9,7 +9,8 @@
 //    picture's border, books off the middle), each against the goals: OCR within 2 points of the
 //    flat rendering and not below the unflattened half, aspect error under 1 %, line deviation
 //    under 3 per mille; pages written unflattened (the flattening judged its result
-//    implausible) are marked;
+//    implausible) are marked; beside them the camera's focal length the flattening found over
+//    the renderer's;
 //  - time per spread at 5900 x 4400 on one core and on all cores, beside the time of decoding
 //    the spread and encoding its two halves in the same run, and the minor page faults per
 //    spread.
@@ -406,8 +407,8 @@ int main(int argc, char** argv) {
         std::printf("Hard kinds of spreads, pictures %dx%d; goals: OCR within 2 points of the flat rendering and not below\n"
                     "the unflattened half, aspect error under 1 %%, line deviation under 3 per mille\n\n",
                     size.width(), size.height());
-        std::printf("| kind | page | result | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% | goals |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        std::printf("| kind | page | result | line deviation (per mille) | OCR flat pages %% | OCR flat rendering %% | OCR unflattened %% | aspect error %% | camera found / true | goals |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
         std::vector<std::pair<scene::SpreadKind, const char*>> kinds;
         for (const scene::SpreadKind& k : scene::spreadKinds("eng"))
             kinds.emplace_back(k, "eng");
@@ -432,6 +433,9 @@ int main(int argc, char** argv) {
             const bool cut = edgeLeavesPicture(r.truth.pages[0], r.image.size()) ||
                              edgeLeavesPicture(r.truth.pages[1], r.image.size());
             const char* result = res >= 0 ? "flattened" : res == -2 ? "kept unflattened" : "failed";
+            // The camera's focal length the flattening found against the renderer's.
+            folivue::BookModel model;
+            const double focalRatio = folivue::detectBook(r.image, true, model) ? model.focal / r.truth.focalPx : 0;
             if (res == -2)
                 ++unflattened;
             Ocr ocr(noOcr ? "" : lang);
@@ -439,7 +443,7 @@ int main(int argc, char** argv) {
                 ++pagesAll;
                 const cv::Mat page = cv::imread((p ? right : left).toStdString(), cv::IMREAD_COLOR);
                 if (page.empty()) {
-                    std::printf("| %s%s | %s | %s | | | | | | no |\n", qPrintable(name), cut ? " (cut)" : "", p ? "right" : "left", result);
+                    std::printf("| %s%s | %s | %s | | | | | | %.3f | no |\n", qPrintable(name), cut ? " (cut)" : "", p ? "right" : "left", result, focalRatio);
                     continue;
                 }
                 const PageScore sc = scorePage(page, r.image, r.truth.pages[static_cast<size_t>(p)], ocr);
@@ -451,9 +455,9 @@ int main(int argc, char** argv) {
                     worstGap = std::max(worstGap, sc.accRef - sc.accFlat);
                     worstVsRaw = std::max(worstVsRaw, sc.accRaw - sc.accFlat);
                 }
-                std::printf("| %s%s | %s | %s | %.2f (%d lines) | %.1f | %.1f | %.1f | %+.2f | %s |\n", qPrintable(name),
+                std::printf("| %s%s | %s | %s | %.2f (%d lines) | %.1f | %.1f | %.1f | %+.2f | %.3f | %s |\n", qPrintable(name),
                             cut ? " (cut)" : "", p ? "right" : "left", result, sc.perMille, sc.lines, sc.accFlat, sc.accRef,
-                            sc.accRaw, sc.aspectPct, met ? "yes" : "no");
+                            sc.accRaw, sc.aspectPct, focalRatio, met ? "yes" : "no");
                 std::fflush(stdout);
             }
         }

@@ -11,6 +11,7 @@
 //   --quick   fewer hands and a shorter rest
 //   --out     writes a contact sheet of each sequence's frames there
 
+#include "bench/flat/TurnScore.h"
 #include "platform/folivue/PageTurn.h"
 #include "platform/scene/TurnSequences.h"
 
@@ -35,32 +36,10 @@ using scene::TurnAction;
 const QSize kSize(640, 480);
 
 struct Tally {
-    int turns = 0, once = 0, missed = 0, doubled = 0, withHand = 0, falseAtStart = 0;
+    fs::bench::SpreadScore spreads;
+    int turns = 0, withHand = 0, falseAtStart = 0;
     std::vector<double> delays;  // seconds from the page lying clear to its capture
 };
-
-// Every kind of action in one sequence, the turning ones among those that turn nothing.
-std::vector<TurnAction> allActions() {
-    return {TurnAction::Turn,     TurnAction::PinchTurn,   TurnAction::TouchOnly, TurnAction::RestOnPage,
-            TurnAction::PassOver, TurnAction::HeldUpright, TurnAction::FallBack,  TurnAction::SlowLift};
-}
-
-scene::TurnSequenceSpec sequenceSpec(int variant, const scene::HandStyle& hand, double fps) {
-    scene::TurnSequenceSpec s;
-    s.spread = scene::defaultSpread(60 + static_cast<uint64_t>(variant));
-    s.spread.curl = 0.06 + 0.02 * (variant % 4);
-    s.spread.tiltDeg = -3 + 2 * (variant % 4);
-    s.spread.coverage = 0.82 + 0.04 * (variant % 3);
-    s.actions = allActions();
-    std::rotate(s.actions.begin(), s.actions.begin() + variant % static_cast<int>(s.actions.size()), s.actions.end());
-    s.fps = fps;
-    s.pace = 0.8 + 0.1 * (variant % 5);
-    s.hand = hand;
-    s.disturbance.noiseSigma = 2.5 + variant % 3;
-    s.disturbance.flicker = 0.02 * (variant % 2);
-    s.disturbance.shakeMm = 0.2 * (variant % 3);
-    return s;
-}
 
 // Runs one sequence through a fresh detector, looking at a frame every `every` seconds (0: every
 // frame), and scores each spread the book came to show.
@@ -102,14 +81,7 @@ void score(const scene::TurnSequence& seq, double every, Tally& t, const QString
             t.delays.push_back(s - clearAt[page]);
     }
     t.turns += seq.turns();
-    for (const auto& [page, when] : clearAt) {
-        if (page == firstPage)
-            continue;
-        const int n = captures.count(page) ? captures[page] : 0;
-        t.once += n == 1;
-        t.missed += n == 0;
-        t.doubled += n > 1 ? n - 1 : 0;
-    }
+    fs::bench::scoreSpreads(captures, clearAt, firstPage, t.spreads);
     if (!thumbs.empty()) {
         const int cols = 12;
         const int rows = (static_cast<int>(thumbs.size()) + cols - 1) / cols;
@@ -162,15 +134,15 @@ int main(int argc, char** argv) {
                                  Rate{30, 0, "30 fps, every frame"}, Rate{30, 0.2, "30 fps, every 200 ms"}}) {
             Tally t;
             for (int h = 0; h < handCount; ++h) {
-                const scene::TurnSequence seq(sequenceSpec(h, hands[static_cast<size_t>(h)], rate.fps));
+                const scene::TurnSequence seq(fs::bench::variedSequence(h, hands[static_cast<size_t>(h)], rate.fps));
                 const QString sheet = out.isEmpty() || rate.fps != 30 || rate.every > 0
                                           ? QString()
                                           : QDir(out).filePath(QString("hand%1.png").arg(h));
                 score(seq, rate.every, t, sheet);
             }
             const double maxDelay = t.delays.empty() ? -1 : *std::max_element(t.delays.begin(), t.delays.end());
-            std::printf("| %s | %d | %d | %d | %d | %d | %d | %.2f / %.2f |\n", rate.name, t.turns, t.once, t.missed,
-                        t.doubled, t.withHand, t.falseAtStart, median(t.delays), maxDelay);
+            std::printf("| %s | %d | %d | %d | %d | %d | %d | %.2f / %.2f |\n", rate.name, t.turns, t.spreads.once, t.spreads.missed,
+                        t.spreads.doubled, t.withHand, t.falseAtStart, median(t.delays), maxDelay);
             std::fflush(stdout);
         }
     }
@@ -209,7 +181,7 @@ int main(int argc, char** argv) {
     if (only.isEmpty() || only == "speed") {
         // A pinch, a turn and a hand resting on the laid page at 1080p and 15 fps, tested frame
         // by frame at their own times, so that the looks at the still picture come as in use.
-        scene::TurnSequenceSpec s = sequenceSpec(1, hands[1], 15);
+        scene::TurnSequenceSpec s = fs::bench::variedSequence(1, hands[1], 15);
         s.actions = {TurnAction::PinchTurn, TurnAction::RestOnPage};
         const scene::TurnSequence seq(s);
         std::vector<cv::Mat> frames;

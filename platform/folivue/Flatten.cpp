@@ -29,6 +29,10 @@ constexpr double kSpineZone = 0.1;
 // A flat page whose text lines are bowed by more than this (of its height) has not been
 // flattened.
 constexpr double kMaxLineBow = 0.012;
+// The most a page's outer part is lengthened by its slope (1 / cos 60 degrees), against its middle.
+constexpr double kMaxOuterStretch = 2.0;
+// The most the text of a flat page may be wider or narrower in one part than in the rest (log).
+constexpr double kMaxTextMisfit = 0.08;
 // The part of a flat page's width next to the spine that the gutter's shadow may darken.
 constexpr double kGutterShade = 0.12;
 
@@ -904,7 +908,8 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
             if (e.bottom[i] - e.top[i] < 8)
                 return false;
     }
-    model.focal = focalPrior(model);
+    measureTextWidths(fullGrey, model);
+    model.focal = focalFromText(model, focalPrior(model));
     return !model.pages.empty();
 }
 
@@ -1050,37 +1055,57 @@ struct ColumnMap {
     std::vector<float> x;  // per output column
     int width = 0, height = 0;
     double lowest = 1, highest = 1;  // the page's least and greatest apparent height over its reference
+    double textMisfit = 0;           // textWidthMisfit of the flat page
 };
 
 ColumnMap columnMap(const PageEdges& e, const BookModel& model) {
     ColumnMap cm;
     const std::vector<double> hs = apparentHeight(e);
-    const int n = static_cast<int>(hs.size());
-    // The reference height: at the spine, or where the page lies lowest.
-    double ref;
-    const int band = std::max(1, n / 200);
-    if (e.spineRight || e.spineLeft) {
-        double s = 0;
-        for (int i = 0; i < band; ++i)
-            s += hs[static_cast<size_t>(e.spineRight ? n - 1 - i : i)];
-        ref = s / band;
-    } else {
-        ref = *std::min_element(hs.begin(), hs.end());
-    }
+    const double ref = referenceHeight(e, hs);
     cm.lowest = *std::min_element(hs.begin(), hs.end()) / ref;
     cm.highest = *std::max_element(hs.begin(), hs.end()) / ref;
     const double f = model.focal > 0 ? model.focal : focalPrior(model);
     const std::vector<double> arc = arcLength(e, hs, ref, model.imageSize.width / 2.0, f);
-    const double acc = arc.back();
+    cm.textMisfit = textWidthMisfit(e, hs, ref, model.imageSize.width / 2.0, f);
+    // A page lying open on a table does not stand up steeply at its outer side: what does there
+    // (the edges of the pages underneath falling to the table) is cut off where it begins.
+    const int n = static_cast<int>(arc.size());
+    int first = 0, last = n - 1;
+    if (n > 64) {
+        constexpr int kReach = 4;
+        auto stretch = [&](int i) {
+            const int a = std::max(0, i - kReach), b = std::min(n - 1, i + kReach);
+            return (arc[static_cast<size_t>(b)] - arc[static_cast<size_t>(a)]) / (b - a);
+        };
+        std::vector<double> mid;
+        for (int i = n / 4; i < 3 * n / 4; ++i)
+            mid.push_back(stretch(i));
+        const double most = kMaxOuterStretch * median(mid);
+        const int zone = static_cast<int>(kSpineZone * n);
+        if (!e.spineLeft)
+            for (int i = zone; i >= 0; --i)
+                if (stretch(i) > most) {
+                    first = i;
+                    break;
+                }
+        if (!e.spineRight)
+            for (int i = n - 1 - zone; i < n; ++i)
+                if (stretch(i) > most) {
+                    last = i;
+                    break;
+                }
+    }
+    const double start = arc[static_cast<size_t>(first)];
+    const double acc = arc[static_cast<size_t>(last)] - start;
     // The flat page keeps the best resolution the picture offers.
     const double outH = percentile(hs, 0.95);
     const double q = outH / ref;
     cm.height = std::max(1, static_cast<int>(std::lround(outH)));
     cm.width = std::max(1, static_cast<int>(std::lround(acc * q)));
     cm.x.resize(static_cast<size_t>(cm.width));
-    size_t j = 0;
+    size_t j = static_cast<size_t>(first);
     for (int u = 0; u < cm.width; ++u) {
-        const double a = (u + 0.5) / q;
+        const double a = start + (u + 0.5) / q;
         while (j + 2 < arc.size() && arc[j + 1] < a)
             ++j;
         const double a0 = arc[j], a1 = arc[std::min(j + 1, arc.size() - 1)];
@@ -1224,6 +1249,11 @@ std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vect
     }
     if (outside > total * 0.12)
         return std::to_string(100 * outside / total) + " % of the page lies outside the picture";
+    // Print is equally wide all over a page: text squeezed or stretched in one part of the
+    // flat page means its shape was followed wrongly there.
+    if (cm.textMisfit > kMaxTextMisfit)
+        return "text " + std::to_string(static_cast<int>(std::lround(100 * (std::exp(cm.textMisfit) - 1)))) +
+               " % wider or narrower in one part of the page than in the rest";
     return {};
 }
 

@@ -25,6 +25,16 @@ struct CurveDots {
     std::vector<PageCurves> pages;
 };
 
+// How wide a page's text looks at bands of columns: at each band's centre x (upright pixels)
+// the log of the text's horizontal scale against the band of most text (0 there), from the
+// rows' power spectra on a log frequency axis, where a change of scale is a shift; weight is
+// the band's share of text (bands without text are left out). The bands reach halfWidth
+// upright pixels to each side. Empty where not measured (pages from the curve tool's dots).
+struct TextWidth {
+    std::vector<double> x, logScale, weight;
+    double halfWidth = 0;
+};
+
 // One page in the upright frame: its edges sampled at every whole x from x0 to x1.
 struct PageEdges {
     int x0 = 0, x1 = 0;
@@ -33,6 +43,7 @@ struct PageEdges {
     bool spineRight = false;         // the page's spine is at x1 (left page of a spread)
     float seen = 1;                  // the part of the two edges seen inside the picture
     bool shapeKnown = true;          // every column's edges were seen or follow from what was
+    TextWidth text;                  // how wide its text looks across it
 
     float topAt(double x) const;
     float bottomAt(double x) const;
@@ -46,6 +57,7 @@ struct BookModel {
     std::vector<PageEdges> pages;
     // The camera's focal length in pixels (its distance over the width it sees there), which
     // turns the pages' apparent heights into depth; 0: not known (a sensible one is assumed).
+    // Found from how the text's width changes across the pages where they slope.
     double focal = 0;
 
     cv::Point2f toUpright(cv::Point2f p) const;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace fs::folivue {
 
@@ -22,13 +23,17 @@ constexpr double kCmPerInch = 2.54;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool truncated = false;  // the data ended before the picture did (the rest came out grey)
 };
 
 void errorExit(j_common_ptr cinfo) {
     std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-void quiet(j_common_ptr, int) {}
+void quiet(j_common_ptr cinfo, int level) {
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<ErrorManager*>(cinfo->err)->truncated = true;
+}
 
 // The decoding proper: the header, then rows into a buffer of the right size.
 struct DecodeTarget {
@@ -36,6 +41,7 @@ struct DecodeTarget {
     double dpiX = 96, dpiY = 96;
     cv::Mat* img = nullptr;
     int denominator = 1;  // 1, 2, 4 or 8: the picture is decoded at that fraction of its size
+    bool truncated = false;
 };
 
 bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
@@ -84,6 +90,7 @@ bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
+    t.truncated = err.truncated;
     return true;
 }
 
@@ -136,7 +143,7 @@ bool isJpegPath(const QString& path) {
            s == QLatin1String("jfif");
 }
 
-bool readJpeg(const QString& path, cv::Mat& img, double* dpiX, double* dpiY) {
+bool readJpeg(const QString& path, cv::Mat& img, double* dpiX, double* dpiY, bool* complete) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -157,6 +164,8 @@ bool readJpeg(const QString& path, cv::Mat& img, double* dpiX, double* dpiY) {
         return false;
     *dpiX = t.dpiX;
     *dpiY = t.dpiY;
+    if (complete)
+        *complete = !t.truncated;
     return true;
 }
 

@@ -16,8 +16,9 @@ bool isJpegPath(const QString& path);
 
 // Reads a JPEG file into 8-bit BGR (grey files into one channel), reusing img's buffer when it
 // fits, with the resolution of its JFIF header (96 dpi when it has none). False when the file
-// cannot be read or is no baseline or progressive JPEG of one or three channels.
-bool readJpeg(const QString& path, cv::Mat& img, double* dpiX, double* dpiY);
+// cannot be read or is no baseline or progressive JPEG of one or three channels. complete, when
+// given, is false for a file that ends before its picture does (the missing rows come out grey).
+bool readJpeg(const QString& path, cv::Mat& img, double* dpiX, double* dpiY, bool* complete = nullptr);
 
 // Writes 8-bit BGR or grey as a JPEG file with the resolution in its JFIF header. False when
 // the file cannot be written (a partly written file is removed).

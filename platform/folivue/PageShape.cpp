@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace fs::folivue {
 
@@ -20,6 +21,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kCameraOverWidth = 1.36;
 // The range the text may choose from, in the same measure.
 constexpr double kCameraOverWidthMin = 0.7, kCameraOverWidthMax = 3.2;
+
+// The least fall of the text width's misfit over the range of cameras (log scale, squared) for
+// the text to choose the focal length.
+constexpr double kMinFocalContrast = 4e-4;
+// The least height of a page in the picture (pixels) for its text's width to be read.
+constexpr double kMinTextRows = 800;
+// A band with at least this share of the most text a band holds is firm enough to judge a
+// flat page's width by.
+constexpr double kFirmBand = 0.6;
+// A band whose text the flattening widens by more than this (log) against the page's least
+// foreshortened band slopes too steeply to judge by.
+constexpr double kSteepBand = 0.2;
 
 // A band's vertical ink profile must hold this much of the strongest band's structure to count.
 constexpr double kMinProfileEnergy = 0.12;
@@ -344,6 +357,279 @@ std::vector<double> textLineScale(const cv::Mat& grey, const BookModel& frame, c
         out[static_cast<size_t>(i)] = gs[j] + (gs[j + 1] - gs[j]) * std::clamp(t, 0.0, 1.0);
     }
     return out;
+}
+
+TextWidth textWidthScale(const cv::Mat& grey, double greyScale, const BookModel& frame, const PageEdges& e) {
+    TextWidth out;
+    const int n = e.x1 - e.x0 + 1;
+    if (n < 64 || grey.empty())
+        return out;
+    std::vector<double> h;
+    for (size_t i = 0; i < e.top.size(); ++i)
+        h.push_back(e.bottom[i] - e.top[i]);
+    const double hMed = median(h);
+    // Sampled so that the page is about kRows rows tall: letters some ten samples apart.
+    constexpr double kRows = 1600;
+    constexpr int kBand = 96;
+    const double step = hMed / kRows;
+    const double bandW = kBand * step;
+    const double usable = n - 0.04 * n;
+    if (usable < 3 * bandW)
+        return out;
+    // Bands overlapping by half, across the page away from its ends.
+    const int bands = static_cast<int>((usable - bandW) / (bandW / 2)) + 1;
+    const double first = e.x0 + (n - ((bands - 1) * bandW / 2 + bandW)) / 2 + bandW / 2;
+    // The log frequency axis: wavelengths from a third of the band down to kMinWave samples.
+    constexpr double kMinWave = 5;
+    const double kLo = 3.0, kHi = kBand / kMinWave;
+    constexpr int kSamples = 160;
+    const double dl = std::log(kHi / kLo) / (kSamples - 1);
+    std::vector<std::vector<double>> spec(static_cast<size_t>(bands));
+    std::vector<double> energy(static_cast<size_t>(bands), 0.0), centre(static_cast<size_t>(bands));
+    cv::Mat window(1, kBand, CV_32F);
+    for (int j = 0; j < kBand; ++j)
+        window.at<float>(j) = static_cast<float>(0.5 - 0.5 * std::cos(2 * CV_PI * (j + 0.5) / kBand));
+    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& r) {
+        for (int b = r.start; b < r.end; ++b) {
+            const double xc = first + b * bandW / 2;
+            centre[static_cast<size_t>(b)] = xc;
+            const double t = e.topAt(xc), bo = e.bottomAt(xc);
+            const double y0 = t + 0.06 * (bo - t), y1 = bo - 0.06 * (bo - t);
+            const int rows = static_cast<int>((y1 - y0) / step);
+            if (rows < 16)
+                continue;
+            // The band's samples are an affine image of the picture (the upright frame is a turn).
+            auto at = [&](double j, double k) {
+                const cv::Point2f q = frame.fromUpright(cv::Point2f(static_cast<float>(xc + (j - kBand / 2 + 0.5) * step),
+                                                                    static_cast<float>(y0 + k * step)));
+                return cv::Point2d(q.x * greyScale, q.y * greyScale);
+            };
+            const cv::Point2d o = at(0, 0), dj = at(1, 0) - o, dk = at(0, 1) - o;
+            const cv::Matx23d m(dj.x, dk.x, o.x, dj.y, dk.y, o.y);
+            cv::Mat patch;
+            cv::warpAffine(grey, patch, m, cv::Size(kBand, rows), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                           cv::BORDER_REPLICATE);
+            patch.convertTo(patch, CV_32F, -1.0, 255.0);
+            for (int k = 0; k < rows; ++k) {
+                cv::Mat row = patch.row(k);
+                row -= cv::mean(row)[0];
+                cv::multiply(row, window, row);
+            }
+            cv::Mat f;
+            cv::dft(patch, f, cv::DFT_ROWS | cv::DFT_COMPLEX_OUTPUT);
+            std::vector<double> p(kBand / 2 + 1, 0.0);
+            for (int k = 0; k < rows; ++k) {
+                const cv::Vec2f* fr = f.ptr<cv::Vec2f>(k);
+                for (int j = 0; j <= kBand / 2; ++j)
+                    p[static_cast<size_t>(j)] += fr[j][0] * fr[j][0] + fr[j][1] * fr[j][1];
+            }
+            double en = 0;
+            for (int j = 1; j <= kBand / 2; ++j)
+                en += p[static_cast<size_t>(j)];
+            energy[static_cast<size_t>(b)] = en / rows;
+            std::vector<double>& s = spec[static_cast<size_t>(b)];
+            s.resize(kSamples);
+            for (int m = 0; m < kSamples; ++m) {
+                const double k = kLo * std::exp(m * dl);
+                const int i = static_cast<int>(k);
+                const double a = k - i;
+                s[static_cast<size_t>(m)] = std::log(1e-9 + p[static_cast<size_t>(i)] * (1 - a) + p[static_cast<size_t>(std::min(i + 1, kBand / 2))] * a);
+            }
+            const double mean = std::accumulate(s.begin(), s.end(), 0.0) / kSamples;
+            for (double& v : s)
+                v -= mean;
+        }
+    });
+    const size_t ref = static_cast<size_t>(std::max_element(energy.begin(), energy.end()) - energy.begin());
+    if (energy[ref] <= 0)
+        return out;
+    out.halfWidth = bandW / 2;
+    // The shift of b's spectrum against ref's: b's text kScale times as wide moves its spectrum
+    // down by log kScale.
+    auto diff = [&](size_t b, double d) {
+        double sum = 0, sum2 = 0;
+        int cnt = 0;
+        const auto& a = spec[ref];
+        const auto& c = spec[b];
+        for (int m = 0; m < kSamples; ++m) {
+            const double pos = m - d / dl;
+            const int i = static_cast<int>(std::floor(pos));
+            if (i < 0 || i + 1 >= kSamples)
+                continue;
+            const double t = pos - i;
+            const double v = c[static_cast<size_t>(i)] * (1 - t) + c[static_cast<size_t>(i + 1)] * t;
+            const double dv = v - a[static_cast<size_t>(m)];
+            sum += dv;
+            sum2 += dv * dv;
+            ++cnt;
+        }
+        return cnt > kSamples / 2 ? sum2 / cnt - (sum / cnt) * (sum / cnt) : 1e18;
+    };
+    for (int b = 0; b < bands; ++b) {
+        const size_t bi = static_cast<size_t>(b);
+        if (energy[bi] < 0.15 * energy[ref] || spec[bi].empty())
+            continue;
+        // d: log of b's scale over ref's; the spectrum of b at log frequency l is ref's at l + d.
+        double best = 1e18, bestD = 0;
+        for (double d = -1.2; d <= 0.6; d += 0.01) {
+            const double c = diff(bi, d);
+            if (c < best) {
+                best = c;
+                bestD = d;
+            }
+        }
+        out.x.push_back(centre[bi]);
+        out.logScale.push_back(bestD);
+        out.weight.push_back(energy[bi] / energy[ref]);
+    }
+    return out;
+}
+
+double referenceHeight(const PageEdges& e, const std::vector<double>& h) {
+    const int n = static_cast<int>(h.size());
+    if (n == 0)
+        return 1;
+    if (!e.spineRight && !e.spineLeft)
+        return *std::min_element(h.begin(), h.end());
+    const int band = std::max(1, n / 200);
+    double s = 0;
+    for (int i = 0; i < band; ++i)
+        s += h[static_cast<size_t>(e.spineRight ? n - 1 - i : i)];
+    return s / band;
+}
+
+void measureTextWidths(const cv::Mat& grey, BookModel& model) {
+    if (grey.empty() || model.pages.empty())
+        return;
+    // The text is read at about 1600 rows to the page; on a page seen much smaller than that
+    // its letters are too blurred to tell their width.
+    double hMax = 0;
+    std::vector<double> heights;
+    for (const PageEdges& e : model.pages) {
+        std::vector<double> h;
+        for (size_t i = 0; i < e.top.size(); ++i)
+            h.push_back(e.bottom[i] - e.top[i]);
+        heights.push_back(median(h));
+        hMax = std::max(hMax, heights.back());
+    }
+    if (hMax < kMinTextRows)
+        return;
+    double sc = std::min(1.0, 1600.0 / std::max(1.0, hMax));
+    cv::Mat small;
+    if (sc < 0.75) {
+        shrinkArea(grey, small, sc);
+        sc = static_cast<double>(small.cols) / grey.cols;
+    } else {
+        small = grey;
+        sc = 1;
+    }
+    for (size_t i = 0; i < model.pages.size(); ++i)
+        if (heights[i] >= kMinTextRows)
+            model.pages[i].text = textWidthScale(small, sc, model, model.pages[i]);
+}
+
+namespace {
+
+// The measured text widths of a page less those a flattening with focal length f makes of
+// them, each band's with its weight; both up to a common factor (the print's own width), which
+// the weighted mean removes.
+void textWidthResiduals(const PageEdges& e, const std::vector<double>& h, double ref, double cx, double f,
+                        std::vector<double>& r, std::vector<double>& w, std::vector<double>* predicted = nullptr) {
+    r.clear();
+    w.clear();
+    if (predicted)
+        predicted->clear();
+    const std::vector<double> arc = arcLength(e, h, ref, cx, f);
+    const int n = static_cast<int>(arc.size());
+    if (n < 2)
+        return;
+    auto at = [&](double x) {
+        const double i = std::clamp(x - e.x0, 0.0, n - 1.0);
+        const int k = std::min(static_cast<int>(i), n - 2);
+        return arc[static_cast<size_t>(k)] + (arc[static_cast<size_t>(k + 1)] - arc[static_cast<size_t>(k)]) * (i - k);
+    };
+    double o = 0, ws = 0;
+    for (size_t i = 0; i < e.text.x.size(); ++i) {
+        const double a = e.text.x[i] - e.text.halfWidth, b = e.text.x[i] + e.text.halfWidth;
+        const double pred = std::log((b - a) / std::max(1e-6, at(b) - at(a)));
+        r.push_back(e.text.logScale[i] - pred);
+        if (predicted)
+            predicted->push_back(pred);
+        // Weak bands (little text, the gutter's deep fold) count much less.
+        w.push_back(e.text.weight[i] * e.text.weight[i]);
+        o += w.back() * r.back();
+        ws += w.back();
+    }
+    if (ws <= 0)
+        return;
+    o /= ws;
+    for (double& v : r)
+        v -= o;
+}
+
+}  // namespace
+
+double focalFromText(const BookModel& model, double prior) {
+    if (model.pages.empty() || prior <= 0)
+        return prior;
+    struct Page {
+        const PageEdges* e;
+        std::vector<double> h;
+        double ref;
+    };
+    std::vector<Page> pages;
+    for (const PageEdges& e : model.pages) {
+        if (e.text.x.size() < 4)
+            continue;
+        Page p{&e, apparentHeight(e), 0};
+        p.ref = referenceHeight(e, p.h);
+        pages.push_back(std::move(p));
+    }
+    if (pages.empty())
+        return prior;
+    const double cx = model.imageSize.width / 2.0;
+    // The weighted spread of the measured widths about those the focal length f predicts.
+    auto cost = [&](double f) {
+        double total = 0, wsum = 0;
+        std::vector<double> r, w;
+        for (const Page& p : pages) {
+            textWidthResiduals(*p.e, p.h, p.ref, cx, f, r, w);
+            for (size_t i = 0; i < r.size(); ++i) {
+                total += w[i] * r[i] * r[i];
+                wsum += w[i];
+            }
+        }
+        return total / std::max(1e-12, wsum);
+    };
+    const double lo = std::log(kCameraOverWidthMin / kCameraOverWidth), hi = std::log(kCameraOverWidthMax / kCameraOverWidth);
+    constexpr int kSteps = 48;
+    std::vector<double> c(kSteps + 1);
+    for (int k = 0; k <= kSteps; ++k)
+        c[static_cast<size_t>(k)] = cost(prior * std::exp(lo + (hi - lo) * k / kSteps));
+    const int best = static_cast<int>(std::min_element(c.begin(), c.end()) - c.begin());
+    const double worst = *std::max_element(c.begin(), c.end());
+    // A best fit at the end of the range, or costs that hardly change: the text cannot tell.
+    if (best == 0 || best == kSteps || worst - c[static_cast<size_t>(best)] < kMinFocalContrast)
+        return prior;
+    const double cm = c[static_cast<size_t>(best - 1)], c0 = c[static_cast<size_t>(best)], cp = c[static_cast<size_t>(best + 1)];
+    const double den = cm - 2 * c0 + cp;
+    const double off = den > 1e-15 ? std::clamp(0.5 * (cm - cp) / den, -0.5, 0.5) : 0.0;
+    return prior * std::exp(lo + (hi - lo) * (best + off) / kSteps);
+}
+
+double textWidthMisfit(const PageEdges& e, const std::vector<double>& h, double ref, double cx, double focal) {
+    std::vector<double> r, w, pred;
+    textWidthResiduals(e, h, ref, cx, focal, r, w, &pred);
+    if (pred.empty())
+        return 0;
+    // Where the page slopes steeply (deep in the gutter) a band holds text of many widths and
+    // reads as less squeezed than it is: only bands of moderate slope judge the flat page.
+    const double widest = *std::max_element(pred.begin(), pred.end());
+    double worst = 0;
+    for (size_t i = 0; i < r.size(); ++i)
+        if (w[i] >= kFirmBand * kFirmBand && pred[i] > widest - kSteepBand)
+            worst = std::max(worst, std::abs(r[i]));
+    return worst;
 }
 
 double lineBow(const cv::Mat& page) {

@@ -29,6 +29,29 @@ std::vector<double> arcLength(const PageEdges& e, const std::vector<double>& h, 
 // of the distance from cy, where a change of scale is a shift.
 std::vector<double> textLineScale(const cv::Mat& grey, const BookModel& frame, const PageEdges& e, double cy);
 
+// How wide a page's text looks at bands of columns (see TextWidth), in grey, the picture shrunk
+// by greyScale.
+TextWidth textWidthScale(const cv::Mat& grey, double greyScale, const BookModel& frame, const PageEdges& e);
+
+// Measures every page's text widths (PageEdges::text) in a grey picture; a page seen too small
+// for its letters' widths to be read is left unmeasured.
+void measureTextWidths(const cv::Mat& grey, BookModel& model);
+
+// The reference height of a page (what its apparent height is measured against): at the spine,
+// or where the page lies lowest. h: apparentHeight(e).
+double referenceHeight(const PageEdges& e, const std::vector<double>& h);
+
+// The camera's focal length in pixels under which the text of the pages is as wide everywhere
+// on the flat pages as it is in print: a page curved towards a near camera is foreshortened
+// less where it slopes than the same outline seen from afar. prior where the text cannot tell
+// (pages nearly flat, too little text, a best fit at the end of the plausible range).
+double focalFromText(const BookModel& model, double prior);
+
+// How far the text of the flat page comes out wider or narrower in one place than on the rest
+// of it (log of the ratio, the worst firm band) when flattened with the focal length focal: a
+// flattening that stretches part of the page (an edge followed wrongly) shows here.
+double textWidthMisfit(const PageEdges& e, const std::vector<double>& h, double ref, double cx, double focal);
+
 // How bowed the text lines of a flat page are: the mean distance of each line's ink from a
 // straight line through it, over the lines, in parts of the page's height (0 without lines).
 double lineBow(const cv::Mat& page);

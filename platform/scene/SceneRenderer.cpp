@@ -528,6 +528,7 @@ public:
         out.truth.pages.push_back(spreadPageTruth(book, -1, left, m_spec.left.pageNumber));
         out.truth.pages.push_back(spreadPageTruth(book, 1, right, m_spec.right.pageNumber));
         out.truth.spine = QLineF(book.project(0, 0, book.zBase()), book.project(0, book.H(), book.zBase()));
+        out.truth.focalPx = book.s0() * book.D();
         if (m_spec.fingers) {
             for (int side : {-1, 1}) {
                 const double W = book.W(), H = book.H();

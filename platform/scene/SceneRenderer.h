@@ -109,6 +109,8 @@ struct PageTruth {
 struct SceneTruth {
     std::vector<PageTruth> pages;  // flat: 1; spread: left, right; glass: one per document
     QLineF spine;                  // spreads: the gutter, from its top end to its bottom end
+    double focalPx = 0;            // spreads: the camera's distance over the width it sees, in
+                                   // pixels (its height times the table's pixels per millimetre)
     std::vector<std::vector<QPointF>> hands;  // outlines of fingers or hands in the picture
     TurnPhase phase = TurnPhase::None;
     double turnAngleDeg = 0;       // page turn: 0 resting on the right, 180 landed on the left

@@ -388,14 +388,7 @@ QString questionText(const CVorlenDlg& d, const char* which) {
 
 void toBrowse(CVorlenDlg& d) { d.OnCommand(CVorlenDlg::IDC_MAINHOME); }
 
-void toAutoScan(CVorlenDlg& d) {
-    // As the capture settings' auto-scan button leaves it.
-    d.m_nViewMode = ViewMode_AutoScan;
-    d.m_dlgScanOperator.ShowWindow(fs::SW_HIDE);
-    d.LayoutAutoScanPage();
-    d.m_dlgAutoScanPage.ShowWindow(fs::SW_SHOW);
-    d.RepaintBackground(true);
-}
+void toAutoScan(CVorlenDlg& d) { d.EnterAutoScan(); }
 
 const CloseCase kCloseCases[] = {
     {"camera_cancel", [](CVorlenDlg&) {}, fs::IDCANCEL, "exit", false, ViewMode_Camera, 0, false,
@@ -432,11 +425,10 @@ const CloseCase kCloseCases[] = {
          d.m_nViewMode = ViewMode_ImportFiles;
      },
      fs::IDOK, nullptr, false, ViewMode_ImportFiles, 1, false, kBrowseViewEmptyBook},
-    // The auto-scan strip's exit shows the capture tool bar again and the close keeps it; the
-    // main-page button stays as the camera view had it.
+    // Page-turn scanning ends in the browse view as the main-page button leaves the camera view
+    // for it: no capture tool bar, no main-page button, the batch strip.
     {"auto_scan_to_browse", toAutoScan, fs::IDOK, nullptr, false, ViewMode_Browse, 1, true,
-     {W::PageView, W::Tree, W::PageList, W::ScanOperator, W::StartScan, W::TreeSwitch,
-      W::MainHome, W::Status}},
+     kBrowseViewEmptyBook},
 };
 
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }

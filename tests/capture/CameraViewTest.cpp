@@ -506,27 +506,20 @@ TEST_F(CameraViewTest, FocusEventsAndThePageTurnCopy) {
     SimulatedCameras::sendFrameEvent(sim, 10);
     ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsAutoFocus(); }, kLong));
 
-    // While the page-turn detector runs, and no capture does, it gets every frame.
-    {
-        std::lock_guard<std::mutex> lock(view->m_csFrame);
-        view->m_pFrameImage.release();
-    }
-    g_bAutoPageOn = 1;
+    // While the page-turn detection runs, and no capture does, it is handed every frame.
+    view->StartAutoPage();
+    long offered = view->m_autoPage.FramesOffered();
     ASSERT_TRUE(waitForFrames(2));
-    {
-        std::lock_guard<std::mutex> lock(view->m_csFrame);
-        const QSize shown = Access::shownFrame(*view);
-        EXPECT_EQ(view->m_pFrameImage.size(), cv::Size(shown.width(), shown.height()));
-        view->m_pFrameImage.release();
-    }
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_autoPage.FramesOffered() >= offered + 2; }, kLong));
     view->m_bCapturing = 1;
+    ASSERT_TRUE(waitForFrames(1));  // a frame on its way when the flag was set may still come
+    offered = view->m_autoPage.FramesOffered();
     ASSERT_TRUE(waitForFrames(2));
-    {
-        std::lock_guard<std::mutex> lock(view->m_csFrame);
-        EXPECT_TRUE(view->m_pFrameImage.empty());
-    }
+    EXPECT_EQ(view->m_autoPage.FramesOffered(), offered);
     view->m_bCapturing = 0;
-    g_bAutoPageOn = 0;
+    view->StopAutoPage();
+    EXPECT_FALSE(view->m_autoPage.IsRunning());
+    EXPECT_EQ(g_bAutoPageOn, 0);
 }
 
 TEST_F(CameraViewTest, RecordsAndTellsWhereTheVideoIs) {

@@ -20,6 +20,7 @@
 #include "tests/config/ConfigTestUtil.h"
 #include "tests/support/TestSupport.h"
 #include "ui/MessageBox.h"
+#include "ui/OpenFilesDialog.h"
 #include "ui/PathDialog.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,9 @@ TEST_F(CaptureDialogs, AStampIsImportedShownSizedAndRemovedOnTheLiveView) {
 
     // A PNG with transparency: shown at half the base rectangle, its alpha kept.
     const QString path = halfTransparentStamp(dir, 600, 400);
-    ASSERT_TRUE(dlg.ImportFile(path));
+    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return QStringList{path}; });
+    QTest::mouseClick(&dlg.m_btnImport, Qt::LeftButton);
+    fs::setOpenFilesChooser({});
     EXPECT_EQ(dlg.m_nStempelType, 13);
     EXPECT_EQ(dlg.m_rcStempel, (fs::WinRect{110, 0, 410, 200}));
     EXPECT_TRUE(dlg.m_bShowStempel);

@@ -622,8 +622,8 @@ TEST_F(PageList, EachButtonShowsWhereItsCommandMeansSomething) {
     EXPECT_EQ(shown(), "..............") << "the root";
     tree().SelectItem(itemNamed("1921"));
     EXPECT_EQ(shown(), "xxxxxxxxxx....");
-    // The import of files is not built: its button is shown disabled.
-    EXPECT_FALSE(l.m_btnLoadFiles.isEnabled());
+    // The import of files is wired at start-up: its button is offered.
+    EXPECT_TRUE(l.m_btnLoadFiles.isEnabled());
     EXPECT_TRUE(l.m_btnExport.isEnabled() && l.m_btnExportAll.isEnabled() &&
                 l.m_btnExportPart.isEnabled());
 
@@ -693,12 +693,12 @@ TEST_F(PageList, TheContextMenuOffersWhatTheClickedPlaceAllows) {
     startWith({{"p1", Spread}, {"p2", Single}});
     using L = CDlg_FileList;
     const std::vector<std::pair<int, bool>> empty = {
-        {L::ID_SHOWINEXPLORER, true}, {L::ID_EXPORTIMAGE, false}, {L::ID_IMPORTIMAGE, false},
+        {L::ID_SHOWINEXPLORER, true}, {L::ID_EXPORTIMAGE, false}, {L::ID_IMPORTIMAGE, true},
         {L::ID_EXPORTOCR, false},     {L::ID_CHOOSEALL, true},     {L::ID_CHOOSENONE, false},
         {L::ID_BARCODE, false}};
     EXPECT_EQ(rightClick(-1).entries, empty) << "empty space, nothing checked";
     std::vector<std::pair<int, bool>> onSpread = empty;
-    for (int i : {1, 3, 5})
+    for (int i : {1, 3, 5, 6})
         onSpread[static_cast<std::size_t>(i)].second = true;
     std::vector<std::pair<int, bool>> onSingle = onSpread;
     onSpread.push_back({L::ID_DELETELEFTHALF, true});

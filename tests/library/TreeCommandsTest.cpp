@@ -210,7 +210,7 @@ TEST_F(TreeCommands, ANewCategoryAndBookHaveKeysOneMillisecondApart) {
     EXPECT_TRUE(tree().RootItem()->isExpanded());
 }
 
-// Which commands each node offers; the folder import is shown but not offered before it exists.
+// Which commands each node offers.
 TEST_F(TreeCommands, ContextMenusByNodeType) {
     select("Books");
     tree().OnCommand(CDlg_tree::ID_NEWCATEGORYANDBOOK);
@@ -233,7 +233,7 @@ TEST_F(TreeCommands, ContextMenusByNodeType) {
     const CLanguageTexts& t = config().m_texts;
     EXPECT_EQ(texts, (QStringList{t.m_strTreeMenu_CreateSubNode.trimmed(), t.m_strTreeMenu_Rename.trimmed(),
                                   t.m_strTreeMenu_Remove.trimmed(), t.m_strTreeMenu_OpenInIE.trimmed(),
-                                  t.m_strTreeMenu_OpenInDir.trimmed() + " (off)"}));
+                                  t.m_strTreeMenu_OpenInDir.trimmed()}));
     // A right click on no item opens nothing and selects nothing else.
     const CBookNode* before = tree().GetSelectedNode();
     tree().OnNMRClick(QPoint(5, tree().m_tree.viewport()->height() - 2));

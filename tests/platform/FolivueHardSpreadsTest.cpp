@@ -5,6 +5,7 @@
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/JpegFiles.h"
+#include "platform/folivue/PageShape.h"
 #include "platform/folivue/ViewState.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/scene/SpreadKinds.h"
@@ -52,6 +53,143 @@ bool edgeLeavesPicture(const scene::PageTruth& page, const cv::Mat& picture) {
             if (p.y() < 0 || p.y() > picture.rows)
                 return true;
     return false;
+}
+
+// The book's model from the renderer's own page edges (what a perfect edge finder would give),
+// so that what the text tells is judged apart from finding the edges.
+folivue::BookModel modelOfTrueEdges(const scene::Rendered& r) {
+    folivue::CurveDots dots;
+    for (size_t p = 0; p < 2; ++p) {
+        folivue::PageCurves c;
+        for (const QPointF& q : r.truth.pages[p].topEdge)
+            c.top.emplace_back(static_cast<float>(q.x()), static_cast<float>(q.y()));
+        for (const QPointF& q : r.truth.pages[p].bottomEdge)
+            c.bottom.emplace_back(static_cast<float>(q.x()), static_cast<float>(q.y()));
+        if (p == 0) {  // the renderer's edges run from the spine outwards; the dots left to right
+            std::reverse(c.top.begin(), c.top.end());
+            std::reverse(c.bottom.begin(), c.bottom.end());
+        }
+        dots.pages.push_back(std::move(c));
+    }
+    folivue::BookModel model;
+    EXPECT_TRUE(folivue::modelFromDots(dots, r.image.size(), model));
+    return model;
+}
+
+// A spread curled by curl of the page width, the camera cameraOverWidth times the open book's
+// width above it; the model of its true edges with the text widths measured.
+struct CurledSpread {
+    scene::Rendered r;
+    folivue::BookModel model;
+    CurledSpread(uint64_t seed, double curl, double cameraOverWidth, QSize size) {
+        scene::SpreadSpec spec = scene::defaultSpread(seed);
+        spec.curl = curl;
+        scene::setCameraOverWidth(spec, cameraOverWidth);
+        r = scene::makeSpread(spec)->render(size, 0, 5);
+        model = modelOfTrueEdges(r);
+        cv::Mat grey;
+        cv::cvtColor(r.image, grey, cv::COLOR_BGR2GRAY);
+        folivue::measureTextWidths(grey, model);
+    }
+};
+
+// How high the camera is follows from how the text narrows where the pages slope: a camera close
+// over the book and one far above it, the pages curled strongly, come out with their printed
+// shape, where the one assumed height would make them several percent too wide or too narrow.
+TEST(FolivueHardSpreads, TextTellsHowHighTheCameraIs) {
+    struct Case {
+        double cameraOverWidth;
+        uint64_t seed;
+    };
+    for (const Case c : {Case{1.1, 23}, Case{1.8, 24}}) {
+        SCOPED_TRACE(c.cameraOverWidth);
+        CurledSpread s(c.seed, 0.30, c.cameraOverWidth, QSize(2000, 1490));
+        const scene::Rendered& r = s.r;
+        folivue::BookModel& model = s.model;
+        ASSERT_GT(r.truth.focalPx, 0);
+        const double prior = folivue::focalPrior(model);
+        for (const folivue::PageEdges& e : model.pages)
+            EXPECT_GE(e.text.x.size(), 6u) << "bands of text measured";
+        model.focal = folivue::focalFromText(model, prior);
+        EXPECT_NEAR(model.focal, r.truth.focalPx, 0.12 * r.truth.focalPx) << "prior " << prior;
+        EXPECT_LT(std::abs(model.focal - r.truth.focalPx), std::abs(prior - r.truth.focalPx));
+        const auto pages = folivue::flattenPages(r.image, model, {});
+        ASSERT_EQ(pages.size(), 2u);
+        for (size_t p = 0; p < 2; ++p) {
+            SCOPED_TRACE(p);
+            ASSERT_TRUE(pages[p].flattened) << pages[p].why;
+            EXPECT_LT(std::abs(aspectError(pages[p].page, r.truth.pages[p].flat.image)), 0.025);
+        }
+    }
+}
+
+// Text too small to read its width (a page a few hundred pixels tall) tells nothing: the
+// camera's height stays the assumed one and no page is judged by its text.
+TEST(FolivueHardSpreads, TextTooSmallLeavesTheAssumedCameraHeight) {
+    CurledSpread s(23, 0.30, 1.1, QSize(900, 672));
+    const folivue::BookModel& model = s.model;
+    for (const folivue::PageEdges& e : model.pages)
+        EXPECT_TRUE(e.text.x.empty());
+    const double prior = folivue::focalPrior(model);
+    EXPECT_EQ(folivue::focalFromText(model, prior), prior);
+}
+
+// A page whose shape was followed wrongly in one part (its bottom edge bulging down over a
+// stretch of the page, as a shadow or the cover taken for the edge would give) comes out with
+// its text stretched there; the flattening sees that and keeps the page unflattened, saying why.
+// The same page with its true edges is flattened.
+TEST(FolivueHardSpreads, TextStretchedInPartOfThePageKeepsItUnflattened) {
+    CurledSpread s(29, 0.15, 1.4, QSize(2000, 1490));
+    const scene::Rendered& r = s.r;
+    folivue::BookModel& model = s.model;
+    model.focal = folivue::focalFromText(model, folivue::focalPrior(model));
+    const auto good = folivue::flattenPages(r.image, model, {});
+    ASSERT_EQ(good.size(), 2u);
+    EXPECT_TRUE(good[0].flattened) << good[0].why;
+    EXPECT_TRUE(good[1].flattened) << good[1].why;
+
+    // The right page's bottom edge pushed down in a smooth bump over its outer half.
+    folivue::PageEdges& e = model.pages[1];
+    const int n = e.x1 - e.x0 + 1;
+    const float height = e.bottom[static_cast<size_t>(n / 2)] - e.top[static_cast<size_t>(n / 2)];
+    for (int i = 0; i < n; ++i) {
+        const double t = (static_cast<double>(i) / n - 0.7) / 0.12;
+        e.bottom[static_cast<size_t>(i)] += static_cast<float>(0.08 * height * std::exp(-t * t));
+    }
+    const auto bad = folivue::flattenPages(r.image, model, {});
+    ASSERT_EQ(bad.size(), 2u);
+    EXPECT_TRUE(bad[0].flattened) << bad[0].why;
+    EXPECT_FALSE(bad[1].flattened);
+    EXPECT_NE(bad[1].why.find("text"), std::string::npos) << bad[1].why;
+}
+
+// A page that seems to stand up steeply at its outer side (the edges of the pages underneath
+// falling to the table, taken for the page) is not stretched out there: it comes out as wide as
+// the page without that strip.
+TEST(FolivueHardSpreads, SteepOuterStripDoesNotWidenThePage) {
+    const cv::Mat picture = test::textPage({1000, 800}, 20);
+    folivue::BookModel model;
+    model.imageSize = picture.size();
+    model.focal = 2000;
+    folivue::PageEdges e;
+    e.x0 = 100;
+    e.x1 = 900;
+    e.spineLeft = true;  // a right page: the outer side at x1
+    for (int x = e.x0; x <= e.x1; ++x) {
+        // Flat but for the last 24 columns, where the page seems to drop by a fifth of its height.
+        const float drop = x > e.x1 - 24 ? 0.2f * 700 * (x - (e.x1 - 24)) / 24.f : 0.f;
+        e.top.push_back(50 + drop / 2);
+        e.bottom.push_back(750 - drop / 2);
+    }
+    model.pages.push_back(e);
+    folivue::FlattenOptions options;
+    options.evenLight = false;
+    const auto pages = folivue::flattenPages(picture, model, options);
+    ASSERT_EQ(pages.size(), 1u);
+    ASSERT_TRUE(pages[0].flattened) << pages[0].why;
+    EXPECT_LE(pages[0].page.cols, e.x1 - e.x0 + 1);
+    EXPECT_GE(pages[0].page.cols, e.x1 - e.x0 + 1 - 40);
+    EXPECT_NEAR(pages[0].page.rows, 700, 3);
 }
 
 // Where the pages' top or bottom edges run past the picture's border, the pages come out with

@@ -22,7 +22,10 @@
 //   --page-menu ROW     the page list's context menu of that row (-1: below the rows), open
 //   --zoom N            N zoom steps on the page view's selected view (the left page)
 //   --camera-scene NAME what the simulated camera looks at: spread (default), flat (one page on
-//                       the table) or glass (several documents on dark glass)
+//                       the table), glass (several documents on dark glass) or turning (a hand
+//                       turning pages of an open book)
+//   --auto-scan         the automatic page-turn view, entered once the window has settled; with
+//                       --shot the window is grabbed once the countdown shows (or after 40 s)
 //   --outline N         the camera view's live deskew outline: 1 one document, 2 several
 //   --selection L,T,R,B a selection frame being drawn on the camera view, in its coordinates
 //   --camera-zoom N     N zoom steps into the live picture
@@ -36,6 +39,9 @@
 //                       shown over the live picture
 //   --dialog NAME       a capture dialog, open: "stamp" the stamp picture dialog, "video" the
 //                       video settings, "merge" the image merge of two rendered captures
+//   --import-setting    the import settings dialog of the page list, open
+//   --import-folder DIR the tree's folder import of DIR under the selected node, running behind
+//                       the wait dialog
 //   --shot FILE         the window grabbed into FILE (PNG) once it has settled, then closed
 
 #include <QApplication>
@@ -54,6 +60,8 @@
 #include "config/AppConfig.h"
 #include "config/TimestampName.h"
 #include "library/Dlg_CreateBookNode.h"
+#include "library/Dlg_LoadFilesSetting.h"
+#include "ui/PathDialog.h"
 #include "library/Dlg_SetOutputDir.h"
 #include "config/BookNode.h"
 #include "config/BookTree.h"
@@ -63,6 +71,7 @@
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/FolivueViews.h"
 #include "platform/scene/SceneRenderer.h"
+#include "platform/scene/TurnSequences.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/SimCamera.h"
 
@@ -213,10 +222,18 @@ int main(int argc, char* argv[]) {
         scene = fs::scene::makeFlatDocument(flat);
     } else if (sceneName == QLatin1String("glass")) {
         scene = fs::scene::makeGlass(fs::scene::defaultGlass(4, 3));
+    } else if (sceneName == QLatin1String("turning")) {
+        fs::scene::TurnSequenceSpec turning;
+        turning.spread = fs::scene::defaultSpread(5);
+        turning.actions = {fs::scene::TurnAction::Turn, fs::scene::TurnAction::Turn, fs::scene::TurnAction::Turn};
+        turning.fps = 30;
+        turning.restSeconds = 3;
+        scene = std::make_shared<fs::scene::TurnSequence>(turning);
     }
     if (scene) {
         fs::zq::SimCameraConfig camera;
         camera.scene = scene;
+        camera.framesPerSceneFrame = sceneName == QLatin1String("turning") ? 1 : camera.framesPerSceneFrame;
         fs::zq::SimulatedCameras::plug(camera);
     }
 
@@ -311,6 +328,16 @@ int main(int argc, char* argv[]) {
             dlg.m_dlgImgPreview.m_nSelView = kImgViewLeft;
             dlg.m_dlgImgPreview.DrawSelFrame(false, true, false);
         }
+        if (args.contains(QLatin1String("--import-setting")))
+            QTimer::singleShot(300, &dlg, [&dlg] {
+                CDlg_LoadFilesSetting w(nullptr, dlg.m_config);
+                w.DoModal();
+            });
+        const QString importFolder = argValue(args, QStringLiteral("--import-folder"));
+        if (!importFolder.isEmpty()) {
+            fs::setFolderChooser([importFolder](const fs::FolderRequest&) { return importFolder; });
+            QTimer::singleShot(600, &dlg, [&tree] { tree.OnImportFolder(); });
+        }
         const QString menuRow = argValue(args, QStringLiteral("--page-menu"));
         if (!menuRow.isEmpty()) {
             // Opened where a right click on the row would open it, once the window has settled.
@@ -331,8 +358,24 @@ int main(int argc, char* argv[]) {
         // The zoom and the edit tool once the pictures are there and the window has its size.
         const QString edit = argValue(args, QStringLiteral("--edit"));
         const QString shot = argValue(args, QStringLiteral("--shot"));
-        QTimer::singleShot(1500, &dlg, [&dlg, zoom, edit, shot] {
-            if (!shot.isEmpty()) {
+        const bool autoScan = args.contains(QLatin1String("--auto-scan"));
+        QTimer::singleShot(1500, &dlg, [&dlg, zoom, edit, shot, autoScan] {
+            if (autoScan)
+                dlg.EnterAutoScan();
+            if (!shot.isEmpty() && autoScan) {
+                // Grabbed in the middle of the countdown.
+                auto* poll = new QTimer(&dlg);
+                auto waited = std::make_shared<int>(0);
+                QObject::connect(poll, &QTimer::timeout, &dlg, [&dlg, shot, poll, waited] {
+                    *waited += 50;
+                    if (dlg.m_dlgAutoScanPage.m_progress.value() < 20 && *waited < 40000)
+                        return;
+                    poll->stop();
+                    dlg.grab().save(shot);
+                    dlg.OnClose();
+                });
+                poll->start(50);
+            } else if (!shot.isEmpty()) {
                 QTimer::singleShot(3000, &dlg, [&dlg, shot] {
                     dlg.grab().save(shot);
                     dlg.OnClose();

@@ -1,0 +1,341 @@
+// Automatic page-turn scanning in the main window on the simulated camera playing a turning book:
+// each turned page is captured once into the book through the page list's ingest, with the
+// countdown on the strip; closing the window during a countdown ends the detection without a
+// capture; leaving by the strip's exit during a countdown lets that capture go out; starting and
+// stopping twice; and what each way out of the view shows.
+
+#include "capture/AutoPage.h"
+#include "capture/CaptureFlags.h"
+#include "capture/Dlg_AutoScanPage.h"
+#include "capture/Dlg_Camera.h"
+#include "imaging/PageTypes.h"
+#include "platform/scene/TurnSequences.h"
+#include "platform/zq/Clock.h"
+#include "platform/zq/SimCamera.h"
+#include "platform/zq/zq.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using fs::camera::AutoPageWorker;
+using fs::scene::TurnAction;
+using fs::zq::SimulatedCameras;
+
+constexpr auto kLong = std::chrono::minutes(3);
+
+// A turning sequence that shows its first frame until the first frame asked for after Arm, and
+// plays from there; it stays on its last frame.
+class ArmedSequence : public fs::scene::Scene {
+public:
+    explicit ArmedSequence(const fs::scene::TurnSequenceSpec& spec) : m_seq(spec) {}
+    int frameCount() const override { return std::numeric_limits<int>::max() / 2; }
+    fs::scene::Rendered render(QSize size, int frame, uint64_t noiseSeed) const override {
+        int start = m_start.load();
+        if (start < 0 && m_armed) {
+            m_start.compare_exchange_strong(start, frame);
+            start = m_start.load();
+        }
+        const int inner = start < 0 ? 0 : std::clamp(frame - start, 0, m_seq.frameCount() - 1);
+        if (inner == m_seq.frameCount() - 1)
+            m_finished = true;
+        return m_seq.render(size, inner, noiseSeed);
+    }
+    void Arm() { m_armed = true; }
+    bool Finished() const { return m_finished; }
+    int Turns() const { return m_seq.turns(); }
+
+private:
+    fs::scene::TurnSequence m_seq;
+    std::atomic<bool> m_armed{false};
+    mutable std::atomic<int> m_start{-1};
+    mutable std::atomic<bool> m_finished{false};
+};
+
+fs::scene::TurnSequenceSpec turning(std::vector<TurnAction> actions) {
+    fs::scene::TurnSequenceSpec s;
+    s.spread = fs::scene::defaultSpread(73);
+    s.actions = std::move(actions);
+    s.fps = 15;
+    s.restSeconds = 2.5;
+    s.disturbance.noiseSigma = 2;
+    return s;
+}
+
+// A preview-frame model with small pictures (its preview index 5 is 640 x 480).
+fs::zq::SimCameraConfig smallCamera() {
+    fs::zq::SimCameraConfig c;
+    c.pid = 0x0102;
+    c.mjpegSizes = {{800, 600}, {720, 540}, {704, 528}, {672, 504}, {656, 492}, {640, 480}};
+    c.yuyvSizes = {{640, 480}};
+    c.stillSizes = {{1600, 1200}, {800, 600}};
+    c.fps = 15;
+    c.framesPerSceneFrame = 1;
+    return c;
+}
+
+// Keeps the states the detection posted to the strip.
+class StripSpy : public QObject {
+public:
+    explicit StripSpy(QObject* strip) { strip->installEventFilter(this); }
+    std::vector<std::pair<AutoPageWorker::State, int>> got;
+    bool Saw(AutoPageWorker::State s, int progress = -1) const {
+        for (const auto& [state, p] : got)
+            if (state == s && (progress < 0 || p == progress))
+                return true;
+        return false;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (const fs::Message* m = fs::messageOf(e))
+            if (m->msg == CDlg_AutoScanPage::kMsgStatus)
+                got.emplace_back(static_cast<AutoPageWorker::State>(m->wParam), static_cast<int>(m->lParam));
+        return false;
+    }
+};
+
+struct AutoScan : fs::test::LibraryWindowTest {
+    void SetUp() override {
+        LibraryWindowTest::SetUp();
+        m_bPhotographing = false;
+    }
+    void TearDown() override {
+        LibraryWindowTest::TearDown();
+        zqUninitDevs();
+        SimulatedCameras::unplugAll();
+        fs::zq::setClock(nullptr);
+        m_bPhotographing = false;
+    }
+
+    // The empty book 1921, selected, the camera on `clock` playing `scene`, the camera view.
+    void startWith(std::shared_ptr<fs::zq::Clock> clock, std::shared_ptr<const fs::scene::Scene> scene) {
+        fs::zq::setClock(std::move(clock));
+        fs::zq::SimCameraConfig c = smallCamera();
+        c.scene = std::move(scene);
+        SimulatedCameras::plug(c);
+        const QString book = lib + "/Books/Letters/1921/";
+        for (const char* f : {"Source/KVThumbnail", "Processed/KVThumbnail"})
+            QDir().mkpath(book + f);
+        writeConfig("<Node name=\"Books\" type=\"0\" createTime=\"2020-01-01 00:00:00_000\">\r\n"
+                    "<Node name=\"Letters\" type=\"1\" createTime=\"2020-01-01 00:00:00_001\">\r\n"
+                    "<Node name=\"1921\" type=\"2\" createTime=\"2020-01-01 00:00:00_002\">\r\n"
+                    "</Node>\r\n</Node>\r\n</Node>\r\n");
+        start();
+        select("1921");
+        ASSERT_TRUE(fs::test::waitUntil([&] { return cam().IsDevOpened(); }, kLong));
+        dlg->OnBnClickedStartScan();
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Camera);
+        // Pages kept as captured, filed at the end of the book.
+        dlg->m_dlgCameraSetting.m_nPaperType = PaperType_KeepSrc;
+        dlg->m_dlgCameraSetting.m_nAddMode = CDlg_Camera::AddMode_Append;
+        config().m_settings.m_strCameraSetting_DeskewCrop = "0";
+        config().m_settings.m_strCameraSetting_MultiDeskewCrop = "0";
+        // What the capture tool bar's scan command does for a preview-frame camera.
+        dlg->m_fnAutoScanCapture = [this] {
+            ++captures;
+            dlg->m_dlgScanOperator.SetBtnScanState(true);
+            cam().RequestPreviewCapture(dlg->m_dlgCameraSetting.m_nAddMode);
+        };
+    }
+
+    CDlg_Camera& cam() { return dlg->m_dlgCamera; }
+    AutoPageWorker& worker() { return dlg->m_dlgCamera.m_autoPage; }
+    bool idle() { return !m_bPhotographing && !cam().m_bCapturing && !dlg->m_dlgFileList.IsIngesting(); }
+    // Moves the manual clock one frame on each look until pred holds.
+    bool advanceUntil(fs::zq::ManualClock& clock, const std::function<bool()>& pred) {
+        return fs::test::waitUntil([&] {
+            if (pred())
+                return true;
+            clock.advance(66ms);
+            return false;
+        }, kLong);
+    }
+
+    // The auto-scan view on `clock` with one turn played until the countdown before its capture.
+    void countingDown(const std::shared_ptr<fs::zq::ManualClock>& clock) {
+        const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn}));
+        ASSERT_NO_FATAL_FAILURE(startWith(clock, seq));
+        dlg->EnterAutoScan();
+        seq->Arm();
+        ASSERT_TRUE(advanceUntil(*clock, [&] { return worker().InCountdown(); }));
+    }
+
+    std::atomic<int> captures{0};
+};
+
+}  // namespace
+
+TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
+    const auto seq = std::make_shared<ArmedSequence>(
+        turning({TurnAction::Turn, TurnAction::TouchOnly, TurnAction::PinchTurn}));
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(), seq));
+    StripSpy strip(&dlg->m_dlgAutoScanPage);
+    dlg->EnterAutoScan();
+    ASSERT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
+    ASSERT_TRUE(worker().IsRunning());
+    seq->Arm();
+
+    ASSERT_TRUE(fs::test::waitUntil([&] { return seq->Finished() && idle(); }, kLong));
+    // The book at rest for a while longer: nothing more is taken.
+    const long tested = worker().FramesTested();
+    ASSERT_TRUE(fs::test::waitUntil([&] { return worker().FramesTested() > tested + 30 && idle(); }, kLong));
+
+    EXPECT_EQ(seq->Turns(), 2);
+    EXPECT_EQ(captures, seq->Turns());
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), seq->Turns());
+    EXPECT_EQ(pagesInFile().size(), seq->Turns());
+    for (const QString& page : pagesInFile())
+        EXPECT_TRUE(QFileInfo::exists(lib + "/Books/Letters/1921/Source/" + page + ".jpg")) << page.toStdString();
+    // The strip told of the turn and counted down before each capture.
+    EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Turning));
+    for (int p : {10, 20, 30})
+        EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Scanning, p)) << p;
+    EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Ready, 0));
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
+}
+
+TEST_F(AutoScan, ClosingTheWindowDuringACountdownJoinsTheDetectionWithoutACapture) {
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    ASSERT_NO_FATAL_FAILURE(countingDown(clock));
+
+    dlg->OnClose();
+    EXPECT_FALSE(worker().IsRunning());
+    EXPECT_FALSE(worker().InCountdown());
+    EXPECT_EQ(g_bAutoPageOn, 0);
+    EXPECT_EQ(captures, 0);
+    EXPECT_EQ(dlg->result(), fs::IDCANCEL);
+    // The clock runs on past the countdown: still nothing is taken.
+    for (int i = 0; i < 3; ++i)
+        clock->advance(1s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(captures, 0);
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 0);
+}
+
+TEST_F(AutoScan, LeavingByTheExitButtonDuringACountdownLetsThatCaptureGoOut) {
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    ASSERT_NO_FATAL_FAILURE(countingDown(clock));
+
+    QTest::mouseClick(&dlg->m_dlgAutoScanPage.m_btnExit, Qt::LeftButton);
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
+    EXPECT_TRUE(dlg->m_dlgAutoScanPage.isHidden());
+    EXPECT_FALSE(dlg->m_dlgScanOperator.isHidden());
+    EXPECT_EQ(captures, 0) << "the countdown still runs";
+    ASSERT_TRUE(advanceUntil(*clock, [&] { return !worker().IsRunning() && idle(); }));
+    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 1);
+    // Stopped: frames are no longer handed over.
+    const long offered = worker().FramesOffered();
+    for (int i = 0; i < 30; ++i)
+        clock->advance(66ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worker().FramesOffered(), offered);
+}
+
+TEST_F(AutoScan, StartingAndStoppingTwiceRunsOneWorkerAndStopsIt) {
+    // A book at rest: frames are tested, nothing is taken.
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(),
+                                      std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly}))));
+    for (int round = 0; round < 2; ++round) {
+        dlg->EnterAutoScan();
+        dlg->EnterAutoScan();  // entered already: nothing more happens
+        cam().StartAutoPage();  // running already: no second thread
+        EXPECT_TRUE(worker().IsRunning()) << round;
+        const long tested = worker().FramesTested();
+        ASSERT_TRUE(fs::test::waitUntil([&] { return worker().FramesTested() > tested + 5; }, kLong)) << round;
+        dlg->LeaveAutoScan();
+        dlg->LeaveAutoScan();  // the second stop has nothing to stop
+        EXPECT_FALSE(worker().IsRunning()) << round;
+        EXPECT_EQ(g_bAutoPageOn, 0) << round;
+        EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera) << round;
+        const long offered = worker().FramesOffered();
+        const long shown = cam().Stats().shown;
+        ASSERT_TRUE(fs::test::waitUntil([&] { return cam().Stats().shown > shown + 5; }, kLong)) << round;
+        EXPECT_EQ(worker().FramesOffered(), offered) << round;
+    }
+    EXPECT_EQ(captures, 0);
+}
+
+namespace {
+
+// Which of the view's windows are shown after a way out of the auto-scan view.
+struct LeaveCase {
+    const char* name;
+    std::function<void(CVorlenDlg&)> leave;
+    int viewAfter;
+    bool browse;
+};
+
+const LeaveCase kLeaveCases[] = {
+    {"exit_button",
+     [](CVorlenDlg& d) { QTest::mouseClick(&d.m_dlgAutoScanPage.m_btnExit, Qt::LeftButton); },
+     ViewMode_Camera, false},
+    {"close_button", [](CVorlenDlg& d) { d.OnCommand(CVorlenDlg::IDC_CLOSE); }, ViewMode_Browse, true},
+    {"main_page_button", [](CVorlenDlg& d) { d.OnCommand(CVorlenDlg::IDC_MAINHOME); }, ViewMode_Browse, true},
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
+class LeaveAutoScan : public AutoScan, public ::testing::WithParamInterface<LeaveCase> {};
+
+}  // namespace
+
+TEST_P(LeaveAutoScan, ShowsWhatTheViewItReturnsToShows) {
+    const LeaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(),
+                                      std::make_shared<ArmedSequence>(turning({TurnAction::TouchOnly}))));
+    const std::vector<std::pair<const char*, QWidget*>> windows = {
+        {"camera view", &cam()},
+        {"capture settings", &dlg->m_dlgCameraSetting},
+        {"zoom strip", &dlg->m_dlgCameraScale},
+        {"capture tool bar", &dlg->m_dlgScanOperator},
+        {"main-page button", &dlg->m_btnMainHome},
+        {"main-page label", &dlg->m_stStatus},
+        {"page view", &dlg->m_dlgImgPreview},
+        {"tree panel", &dlg->m_dlgTree},
+        {"page list", &dlg->m_dlgFileList},
+        {"batch strip", &dlg->m_dlgBatchProcess},
+        {"scan button", &dlg->m_btnStartScan},
+        {"tree switch", &dlg->m_btnTreeSwitch},
+        {"auto-scan strip", &dlg->m_dlgAutoScanPage},
+    };
+    const auto shown = [&] {
+        std::set<std::string> out;
+        for (const auto& [name, w] : windows)
+            if (!w->isHidden())
+                out.insert(name);
+        return out;
+    };
+    const std::set<std::string> cameraView = shown();
+    dlg->EnterAutoScan();
+    EXPECT_FALSE(dlg->m_dlgAutoScanPage.isHidden());
+    EXPECT_TRUE(dlg->m_dlgScanOperator.isHidden());
+    EXPECT_TRUE(dlg->m_dlgCameraScale.m_slider.isHidden());
+
+    c.leave(*dlg);
+
+    EXPECT_EQ(dlg->m_nViewMode, c.viewAfter);
+    EXPECT_EQ(dlg->m_bBrowseMode != 0, c.browse);
+    EXPECT_FALSE(worker().IsRunning());
+    EXPECT_FALSE(dlg->m_dlgCameraScale.m_slider.isHidden());
+    // The camera view as it was before, or the browse view of an empty book.
+    const std::set<std::string> browseView = {"page view",   "tree panel", "page list",
+                                              "batch strip", "scan button", "tree switch"};
+    EXPECT_EQ(shown(), c.browse ? browseView : cameraView);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveAutoScan, ::testing::ValuesIn(kLeaveCases),
+                         [](const ::testing::TestParamInfo<LeaveCase>& i) { return std::string(i.param.name); });

@@ -1,0 +1,47 @@
+#include "ui/OpenFilesDialog.h"
+
+#include "platform/OnGui.h"
+
+#include <QFileDialog>
+
+#include <mutex>
+
+namespace fs {
+
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+OpenFilesChooser& chooserRef() {
+    static OpenFilesChooser c;
+    return c;
+}
+
+QStringList systemChooser(const OpenFilesRequest& r) {
+    QFileDialog dlg(r.owner, r.title, r.startFolder, r.filter);
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFiles);
+    if (dlg.exec() != QDialog::Accepted)
+        return {};
+    return dlg.selectedFiles();
+}
+
+}  // namespace
+
+void setOpenFilesChooser(OpenFilesChooser chooser) {
+    std::lock_guard lock(hookMutex());
+    chooserRef() = std::move(chooser);
+}
+
+QStringList chooseOpenFiles(const OpenFilesRequest& request) {
+    OpenFilesChooser chooser;
+    {
+        std::lock_guard lock(hookMutex());
+        chooser = chooserRef();
+    }
+    return onGui([&]() { return chooser ? chooser(request) : systemChooser(request); });
+}
+
+}  // namespace fs
