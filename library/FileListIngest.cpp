@@ -392,15 +392,9 @@ std::unique_ptr<CDlg_FileList::IngestJob> CDlg_FileList::PrepareAppend(CBookNode
         const CVorlenDlg* main = fs::mainWnd();
         if (!main || !InLibrary(main->m_config.GetRoot(), book) || book->m_nType != NodeType_Book)
             return false;
-<<<<<<< HEAD
-        job.bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
-        job.params = SnapshotParams(true, false);
-        return !job.bookDir.isEmpty();
-=======
         job->bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
-        job->params = SnapshotParams(true);
+        job->params = SnapshotParams(true, false);
         return !job->bookDir.isEmpty();
->>>>>>> main
     });
     return ready ? std::move(job) : nullptr;
 }
