@@ -7,6 +7,7 @@
 #include "app/VorlenDlg.h"
 #include "capture/CameraModels.h"
 #include "capture/CaptureFlags.h"
+#include "capture/VideoRecordRules.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
 #include "platform/Messages.h"
@@ -457,42 +458,46 @@ bool CDlg_Camera::StartRecordVideo() {
     if (!IsDevOpened())
         return false;
     const CSettingValues& s = Settings();
-    m_strVideoFile = QDir(s.m_strVideoRecord_SavePath).filePath(
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss")) + QLatin1Char('.') +
-        s.m_strVideoRecord_Format);
-    int w = 1920, h = 1080;
-    if (s.m_strVideoRecord_Size == QLatin1String("720P"))
-        w = 1280, h = 720;
-    else if (s.m_strVideoRecord_Size == QLatin1String("600P"))
-        w = 1024, h = 600;
-    else if (s.m_strVideoRecord_Size == QLatin1String("480P"))
-        w = 720, h = 480;
-    ZqVideoCapParam param;
-    std::memset(param.path, 0, sizeof param.path);
-    const QByteArray path = m_strVideoFile.toUtf8();
-    if (path.size() < static_cast<qsizetype>(sizeof param.path))
-        std::memcpy(param.path, path.constData(), static_cast<size_t>(path.size()));
-    param.source = -1;
-    param.frameRate = fs::decimalValue(s.m_strVideoRecord_FrameRate);
-    param.compression = fs::decimalValue(s.m_strVideoRecord_CompressionRatio);
-    param.width = w;
-    param.height = h;
-    param.reserved = 1;
-    param.window = 0;
-    zqVideoCapRemoveAllVideoSrc(m_hVideoCap);
-    zqVideoCapAddVideoSrc(m_hVideoCap, GetDevHandle(), 0, 0, w, h, 255, 255);
-    int r = zqVideoCapPreCap(m_hVideoCap, &param);
-    if (r == 0)
-        r = zqVideoCapStart(m_hVideoCap);
-    if (r == 0)
+    m_strVideoFile = fs::video::RecordingFile(s.m_strVideoRecord_SavePath, s.m_strVideoRecord_Format,
+                                              QDateTime::currentDateTime());
+    if (RecordTo(m_strVideoFile, fs::video::FrameSize(s.m_strVideoRecord_Size),
+                 fs::decimalValue(s.m_strVideoRecord_FrameRate),
+                 fs::decimalValue(s.m_strVideoRecord_CompressionRatio), -1) == 0)
         return true;
     const CLanguageTexts& t = Texts();
     fs::askUser(t.m_strMessageBox_Error, t.m_strScanOperator_StartVideo + t.m_strTooltip_Fail, false, 0, this);
     return false;
 }
 
-void CDlg_Camera::StopRecordVideo() {
+int CDlg_Camera::RecordTo(const QString& file, QSize size, int fps, int compression, int source) {
     if (!IsDevOpened() || !m_hVideoCap)
+        return -1;
+    ZqVideoCapParam param;
+    std::memset(param.path, 0, sizeof param.path);
+    const QByteArray path = file.toUtf8();
+    if (path.size() >= static_cast<qsizetype>(sizeof param.path))
+        return -1;
+    std::memcpy(param.path, path.constData(), static_cast<size_t>(path.size()));
+    param.source = source;
+    param.frameRate = fps;
+    param.compression = compression;
+    param.width = size.width();
+    param.height = size.height();
+    param.reserved = 1;
+    param.window = 0;
+    // A recording that ended by itself and was never stopped is closed first.
+    if (zqVideoCapState(m_hVideoCap) >= ZQ_VIDEO_ENDED_DEVICE)
+        zqVideoCapStop(m_hVideoCap);
+    zqVideoCapRemoveAllVideoSrc(m_hVideoCap);
+    zqVideoCapAddVideoSrc(m_hVideoCap, GetDevHandle(), 0, 0, size.width(), size.height(), 255, 255);
+    const int r = zqVideoCapPreCap(m_hVideoCap, &param);
+    return r == 0 ? zqVideoCapStart(m_hVideoCap) : r;
+}
+
+void CDlg_Camera::StopRecordVideo() {
+    // A recording whose camera went has ended by itself and is still closed and told here.
+    const bool ended = zqVideoCapState(m_hVideoCap) >= ZQ_VIDEO_ENDED_DEVICE;
+    if ((!IsDevOpened() && !ended) || !m_hVideoCap)
         return;
     const CLanguageTexts& t = Texts();
     if (zqVideoCapStop(m_hVideoCap) == 0) {

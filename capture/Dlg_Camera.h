@@ -99,6 +99,9 @@ public:
     int GetVideoCapHandle() const { return m_hVideoCap; }
     void InitVideoCap();
     bool StartRecordVideo();
+    // Starts the recorder on the open device into file (its ending chooses the format) at the
+    // size, frame rate and compression; source is the record's source field. 0 when it runs.
+    int RecordTo(const QString& file, QSize size, int fps, int compression, int source);
     void StopRecordVideo();
     void ReleaseVideoCap();
     // The options dialog's resolution list: list kind 1, 2 or 4 (others: 2).
@@ -127,6 +130,8 @@ public:
     // The stamp overlay: the stamp picture dialog's picture, rectangle and size value.
     void SetStampPicture(const QImage& picture, int scale);
     void SetStampRect(const fs::WinRect& rect);
+    // The stamp's size in percent of its picture (the stamp dialog's slider).
+    void SetStampScale(int scale);
     void ResetStampTracker();
     // The stamp picture shown over the live view (null when none was chosen).
     const QImage& StampPicture() const { return m_stampPicture; }

@@ -144,11 +144,16 @@ void CDlg_Camera::PaintOverlays(QPainter& p) {
     // The stamp overlay.
     if (m_bShowStamp && !m_stampPicture.isNull()) {
         const int scale = std::max(10, m_nStampScale);
-        if (scale != m_nLastStampScale && m_trackerStamp.GetSize() > 0) {
+        const fs::WinRect v = m_geo.Show();
+        // Sized once a picture is shown (a stamp chosen before the first frame waits for it).
+        if (scale != m_nLastStampScale && m_trackerStamp.GetSize() > 0 && v.Width() > 0 && v.Height() > 0) {
             const fs::WinRect r = m_trackerStamp.GetFrameRect();
-            const fs::WinRect v = m_geo.Show();
-            const int right = std::min(r.left + m_stampPicture.width() * scale / 100, v.right);
-            const int bottom = std::min(r.top + m_stampPicture.height() * scale / 100, v.bottom);
+            // The base rectangle (the picture's own size until one is set) at the scale.
+            const bool based = m_rcStampOrig.Width() > 0 && m_rcStampOrig.Height() > 0;
+            const int baseW = based ? m_rcStampOrig.Width() : m_stampPicture.width();
+            const int baseH = based ? m_rcStampOrig.Height() : m_stampPicture.height();
+            const int right = std::min(r.left + baseW * scale / 100, v.right);
+            const int bottom = std::min(r.top + baseH * scale / 100, v.bottom);
             m_trackerStamp.SetDragRect(r.left, r.top, right, bottom);
             m_nLastStampScale = scale;
         }
@@ -334,6 +339,11 @@ void CDlg_Camera::SetStampPicture(const QImage& picture, int scale) {
     m_stampPicture = picture;
     m_nStampScale = scale;
     m_bShowStamp = picture.isNull() ? 0 : 1;
+    update();
+}
+
+void CDlg_Camera::SetStampScale(int scale) {
+    m_nStampScale = scale;
     update();
 }
 

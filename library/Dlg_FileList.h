@@ -366,8 +366,9 @@ private:
     qintptr BeginCapture(int addMode, const fs::CapturedImage& bitmap);
     void OnIngestDone();
     // What a new page is made with, from the settings and the capture panel; append: the
-    // paper type and colour mode of the settings (imports and appended captures).
-    fs::ingest::CaptureParams SnapshotParams(bool append) const;
+    // paper type and colour mode of the settings (imports and appended captures); capture: a
+    // camera capture, which gets the stamp shown over the live view.
+    fs::ingest::CaptureParams SnapshotParams(bool append, bool capture) const;
     // Files the written pages in the book where the add mode puts them; the pages filed.
     std::vector<CPageItem*> FileNewPages(IngestJob& job);
     void EndCaptureFlags();

@@ -47,7 +47,7 @@ void removePageFiles(const QString& source) {
 
 // ---- the settings of a new page ------------------------------------------------------------------
 
-fs::ingest::CaptureParams CDlg_FileList::SnapshotParams(bool append) const {
+fs::ingest::CaptureParams CDlg_FileList::SnapshotParams(bool append, bool capture) const {
     fs::ingest::CaptureParams p;
     const CVorlenDlg* main = fs::mainWnd();
     if (!main)
@@ -81,9 +81,9 @@ fs::ingest::CaptureParams CDlg_FileList::SnapshotParams(bool append) const {
     const int threshold = fs::decimalValue(v.m_strThreshold_FlatToBlackWhite);
     p.bwBlock = threshold >= 1 && threshold <= 100 ? threshold : 51;
     p.blankCheck = fs::decimalValue(v.m_strBlankPaperCheck) >= 1;
-    // The stamp shown over the live view, on captures only.
+    // The stamp shown over the live view, on captures only (those added at the end too).
     const CDlg_Camera& cam = main->m_dlgCamera;
-    if (!append && !main->m_bImageMergeFlag && main->m_nViewMode == ViewMode_Camera && cam.m_bShowStamp &&
+    if (capture && !main->m_bImageMergeFlag && main->m_nViewMode == ViewMode_Camera && cam.m_bShowStamp &&
         !cam.StampPicture().isNull() && cam.m_trackerStamp.GetSize() > 0) {
         p.hasSeal = true;
         p.seal.stamp = fs::matFromImage(cam.StampPicture());
@@ -144,7 +144,7 @@ qintptr CDlg_FileList::BeginCapture(int addMode, const fs::CapturedImage& bitmap
     job->book = book;
     job->bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
     job->bookText = main->m_dlgTree.GetSelectedItemText();
-    job->params = SnapshotParams(addMode == CDlg_Camera::AddMode_Append);
+    job->params = SnapshotParams(addMode == CDlg_Camera::AddMode_Append, true);
     job->arrived = QDateTime::currentDateTime();
     const bool bound = m_pBook == book;
     CPageItem* current = bound ? CurrentItem() : nullptr;
@@ -393,7 +393,7 @@ std::unique_ptr<CDlg_FileList::IngestJob> CDlg_FileList::PrepareAppend(CBookNode
         if (!main || !InLibrary(main->m_config.GetRoot(), book) || book->m_nType != NodeType_Book)
             return false;
         job->bookDir = CBookTree::GetNodePath(book, main->m_config.GetOutputDir());
-        job->params = SnapshotParams(true);
+        job->params = SnapshotParams(true, false);
         return !job->bookDir.isEmpty();
     });
     return ready ? std::move(job) : nullptr;

@@ -15,8 +15,9 @@ std::shared_ptr<CameraDevice> cameraOf(int dev);
 // Decoded preview frames of a device handle (BGR, before the frame callback sees them), on the
 // capture thread. The frame's buffer is filled again with the next frame: a tap copies what it
 // keeps. Returns a tap id (0 for an unknown handle). A frame already on its way may still reach
-// a tap once after removeFrameTap returns.
-int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap);
+// a tap once after removeFrameTap returns. onEnd runs once when the handle is released while the
+// tap is on it (the camera went or was closed), on the releasing thread.
+int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap, std::function<void()> onEnd = {});
 void removeFrameTap(int dev, int tap);
 
 // A still of the device at the still size chosen by zqStartPreview, in the handle's still

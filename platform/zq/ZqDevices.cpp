@@ -45,6 +45,7 @@ struct Handle {
     void* stillUser = nullptr;
     int frameImage = 0;
     std::map<int, std::function<void(const cv::Mat&)>> taps;
+    std::map<int, std::function<void()>> tapEnds;
     int nextTap = 1;
     Recycler<Still> stills{1};
 };
@@ -288,13 +289,15 @@ std::shared_ptr<CameraDevice> cameraOf(int dev) {
     return h ? h->camera : nullptr;
 }
 
-int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap) {
+int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap, std::function<void()> onEnd) {
     const auto h = handleOf(dev);
     if (!h || !tap)
         return 0;
     std::lock_guard<std::mutex> lock(h->mutex);
     const int id = h->nextTap++;
     h->taps[id] = std::move(tap);
+    if (onEnd)
+        h->tapEnds[id] = std::move(onEnd);
     return id;
 }
 
@@ -302,6 +305,7 @@ void removeFrameTap(int dev, int tap) {
     if (const auto h = handleOf(dev)) {
         std::lock_guard<std::mutex> lock(h->mutex);
         h->taps.erase(tap);
+        h->tapEnds.erase(tap);
     }
 }
 
@@ -483,14 +487,20 @@ int zqReleaseDevice(int dev) {
         h = it->second;
         m.handles.erase(it);
     }
+    std::map<int, std::function<void()>> ends;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         h->previewing = false;
         h->frameCallback = nullptr;
         h->stillCallback = nullptr;
+        h->taps.clear();
+        ends.swap(h->tapEnds);
     }
     endStreamOf(*h);
     zqReleaseImage(h->frameImage);
+    // The taps learn that no frame will come any more (a recording finishes its file).
+    for (const auto& [id, end] : ends)
+        end();
     return 1;
 }
 

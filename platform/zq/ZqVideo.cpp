@@ -1,19 +1,25 @@
 // Video recording: taps the preview of a device, scales to the recording size and writes at the
-// chosen frame rate by the library clock (frames repeated or dropped to keep time).
+// chosen frame rate by the library clock (frames repeated or dropped to keep time). A recording
+// whose camera goes, or whose disk runs out of room, ends by itself with a finished file; a file
+// that cannot be read back is removed rather than kept as a video.
 
 #include "platform/zq/Clock.h"
 #include "platform/zq/Devices.h"
+#include "platform/zq/Video.h"
 #include "platform/zq/zq.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryDir>
 
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <opencv2/videoio/registry.hpp>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -41,8 +47,10 @@ struct Recorder {
     long written = 0;
     cv::Mat last;
     std::thread thread;
+    std::atomic<int> ended{0};  // ZQ_VIDEO_ENDED_... once it ended by itself
 };
 
+std::atomic<long long> g_diskReserve{32LL * 1024 * 1024};
 std::mutex g_mutex;
 std::map<int, std::shared_ptr<Recorder>> g_recorders;
 int g_next = 1;
@@ -52,6 +60,10 @@ std::shared_ptr<Recorder> find(int cap) {
     const auto it = g_recorders.find(cap);
     return it == g_recorders.end() ? nullptr : it->second;
 }
+
+// AVI goes through OpenCV's own Motion JPEG writer, which takes a quality; the others through
+// FFmpeg.
+int backendFor(const QString& suffix) { return suffix == "avi" ? cv::CAP_OPENCV_MJPEG : cv::CAP_FFMPEG; }
 
 int fourccFor(const QString& suffix) {
     if (suffix == "mp4")
@@ -69,11 +81,21 @@ long due(const Recorder& r, fs::zq::Clock::Duration t) {
     return std::max<long>(0, static_cast<long>(secs * r.fps)) + 1;
 }
 
-void writeUpTo(Recorder& r, long target) {
+bool roomLeft(const Recorder& r) {
+    const QStorageInfo disk(QFileInfo(r.path).absolutePath());
+    return !disk.isValid() || disk.bytesAvailable() < 0 || disk.bytesAvailable() >= g_diskReserve.load();
+}
+
+// False once the disk has no room left: the recording ends there.
+bool writeUpTo(Recorder& r, long target) {
+    const long perCheck = std::max(1L, static_cast<long>(r.fps));
     while (r.written < target && !r.last.empty()) {
+        if (r.written % perCheck == 0 && !roomLeft(r))
+            return false;
         r.writer.write(r.last);
         ++r.written;
     }
+    return true;
 }
 
 // Encodes on its own thread. While recording only this thread touches the writer, last and
@@ -97,7 +119,7 @@ void writerLoop(const std::shared_ptr<Recorder>& r) {
         }
         if (!haveFrame) {
             writeUpTo(*r, due(*r, t) - 1);
-            return;
+            break;
         }
         cv::Mat scaled;
         if (frame.size() != r->size)
@@ -105,10 +127,28 @@ void writerLoop(const std::shared_ptr<Recorder>& r) {
         else
             scaled = frame;
         // A frame stands for the time from its arrival on: fill up to it with the one before.
-        writeUpTo(*r, due(*r, t) - 1);
-        r->last = scaled;
-        writeUpTo(*r, due(*r, t));
+        bool room = writeUpTo(*r, due(*r, t) - 1);
+        if (room) {
+            r->last = scaled;
+            room = writeUpTo(*r, due(*r, t));
+        }
+        if (!room) {
+            zqWriteInfo(ZQ_LOG_INFO, "(%s) the disk is full: the recording ends", "zqVideoCapStart");
+            std::lock_guard<std::mutex> lock(r->mutex);
+            r->ended = ZQ_VIDEO_ENDED_DISK;
+            r->stopAt = fs::zq::clock()->now();
+            break;
+        }
     }
+    // The file is finished at once, whoever stops the recording later.
+    r->writer.release();
+}
+
+// Whether the file reads back as a video with at least one frame.
+bool readsBack(const QString& path) {
+    cv::VideoCapture video(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG);
+    cv::Mat frame;
+    return video.isOpened() && video.read(frame) && !frame.empty();
 }
 
 QString outputPath(const char* raw) {
@@ -180,14 +220,15 @@ int zqVideoCapPreCap(int cap, const ZqVideoCapParam* param) {
         r->size = cv::Size(std::max(2, param->width) & ~1, std::max(2, param->height) & ~1);
     r->fps = std::clamp(param->frameRate, 1, 60);
     r->writer.release();
-    const bool ok = r->writer.open(QFile::encodeName(path).toStdString(), cv::CAP_FFMPEG, fourccFor(suffix),
+    const bool ok = r->writer.open(QFile::encodeName(path).toStdString(), backendFor(suffix), fourccFor(suffix),
                                    r->fps, r->size, true);
     if (!ok) {
         zqWriteInfo(ZQ_LOG_INFO, "(%s) cannot write %s", "zqVideoCapPreCap", path.toUtf8().constData());
         QFile::remove(path);
         return -1;
     }
-    // Compression 0 is the strongest, 4 the weakest (for the codecs that take a quality).
+    // Compression 0 is the strongest, 4 the weakest (the Motion JPEG of AVI takes a quality; the
+    // FFmpeg codecs keep their own).
     r->writer.set(cv::VIDEOWRITER_PROP_QUALITY, 35 + 15 * std::clamp(param->compression, 0, 4));
     r->path = path;
     r->prepared = true;
@@ -207,6 +248,7 @@ int zqVideoCapStart(int cap) {
         r->written = 0;
         r->last.release();
         r->stopAt = fs::zq::Clock::Duration(-1);
+        r->ended = 0;
         r->start = fs::zq::clock()->now();
         r->thread = std::thread(writerLoop, r);
     }
@@ -221,6 +263,17 @@ int zqVideoCapStart(int cap) {
                 rec->queue.pop_front();  // the writer is behind: keep the newest
             rec->queue.emplace_back(frame.clone(), now);
             rec->wake.notify_all();
+        }
+    }, [weak] {
+        // The camera went: the video ends with its last frame.
+        if (const auto rec = weak.lock()) {
+            zqWriteInfo(ZQ_LOG_INFO, "(%s) the camera went: the recording ends", "zqVideoCapStart");
+            std::lock_guard<std::mutex> lock(rec->mutex);
+            if (rec->stopAt.count() < 0) {
+                rec->ended = ZQ_VIDEO_ENDED_DEVICE;
+                rec->stopAt = fs::zq::clock()->now();
+                rec->wake.notify_all();
+            }
         }
     });
     std::lock_guard<std::mutex> lock(r->mutex);
@@ -238,7 +291,8 @@ int zqVideoCapStop(int cap) {
         std::lock_guard<std::mutex> lock(r->mutex);
         if (!r->recording)
             return -1;
-        r->stopAt = fs::zq::clock()->now();
+        if (r->stopAt.count() < 0)
+            r->stopAt = fs::zq::clock()->now();
         r->wake.notify_all();
         t = std::move(r->thread);
         dev = r->dev;
@@ -252,16 +306,60 @@ int zqVideoCapStop(int cap) {
     r->recording = false;
     r->prepared = false;
     r->tap = 0;
-    if (r->written == 0) {
-        // No frame ever came: there is no video.
+    if (r->written == 0 || !readsBack(r->path)) {
+        // No frame ever came, or the file is not a video: there is no video.
         QFile::remove(r->path);
-        zqWriteInfo(ZQ_LOG_INFO, "(%s) no frames recorded", "zqVideoCapStop");
+        zqWriteInfo(ZQ_LOG_INFO, "(%s) no readable video recorded (%ld frames)", "zqVideoCapStop", r->written);
         return -1;
     }
     zqWriteInfo(ZQ_LOG_INFO, "(%s) %ld frames written to %s", "zqVideoCapStop", r->written,
                 r->path.toUtf8().constData());
     return 0;
 }
+
+int zqVideoCapState(int cap) {
+    const auto r = find(cap);
+    if (!r)
+        return -1;
+    std::lock_guard<std::mutex> lock(r->mutex);
+    if (!r->recording)
+        return ZQ_VIDEO_IDLE;
+    return r->ended ? r->ended.load() : ZQ_VIDEO_RECORDING;
+}
+
+int zqVideoCapCanWrite(const char* extension) {
+    static std::mutex mutex;
+    static std::map<QString, int> known;
+    const QString suffix = QString::fromUtf8(extension ? extension : "").toLower();
+    if (suffix != "avi" && suffix != "mp4" && suffix != "wmv" && suffix != "flv")
+        return 0;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = known.find(suffix); it != known.end())
+        return it->second;
+    // A short clip written and read back tells whether this build's writer makes the format.
+    int can = 0;
+    QTemporaryDir dir;
+    if (dir.isValid()) {
+        const QString path = dir.filePath(QStringLiteral("probe.") + suffix);
+        cv::VideoWriter w;
+        if (w.open(QFile::encodeName(path).toStdString(), backendFor(suffix), fourccFor(suffix), 10,
+                   cv::Size(64, 48), true)) {
+            const cv::Mat frame(48, 64, CV_8UC3, cv::Scalar(40, 80, 160));
+            for (int i = 0; i < 3; ++i)
+                w.write(frame);
+            w.release();
+            can = readsBack(path) ? 1 : 0;
+        }
+    }
+    known[suffix] = can;
+    return can;
+}
+
+namespace fs::zq {
+
+void setVideoDiskReserve(long long bytes) { g_diskReserve = std::max(0LL, bytes); }
+
+}  // namespace fs::zq
 
 int zqDestroyVideoCap(int cap) {
     const auto r = find(cap);

@@ -155,8 +155,14 @@ int zqVideoCapAddVideoSrc(int cap, int dev, int x, int y, int width, int height,
                           int reserved);   // 0 on success
 int zqVideoCapPreCap(int cap, const ZqVideoCapParam* param);  // 0 on success
 int zqVideoCapStart(int cap);         // 0 on success
-int zqVideoCapStop(int cap);          // 0 when a recording was written and closed
+int zqVideoCapStop(int cap);          // 0 when a recording was written, closed and reads back
 int zqDestroyVideoCap(int cap);       // 0 on success
+// What a recorder is doing: -1 no such recorder, or one of ZQ_VIDEO_... A recording that ended
+// by itself has finished its file; zqVideoCapStop still ends it and tells whether it is a video.
+enum { ZQ_VIDEO_IDLE = 0, ZQ_VIDEO_RECORDING = 1, ZQ_VIDEO_ENDED_DEVICE = 2, ZQ_VIDEO_ENDED_DISK = 3 };
+int zqVideoCapState(int cap);
+// 1 when this build writes videos of the extension ("avi", "mp4", "wmv", "flv"), else 0.
+int zqVideoCapCanWrite(const char* extension);
 
 // ---- images ----------------------------------------------------------------------------------
 

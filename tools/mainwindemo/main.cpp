@@ -41,6 +41,10 @@
 //                       sharpness panel with its sliders moved, "fillhole" the hole-filling panel
 //                       in its radius mode, "watermark" the watermark panel with a text turned by
 //                       30 degrees
+//   --stamp             a round red seal with transparency imported as the stamp picture,
+//                       shown over the live picture
+//   --dialog NAME       a capture dialog, open: "stamp" the stamp picture dialog, "video" the
+//                       video settings, "merge" the image merge of two rendered captures
 //   --import-setting    the import settings dialog of the page list, open
 //   --import-folder DIR the tree's folder import of DIR under the selected node, running behind
 //                       the wait dialog
@@ -56,6 +60,9 @@
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
+#include "capture/Dlg_AddStempel.h"
+#include "capture/Dlg_StartVideo.h"
+#include "imaging/Dlg_ImageMerge.h"
 #include "config/AppConfig.h"
 #include "config/TimestampName.h"
 #include "library/Dlg_CreateBookNode.h"
@@ -77,6 +84,7 @@
 #include "platform/zq/SimCamera.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <memory>
 
@@ -170,6 +178,42 @@ void prepareConfig(const QString& home, const QString& language, bool library, i
             fillBook(config, selected, pages);
     }
     config.SaveAll();
+}
+
+}  // namespace
+
+namespace {
+
+// A round red seal on a transparent ground, as a stamp picture file.
+QString writeSeal(const QString& folder) {
+    QImage seal(520, 520, QImage::Format_ARGB32);
+    seal.fill(Qt::transparent);
+    QPainter p(&seal);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(200, 20, 30, 230), 22));
+    p.drawEllipse(QRectF(20, 20, 480, 480));
+    p.setPen(QPen(QColor(200, 20, 30, 230), 8));
+    p.drawEllipse(QRectF(70, 70, 380, 380));
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 70, QFont::Bold));
+    p.drawText(QRectF(20, 20, 480, 480), Qt::AlignCenter, QStringLiteral("SEAL"));
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("seal.png"));
+    seal.save(path);
+    return path;
+}
+
+// Two captures of the merge, as the capture tool bar leaves them in the temporary folder.
+std::pair<QString, QString> writeMergeCaptures(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString first = QDir(folder).filePath(QStringLiteral("Left_ImageMerge.jpg"));
+    const QString second = QDir(folder).filePath(QStringLiteral("Right_ImgeMerge.jpg"));
+    fs::zq::writeImageFile(first,
+                           fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(5))->render({1200, 1600}).image,
+                           300, 300);
+    fs::zq::writeImageFile(second,
+                           fs::scene::makeFlatDocument(fs::scene::defaultFlatDocument(8))->render({1000, 1300}).image,
+                           300, 300);
+    return {first, second};
 }
 
 }  // namespace
@@ -273,6 +317,24 @@ int main(int argc, char* argv[]) {
             if (args.contains(QLatin1String(option)))
                 QTimer::singleShot(300, &dlg, [&dlg, id = command] { dlg.OnCommand(id); });
         }
+        static CDlg_AddStempel stamp;
+        if (args.contains(QLatin1String("--stamp"))) {
+            stamp.OnInitDialog();
+            stamp.ImportFile(writeSeal(fs::CPaths::instance().programDir()));
+        }
+        const QString dialog = argValue(args, QStringLiteral("--dialog"));
+        QTimer::singleShot(1200, &dlg, [&dlg, dialog] {
+            if (dialog == QLatin1String("stamp")) {
+                stamp.DoModal();
+            } else if (dialog == QLatin1String("video")) {
+                CDlg_StartVideo video(&dlg);
+                video.DoModal();
+            } else if (dialog == QLatin1String("merge")) {
+                const auto [first, second] =
+                    writeMergeCaptures(QDir(fs::CPaths::instance().programDir()).filePath(QStringLiteral("~Temp")));
+                CDlg_ImageMerge::MergeCaptures(&dlg, first, second);
+            }
+        });
         const QString wizard = argValue(args, QStringLiteral("--wizard"));
         QTimer::singleShot(300, &dlg, [wizard] {
             if (wizard == QLatin1String("folder")) {

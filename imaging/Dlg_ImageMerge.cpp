@@ -1,0 +1,201 @@
+#include "imaging/Dlg_ImageMerge.h"
+
+#include "app/MainWnd.h"
+#include "app/VorlenDlg.h"
+#include "config/LanguageTexts.h"
+#include "imaging/ImageMerge.h"
+#include "platform/zq/Images.h"
+#include "ui/Skin.h"
+#include "ui/SkinGeometry.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QPainter>
+#include <QSignalBlocker>
+
+std::function<int()> CDlg_ImageMerge::s_fnAddModeFromRadios;
+
+namespace {
+
+// The background's bands: the title above the preview, the controls below it.
+constexpr int kTopBand = 44;
+constexpr int kBottomBand = 89;
+
+// A picture as its file holds it; a file that cannot be read is no picture (0 x 0).
+QImage readPicture(const QString& path) {
+    fs::zq::raiseReaderLimit();
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    return reader.read();
+}
+
+}  // namespace
+
+CDlg_ImageMerge::CDlg_ImageMerge(QWidget* parent) : CCaptureDialog(parent, nullptr) {
+    resize(900, 640);
+    setMinimumSize(480, 360);
+    m_sliderGap.setRange(0, 150);
+    m_sliderGap.setValue(0);
+    m_btnPrint.hide();
+    m_btnSave.setAutoDefault(false);
+    m_btnSave.setDefault(false);
+    InitLabel(m_stTitle, 10);
+    InitLabel(m_stGap, 8);
+    connect(&m_btnClose, &FButton::clicked, this, [this] { done(fs::IDCANCEL); });
+    connect(&m_radHorizontal, &FRadioButton::clicked, this, [this] { OnBnClickedHorizontal(); });
+    connect(&m_radVertical, &FRadioButton::clicked, this, [this] { OnBnClickedVertical(); });
+    connect(&m_sliderGap, &QSlider::valueChanged, this, [this](int v) { OnGapScroll(v); });
+    connect(&m_btnSave, &QPushButton::clicked, this, [this] { OnBnClickedSave(); });
+}
+
+int CDlg_ImageMerge::MergeCaptures(QWidget* parent, const QString& first, const QString& second) {
+    int result = fs::IDCANCEL;
+    {
+        CDlg_ImageMerge dlg(parent);
+        dlg.m_strImage1 = first;
+        dlg.m_strImage2 = second;
+        result = dlg.DoModal();
+    }
+    QFile::remove(first);
+    QFile::remove(second);
+    return result;
+}
+
+bool CDlg_ImageMerge::OnInitDialog() {
+    m_image1 = readPicture(m_strImage1);
+    m_image2 = readPicture(m_strImage2);
+    fs::setCloseSkin(m_btnClose);
+    fs::setRadioSkin(m_radHorizontal);
+    fs::setRadioSkin(m_radVertical);
+    m_radHorizontal.SetCheck(true);
+    m_radVertical.SetCheck(false);
+    m_bHorizontal = 1;
+    // The gap is offered for the camera types that allow it; otherwise it stays 0.
+    const CVorlenDlg* main = fs::mainWnd();
+    const int type = main ? main->m_dlgCamera.m_nDevType : 0;
+    m_bGapShown = type != 0 && (type < 5 || type > 8);
+    m_stGap.setVisible(m_bGapShown);
+    m_sliderGap.setVisible(m_bGapShown);
+    if (!m_bGapShown) {
+        const QSignalBlocker quiet(&m_sliderGap);
+        m_sliderGap.setValue(0);
+    }
+    ApplyLanguage();
+    Layout();
+    return true;
+}
+
+void CDlg_ImageMerge::ApplyLanguage() {
+    const CLanguageTexts& t = Texts();
+    m_stTitle.SetText(t.m_strCameraSetting_ImageMerge);
+    m_stGap.SetText(t.m_strSetting_ImageMerge_jianju);
+    m_radHorizontal.setText(t.m_strSetting_ImageMerge_shuiping);
+    m_radVertical.setText(t.m_strSetting_ImageMerge_chuizhi);
+    m_btnSave.setText(t.m_strTooltip_Save + QLatin1Char(' ') + t.m_strTooltip_Image);
+    update();
+}
+
+QRect CDlg_ImageMerge::PreviewRect() const {
+    return QRect(0, kTopBand, width(), std::max(0, height() - kTopBand - kBottomBand));
+}
+
+void CDlg_ImageMerge::Layout() {
+    fs::buildSkinBackground(m_memDC, this, u"bg\\bg.png", 1, kTopBand, 1, kBottomBand);
+    for (FCommonAPI* c : std::initializer_list<FCommonAPI*>{&m_btnClose, &m_stTitle, &m_radHorizontal, &m_radVertical,
+                                                            &m_stGap})
+        c->SetParentBkDC(&m_memDC);
+    const int w = width(), h = height();
+    m_stTitle.setGeometry(14, 9, w - 80, 26);
+    m_btnClose.setGeometry(w - 40, 0, 40, 25);
+    const int row = h - kBottomBand + (kBottomBand - 30) / 2;
+    m_radHorizontal.setGeometry(24, row, 170, 30);
+    m_radVertical.setGeometry(200, row, 190, 30);
+    m_stGap.setGeometry(400, row + 3, 70, 24);
+    m_sliderGap.setGeometry(470, row + 5, std::max(80, w - 470 - 190), 20);
+    m_btnSave.setGeometry(w - 170, row, 146, 30);
+    UpdatePreview();
+}
+
+void CDlg_ImageMerge::resizeEvent(QResizeEvent* e) {
+    CCaptureDialog::resizeEvent(e);
+    Layout();
+}
+
+QImage CDlg_ImageMerge::Compose() const {
+    return fs::merge::MergePictures(m_image1, m_image2, m_bHorizontal != 0, m_bGapShown ? m_sliderGap.value() : 0);
+}
+
+void CDlg_ImageMerge::UpdatePreview() {
+    const QImage joined = Compose();
+    m_preview = QImage();
+    m_rcPreview = QRect();
+    if (!joined.isNull()) {
+        FitRect(PreviewRect(), joined.width(), joined.height(), m_rcPreview);
+        if (m_rcPreview.width() > 0 && m_rcPreview.height() > 0)
+            m_preview = joined.scaled(m_rcPreview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    update(PreviewRect());
+}
+
+void CDlg_ImageMerge::paintEvent(QPaintEvent* e) {
+    CCaptureDialog::paintEvent(e);
+    if (m_preview.isNull())
+        return;
+    QPainter p(this);
+    p.drawImage(m_rcPreview.topLeft(), m_preview);
+}
+
+void CDlg_ImageMerge::OnBnClickedHorizontal() {
+    m_bHorizontal = 1;
+    m_radHorizontal.SetCheck(true);
+    m_radVertical.SetCheck(false);
+    UpdatePreview();
+}
+
+void CDlg_ImageMerge::OnBnClickedVertical() {
+    m_bHorizontal = 0;
+    m_radVertical.SetCheck(true);
+    m_radHorizontal.SetCheck(false);
+    UpdatePreview();
+}
+
+void CDlg_ImageMerge::OnGapScroll(int) { UpdatePreview(); }
+
+void CDlg_ImageMerge::OnBnClickedSave() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main || !main->EnsureBookSelected())
+        return;
+    CBookNode* book = main->m_dlgTree.GetSelectedNode();
+    if (!book)
+        return;
+    const QImage joined = Compose();
+    if (joined.isNull())
+        return;
+    main->m_bImageMergeFlag = 1;
+    const int added = main->m_dlgFileList.AppendFile(joined, book, main->m_dlgTree.GetSourcePath(),
+                                                     main->m_dlgTree.GetSelectedItemText(), false);
+    main->m_bImageMergeFlag = 0;
+    // The page list has told why the page was not added; the pictures stay for another try.
+    if (added != 0)
+        return;
+    LeaveMergeState();
+    done(fs::IDOK);
+}
+
+void CDlg_ImageMerge::LeaveMergeState() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main)
+        return;
+    CDlg_CameraSetting& panel = main->m_dlgCameraSetting;
+    if (s_fnAddModeFromRadios)
+        panel.m_nAddMode = s_fnAddModeFromRadios();
+    else if (panel.m_nAddMode == CDlg_Camera::AddMode_ImageMerge)
+        panel.m_nAddMode = CDlg_Camera::AddMode_Append;
+    main->m_dlgCamera.m_bSkipFrame = 0;
+    main->m_dlgCamera.m_bCapturing = 0;
+    main->m_dlgScanOperator.SetBtnScanState(false);
+    const CLanguageTexts& t = main->m_config.m_texts;
+    main->m_stStatus.SetText(t.m_strTooltip_MainMenu_AppendFile);
+    main->m_stStatus.update();
+    main->UpdateToolTip(&main->m_btnMainHome, t.m_strTooltip_MainMenu);
+}
