@@ -74,7 +74,7 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
         viewMode = main->m_nViewMode;
         CAppConfig& config = main->m_config;
         main->m_dlgCameraSetting.m_nClrMode = kColorModeColor;
-        main->m_dlgCameraSetting.m_bMultiDeskew = false;
+        main->m_dlgCameraSetting.m_chkMultiDeskew.SetCheck(false);
         main->m_bImageMergeFlag = 0;
         config.m_settings.m_strAutoFlat = QStringLiteral("0");
         config.m_settings.m_strCameraSetting_ClrMode = QStringLiteral("0");

@@ -238,9 +238,9 @@ TEST_F(CaptureDialogs, AStampWithTransparencyIsBlendedIntoACaptureWhereItIsShown
     cam.m_fnSleep = [](std::chrono::milliseconds) {};
     ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kLong));
     ASSERT_NE(dlg->m_dlgTree.GetSelectedNode(), nullptr);
-    dlg->m_dlgCameraSetting.m_nPaperType = PaperType_KeepSrc;
-    dlg->m_config.m_settings.m_strCameraSetting_ImageProcessType = "2";
-    dlg->m_config.m_settings.m_strCameraSetting_DeskewCrop = "0";
+    // Pages kept as captured, without deskew.
+    dlg->m_dlgCameraSetting.OnBnClickedProcessKeepSrc();
+    ASSERT_EQ(dlg->m_dlgCameraSetting.GetPaperType(), PaperType_KeepSrc);
     dlg->m_config.m_settings.m_strBlankPaperCheck = "0";
 
     QTemporaryDir dir;

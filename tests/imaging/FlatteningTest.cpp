@@ -191,7 +191,7 @@ TEST_F(FlatteningTest, CapturedSpreadBecomesTwoPagesWithCopiesThumbnailsAndViews
 // that the page can go back to colour later.
 TEST_F(FlatteningTest, CaptureColourModeTurnsThePagesNotTheCopiesBesideTheSource) {
     dlg->m_nViewMode = ViewMode_Camera;
-    dlg->m_dlgCameraSetting.m_nPaperType = PaperType_Double;
+    dlg->m_dlgCameraSetting.OnBnClickedProcessDouble();
     settings().m_strCameraSetting_ClrMode = QStringLiteral("1");  // grey
     const QString name = QStringLiteral("20260301_101010_002");
     const QString path = capture(spread(5).image, name);
