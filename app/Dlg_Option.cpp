@@ -7,6 +7,7 @@
 #include "app/OptionRules.h"
 #include "app/VorlenDlg.h"
 #include "capture/CaptureFlags.h"
+#include "capture/Dlg_StartVideo.h"
 #include "config/AppConfig.h"
 #include "config/LanguageTexts.h"
 #include "output/ExportNaming.h"
@@ -77,13 +78,15 @@ CDlg_Option::CDlg_Option(QWidget* parent) : CSkinnedDialog(parent, true) {
     m_btnOutputDir.setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     m_stExposureValue.SetText(QStringLiteral("0"));
     m_stFocusValue.SetText(QStringLiteral("0"));
-    // The video-recording settings come with the recording dialog.
-    m_btnVideo.setEnabled(false);
     for (QComboBox* c : {&m_comboLanguage, &m_comboResolution})
         c->setMaxVisibleItems(12);
     Layout();
 
     connect(&m_btnClose, &FButton::clicked, this, [this] { SaveAndClose(); });
+    connect(&m_btnVideo, &QPushButton::clicked, this, [this] {
+        CDlg_StartVideo video(this);
+        video.DoModal();
+    });
     connect(&m_comboLanguage, &QComboBox::activated, this, [this] { OnSelchangeComboLan(); });
     connect(&m_comboResolution, &QComboBox::activated, this,
             [this] { OnSelchangeComboResolution(); });

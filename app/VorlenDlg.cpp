@@ -7,6 +7,7 @@
 #include "app/WaitJobServices.h"
 #include "config/SettingValues.h"
 #include "config/SingleInstance.h"
+#include "imaging/Dlg_ImageMerge.h"
 #include "imaging/FlatServices.h"
 #include "library/ImportJobs.h"
 #include "library/PageListServices.h"
@@ -57,6 +58,7 @@ CVorlenDlg::~CVorlenDlg() {
     fs::UnwireFlattening(services);
     fs::UnwirePageListServices(services);
     fs::UnwireImportServices(services);
+    CDlg_ImageMerge::s_fnAddModeFromRadios = nullptr;
     fs::UnwirePageOperations(services);
     fs::setMessageBoxTextSource({});
     // The members go in reverse order; the configuration saves Config.xml on its way.
@@ -336,6 +338,12 @@ bool CVorlenDlg::OnInitDialog() {
     m_dlgAutoScanPage.ApplyLanguage(m_config.m_texts);
     LayoutAutoScanPage();
     WireAutoScan();
+    // The second picture of an image merge goes to the merge dialog, which files the result
+    // where the add-mode radios say.
+    m_dlgScanOperator.m_fnShowImageMerge = [this](const QString& first, const QString& second) {
+        CDlg_ImageMerge::MergeCaptures(this, first, second);
+    };
+    CDlg_ImageMerge::s_fnAddModeFromRadios = [this] { return m_dlgCameraSetting.AddModeOfRadios(); };
     m_dlgOption.OnInitDialog();
     HideTreePanel();
     ShowEditToolButtons(fs::SW_HIDE);

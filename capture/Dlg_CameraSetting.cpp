@@ -34,9 +34,37 @@ CDlg_CameraSetting::CDlg_CameraSetting() : ChildPanel(IDD, QSize(245, 600), QCol
     connect(&m_chkDeskew, &QAbstractButton::clicked, this, [this] { OnBnClickedDeskew(); });
     connect(&m_chkMultiDeskew, &QAbstractButton::clicked, this, [this] { OnBnClickedMultiDeskew(); });
     connect(&m_btnAutoScan, &QAbstractButton::clicked, this, [this] { OnBnClickedAutoScan(); });
-    // Image merge and the stamp come with their own dialogs.
-    for (FButton* b : {&m_btnImageMerge, &m_btnAddStempel})
-        b->SetDisabled(true);
+    connect(&m_btnImageMerge, &QAbstractButton::clicked, this, [this] { OnBnClickedImageMerge(); });
+    connect(&m_btnAddStempel, &QAbstractButton::clicked, this, [this] { OnBnClickedAddStempel(); });
+}
+
+int CDlg_CameraSetting::AddModeOfRadios() {
+    const std::array<FRadioButton*, 4> add = AddModeRadios();
+    for (std::size_t i = 0; i < add.size(); ++i)
+        if (add[i]->GetCheck())
+            return kAddModeOfScanType[i];
+    return -1;
+}
+
+void CDlg_CameraSetting::OnBnClickedImageMerge() {
+    CVorlenDlg* main = fs::mainWnd();
+    if (!main || IsMultiDeskewChecked())
+        return;
+    CDlg_Camera& cam = main->m_dlgCamera;
+    cam.m_bCapturing = 0;
+    m_nAddMode = CDlg_Camera::AddMode_ImageMerge;
+    if (cam.m_nDevType == 2)
+        cam.TakePicture();
+    else
+        main->m_dlgScanOperator.RequestCapture(CDlg_Camera::AddMode_ImageMerge);
+    const CLanguageTexts& t = main->m_config.m_texts;
+    main->m_stStatus.SetText(t.m_strTooltip_StartScan_ImageMerge_AppendFile);
+    main->m_btnMainHome.setToolTip(t.m_strTooltip_StartScan_ImageMerge);
+    main->m_stStatus.update();
+    m_btnAutoScan.hide();
+    m_btnAddStempel.hide();
+    m_dlgAddStempel.SetStempelVisible(false);
+    main->RepaintBackground(true);
 }
 
 void CDlg_CameraSetting::OnBnClickedAutoScan() {

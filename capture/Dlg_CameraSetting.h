@@ -11,6 +11,7 @@
 // The automatic page-turn, image-merge and stamp buttons are there as entries and stay disabled
 // until those features are wired to them.
 
+#include "capture/Dlg_AddStempel.h"
 #include "imaging/PageTypes.h"
 #include "ui/ChildPanel.h"
 #include "ui/FButton.h"
@@ -84,6 +85,11 @@ public:
     void OnBnClickedAutoScan();
     // Back in the camera view: auto-scan and stamp, and image merge when pages are kept as captured.
     void ShowFeatureButtonsAfterAutoScan();
+    // Takes the first of the two pictures of an image merge (not with the multi-deskew box).
+    void OnBnClickedImageMerge();
+    void OnBnClickedAddStempel() { m_dlgAddStempel.DoModal(); }
+    // The add mode the add-mode radios show (-1 when none is checked).
+    int AddModeOfRadios();
     void OnBnClickedDeskew() { OnDeskewBox(false); }
     void OnBnClickedMultiDeskew() { OnDeskewBox(true); }
 
@@ -120,6 +126,8 @@ public:
     FButton m_btnImageMerge{this};
     FButton m_btnAddStempel{this};
     FPictureCtrl m_picSplit[3];
+    // The stamp picture laid over the live picture and into each capture.
+    CDlg_AddStempel m_dlgAddStempel;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

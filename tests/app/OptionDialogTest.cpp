@@ -17,9 +17,12 @@
 #include "tests/library/LibraryFixture.h"
 #include "ui/PathDialog.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -598,9 +601,21 @@ TEST_F(CameraOptions, TheCameraGroupDrivesExposureAndFocus) {
     QTest::mouseClick(&d.m_chkAutoFocus, Qt::LeftButton);
     EXPECT_FALSE(cam.IsAutoFocus());
     EXPECT_TRUE(d.m_sliderFocus.isEnabled());
-    // The video-recording entry is there, and disabled until the recording settings exist.
+    // The video-recording entry opens the recording settings.
     EXPECT_FALSE(d.m_btnVideo.isHidden());
-    EXPECT_FALSE(d.m_btnVideo.isEnabled());
+    QString opened;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        }
+    });
+    poll.start(1);
+    QTest::mouseClick(&d.m_btnVideo, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(opened, QStringLiteral("CDlg_StartVideo"));
     d.SaveAndClose();
     option.reset();
 

@@ -16,10 +16,14 @@
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
 #include "platform/zq/zq.h"
+#include "tests/capture/CameraWindowTest.h"
 #include "tests/library/LibraryFixture.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDirIterator>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -54,17 +58,7 @@ void click(QAbstractButton& b) {
     QTest::mouseClick(&b, Qt::LeftButton, Qt::NoModifier, QPoint(4, b.height() / 2));
 }
 
-struct CapturePanels : fs::test::LibraryWindowTest {
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        m_bPhotographing = false;
-    }
-    void TearDown() override {
-        LibraryWindowTest::TearDown();
-        zqUninitDevs();
-        SimulatedCameras::unplugAll();
-        fs::zq::setClock(nullptr);
-    }
+struct CapturePanels : fs::test::CameraWindowTest {
     QString book() const { return lib + "/Books/Letters/1921/"; }
 
     // The empty book 1921, selected, in the camera view of the simulated camera.
@@ -279,9 +273,22 @@ TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {
     EXPECT_FALSE(setting().m_chkDeskew.isVisible());
     EXPECT_TRUE(setting().IsDeskewChecked()) << "hidden but checked until a process button is pressed";
     EXPECT_FALSE(setting().GetFlatOptionFlag());
-    // The entries of features that come later are there and offer nothing.
     for (FButton* b : {&setting().m_btnAutoScan, &setting().m_btnImageMerge, &setting().m_btnAddStempel})
-        EXPECT_TRUE(b->m_bDisabled);
+        EXPECT_FALSE(b->m_bDisabled);
+    // The stamp button opens the stamp picture dialog.
+    QString opened;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&opened] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = QString::fromLatin1(w->metaObject()->className());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        }
+    });
+    poll.start(1);
+    QTest::mouseClick(&setting().m_btnAddStempel, Qt::LeftButton);
+    poll.stop();
+    EXPECT_EQ(opened, QStringLiteral("CDlg_AddStempel"));
 }
 
 TEST_F(CapturePanels, TheVideoRotationIsInThePictures) {
