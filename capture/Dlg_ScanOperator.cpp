@@ -135,9 +135,7 @@ void CDlg_ScanOperator::RequestCapture(int nAddMode) {
     CVorlenDlg* main = fs::mainWnd();
     if (!main)
         return;
-    main->m_dlgImgPreview.SetImage_Whole(QString());
-    main->m_dlgImgPreview.SetImage_Left(QString());
-    main->m_dlgImgPreview.SetImage_Right(QString());
+    main->m_dlgFileList.ClearPreview();
     main->m_dlgCamera.RequestPreviewCapture(nAddMode);
 }
 

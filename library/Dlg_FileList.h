@@ -306,6 +306,9 @@ public:
     std::vector<int> m_arrReplaceIds;
     QFont m_font;
 
+    // The page view's three views empty.
+    void ClearPreview();
+
 protected:
     qintptr OnMessage(const fs::Message& m) override;
     void resizeEvent(QResizeEvent* e) override;
@@ -336,8 +339,6 @@ private:
     // The current page as the handlers use it: m_pCurItem while it is in the list, else the
     // first selected page.
     CPageItem* CurrentItem();
-    // The page view's three views empty.
-    void ClearPreview();
     // What the main window shows for the page that became current.
     void ShowPageState(const CPageItem* item);
     // After pages were deleted: the buttons, the main window's tools and the empty-book step.

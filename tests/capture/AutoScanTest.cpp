@@ -13,6 +13,7 @@
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
 #include "platform/zq/zq.h"
+#include "tests/capture/CameraWindowTest.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <QTest>
@@ -107,19 +108,7 @@ protected:
     }
 };
 
-struct AutoScan : fs::test::LibraryWindowTest {
-    void SetUp() override {
-        LibraryWindowTest::SetUp();
-        m_bPhotographing = false;
-    }
-    void TearDown() override {
-        LibraryWindowTest::TearDown();
-        zqUninitDevs();
-        SimulatedCameras::unplugAll();
-        fs::zq::setClock(nullptr);
-        m_bPhotographing = false;
-    }
-
+struct AutoScan : fs::test::CameraWindowTest {
     // The empty book 1921, selected, the camera on `clock` playing `scene`, the camera view.
     void startWith(std::shared_ptr<fs::zq::Clock> clock, std::shared_ptr<const fs::scene::Scene> scene) {
         fs::zq::setClock(std::move(clock));
