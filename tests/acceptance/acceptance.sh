@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main road for a user, through the real program on a virtual X display, driven only by
 # mouse clicks and keys sent to the display (xdotool):
-#   first start -> book pages -> scan -> library-folder wizard -> new-book wizard -> quit ->
-#   a second copy while the first runs -> start again: the book is there.
+#   first start -> book pages -> scan -> library-folder wizard -> new-book wizard -> a page kept
+#   as captured -> a spread flattened into two pages -> quit -> a second copy while the first
+#   runs -> start again: the book and its pages are there.
 # It checks what a user sees and gets (windows, Config.xml, the library's folders, the log) and
 # saves a screenshot of every step.
 #
@@ -185,6 +186,27 @@ for d in Source Processed Source/KVThumbnail Processed/KVThumbnail; do
 done
 note "book made at $book_dir"
 
+# ---- captures in the camera view: a page kept as captured, then a spread flattened ----
+source_pages() {
+    find "$book_dir/Source" -maxdepth 1 -name '*.jpg' ! -name '*_left.jpg' ! -name '*_right.jpg' | wc -l
+}
+config_pages() { grep -c '<Node name="[^"]*\.jpg"' "$config" || true; }
+[ -z "$(dialogs)" ] || fail "a dialog is open before the first capture"
+click 963 1026             # the capture tool bar's scan button (pages kept as captured)
+until_true '[ "$(source_pages)" -eq 1 ] && [ "$(config_pages)" -eq 1 ]' 60 ||
+    fail "the first scan left $(source_pages) pictures and $(config_pages) pages in Config.xml"
+sleep 1
+shot "page-captured"
+click 50 616               # "Double Page": the next capture is flattened into two pages
+click 963 1026
+until_true '[ "$(config_pages)" -eq 2 ] && [ -z "$(dialogs)" ]' 120 ||
+    fail "the second scan left $(config_pages) pages in Config.xml"
+spread=$(find "$book_dir/Processed" -maxdepth 1 -name '*_right.jpg' | wc -l)
+[ "$spread" -eq 1 ] || fail "the spread was not flattened into two pages ($spread right halves)"
+[ -n "$(find "$book_dir/Processed" -maxdepth 1 -name '*_left.jpg')" ] || fail "no left half"
+sleep 1
+shot "spread-flattened"
+
 # ---- quit and start again: the book is there ----
 stop_program "exit-question"
 cp "$config" "$out/Config-after-first-run.xml"
@@ -196,6 +218,7 @@ sleep 1
 shot "second-start-browse"
 cmp -s "$config" "$out/Config-after-first-run.xml" ||
     grep -q 'type="1"' "$config" || fail "the book is gone from Config.xml after a restart"
+[ "$(config_pages)" -eq 2 ] || fail "$(config_pages) pages in Config.xml after a restart, expected two"
 stop_program
 
 # ---- the run's leftovers: no stale instance files, no errors in the log ----
