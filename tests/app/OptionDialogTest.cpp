@@ -12,6 +12,7 @@
 #include "capture/CaptureFlags.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
+#include "platform/WinCompat.h"
 #include "platform/zq/SimCamera.h"
 #include "platform/zq/zq.h"
 #include "tests/library/LibraryFixture.h"
@@ -609,7 +610,7 @@ TEST_F(CameraOptions, TheCameraGroupDrivesExposureAndFocus) {
         if (QWidget* w = QApplication::activeModalWidget()) {
             opened = QString::fromLatin1(w->metaObject()->className());
             if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
+                d->done(fs::IDCANCEL);
         }
     });
     poll.start(1);

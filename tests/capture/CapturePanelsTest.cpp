@@ -12,6 +12,7 @@
 #include "library/Dlg_CreateBookNode.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_SetOutputDir.h"
+#include "platform/WinCompat.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
@@ -282,7 +283,7 @@ TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {
         if (QWidget* w = QApplication::activeModalWidget()) {
             opened = QString::fromLatin1(w->metaObject()->className());
             if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
+                d->done(fs::IDCANCEL);
         }
     });
     poll.start(1);
