@@ -509,11 +509,11 @@ void CDlg_Option::OnBnClickedSavePage(bool bLeft) {
     QString& own = bLeft ? s.m_strSaveLeftPage : s.m_strSaveRightPage;
     QString& otherSetting = bLeft ? s.m_strSaveRightPage : s.m_strSaveLeftPage;
     own = fs::decimalText(clicked.GetCheck() ? 1 : 0);
-    s.Save();
     if (fs::option::MustKeepOtherPage(clicked.GetCheck(), otherSetting)) {
         other.SetCheck(true);
         otherSetting = QStringLiteral("1");
     }
+    s.Save();
 }
 
 bool CDlg_Option::eventFilter(QObject* watched, QEvent* e) {

@@ -10,6 +10,7 @@
 #include "library/PageIngest.h"
 #include "platform/Paths.h"
 #include "platform/zq/Clock.h"
+#include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 #include "ui/MessageBox.h"
 
@@ -176,17 +177,13 @@ qintptr CDlg_ScanOperator::OnImageMergeCapture(const fs::CapturedImage& bitmap) 
         if (fs::ingest::DeskewAndCrop(picture, fs::decimalValue(main->m_config.m_settings.m_strDeskVal), cut))
             picture = cut;
     }
-    std::vector<uchar> bytes;
-    QFile out(target);
-    if (picture.empty() || !cv::imencode(".jpg", picture, bytes) || !out.open(QIODevice::WriteOnly) ||
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size())) {
-        out.close();
-        QFile::remove(target);
+    // The capture's resolution, 96 dpi for a preview frame that carries none.
+    const double dpiX = bitmap.dpiX() > 0 ? bitmap.dpiX() : 96;
+    const double dpiY = bitmap.dpiY() > 0 ? bitmap.dpiY() : 96;
+    if (picture.empty() || !fs::zq::writeImageFile(target, picture, dpiX, dpiY)) {
         endMergeCapture(*main);
         return -1;
     }
-    out.close();
     main->m_nImageMergeStep = main->m_nImageMergeStep + 1;
     if (main->m_nImageMergeStep < 2) {
         // The operator takes the second picture.

@@ -67,6 +67,11 @@ bool CSidePanel::AskPanelSave() {
     return fs::askUser(t.m_strMessageBox_Warning, text, true, 1, main) != fs::IDCANCEL;
 }
 
+bool CSidePanel::SaveViewEdits() {
+    CVorlenDlg* main = fs::mainWnd();
+    return main && main->SaveEditedImage();
+}
+
 void CSidePanel::ClosePanel(const std::function<void()>& leaveMode) {
     hide();
     m_bOpen = 0;
@@ -218,10 +223,9 @@ void CDlg_SaturationContrastSharpen::OnBnClickedKeepVal() {
 }
 
 void CDlg_SaturationContrastSharpen::OnBnClickedSave() {
-    if (!AskPanelSave())
+    // A failed save has told the user why, and keeps the panel's values.
+    if (!AskPanelSave() || !SaveViewEdits())
         return;
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->SaveEditedImage();
     ResetSliders();
     m_btnSave.setEnabled(false);
     m_btnDefault.setEnabled(false);
@@ -307,10 +311,8 @@ void CDlg_FillHole::OnBnClickedFill() {
 }
 
 void CDlg_FillHole::OnBnClickedSave() {
-    if (!AskPanelSave())
+    if (!AskPanelSave() || !SaveViewEdits())
         return;
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->SaveEditedImage();
     m_btnSave.setEnabled(false);
 }
 
@@ -539,8 +541,8 @@ void CDlg_WaterMark::OnBnClickedSave() {
     if (!h)
         return;
     Folivue_Watermark_DoDraw(h);
-    if (CVorlenDlg* main = fs::mainWnd())
-        main->SaveEditedImage();
+    if (!SaveViewEdits())
+        return;
     m_btnSave.setEnabled(false);
     {
         const QSignalBlocker quiet(&m_sliderAngle);

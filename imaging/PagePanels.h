@@ -40,6 +40,8 @@ protected:
     void InitPanelBackgroundDC();
     // The question before a panel saves: true on OK.
     static bool AskPanelSave();
+    // The selected view's edits written into the page's file; false when the save failed.
+    static bool SaveViewEdits();
     // Cancel: the panel hidden and closed; with a view, its preview dropped, the layout back
     // (RestorePreviewLayout), the library's mode left (leaveMode) and the batch panel shown.
     void ClosePanel(const std::function<void()>& leaveMode);

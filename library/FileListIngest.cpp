@@ -446,9 +446,9 @@ int CDlg_FileList::AppendFile(const QImage& image, CBookNode* book, const QStrin
     if (!FileAppendedPages(*job, true))
         return -1;
     // The new page is named in Config.xml before the caller goes on.
-    fs::onGui([] {
-        if (CVorlenDlg* main = fs::mainWnd())
-            main->m_config.SaveAll();
+    const bool saved = fs::onGui([] {
+        CVorlenDlg* main = fs::mainWnd();
+        return main && main->m_config.SaveAll();
     });
-    return 0;
+    return saved ? 0 : -1;
 }

@@ -101,11 +101,14 @@ import::ImportResult ImportIntoBook(CWaitJob& job, CDlg_FileList& list, CBookNod
     sink.log = [&job](const QString& line) { log(job, line); };
     r = import::ImportPictures(files, sink, cancelled, pageWorkers(job));
 
-    // The pages filed so far are named in Config.xml, whatever ended the import.
-    onGui([] {
-        if (CVorlenDlg* main = mainWnd())
-            main->m_config.SaveAll();
+    // The pages filed so far are named in Config.xml, whatever ended the import; a save that
+    // failed (told by the configuration) fails the import.
+    const bool saved = onGui([] {
+        CVorlenDlg* main = mainWnd();
+        return main && main->m_config.SaveAll();
     });
+    if (!saved)
+        r.failed = true;
     if (flatFailed > 0)
         onGui([&list] { list.ShowFlatFailedBox(); });
     if (!r.skipped.empty() || r.failed) {

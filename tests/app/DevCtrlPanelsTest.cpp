@@ -128,6 +128,7 @@ TEST_F(DevCtrlPanelsTest, KeysOfTheHidPanelReachTheMainWindow) {
         fs::hid::pressPanelKey(panel, 1, code);
         EXPECT_TRUE(loggedOnce(*line)) << code;
     }
+    EXPECT_TRUE(wizard->acted()) << "the picture key asked for a book";
     // The colour key changes the output colour mode in the settings.
     dlg->m_config.SetOutputImageFormat(2);
     for (int expected : {1, 0, 2}) {

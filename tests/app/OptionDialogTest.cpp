@@ -18,12 +18,9 @@
 #include "tests/library/LibraryFixture.h"
 #include "ui/PathDialog.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QTest>
-#include <QTimer>
 
 #include <chrono>
 #include <functional>
@@ -604,19 +601,8 @@ TEST_F(CameraOptions, TheCameraGroupDrivesExposureAndFocus) {
     EXPECT_TRUE(d.m_sliderFocus.isEnabled());
     // The video-recording entry opens the recording settings.
     EXPECT_FALSE(d.m_btnVideo.isHidden());
-    QString opened;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&opened] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            opened = QString::fromLatin1(w->metaObject()->className());
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->done(fs::IDCANCEL);
-        }
-    });
-    poll.start(1);
-    QTest::mouseClick(&d.m_btnVideo, Qt::LeftButton);
-    poll.stop();
-    EXPECT_EQ(opened, QStringLiteral("CDlg_StartVideo"));
+    EXPECT_EQ(fs::test::modalOpenedBy([&] { QTest::mouseClick(&d.m_btnVideo, Qt::LeftButton); }),
+              QStringLiteral("CDlg_StartVideo"));
     d.SaveAndClose();
     option.reset();
 

@@ -12,7 +12,6 @@
 #include "library/Dlg_CreateBookNode.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_SetOutputDir.h"
-#include "platform/WinCompat.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
@@ -20,11 +19,8 @@
 #include "tests/capture/CameraWindowTest.h"
 #include "tests/library/LibraryFixture.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDirIterator>
 #include <QTest>
-#include <QTimer>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -277,19 +273,8 @@ TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {
     for (FButton* b : {&setting().m_btnAutoScan, &setting().m_btnImageMerge, &setting().m_btnAddStempel})
         EXPECT_FALSE(b->m_bDisabled);
     // The stamp button opens the stamp picture dialog.
-    QString opened;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&opened] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            opened = QString::fromLatin1(w->metaObject()->className());
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->done(fs::IDCANCEL);
-        }
-    });
-    poll.start(1);
-    QTest::mouseClick(&setting().m_btnAddStempel, Qt::LeftButton);
-    poll.stop();
-    EXPECT_EQ(opened, QStringLiteral("CDlg_AddStempel"));
+    EXPECT_EQ(fs::test::modalOpenedBy([&] { QTest::mouseClick(&setting().m_btnAddStempel, Qt::LeftButton); }),
+              QStringLiteral("CDlg_AddStempel"));
 }
 
 TEST_F(CapturePanels, TheVideoRotationIsInThePictures) {

@@ -169,6 +169,7 @@ TEST_F(MergeDialog, WithoutTheGapAndWhenTheSaveFailsTheDialogStaysOpen) {
     dlg->m_dlgCameraSetting.m_nAddMode = CDlg_Camera::AddMode_ImageMerge;
     QSize composed;
     bool stayed = false;
+    bool saveTried = false;
     auto act = fs::test::WhenModal::on<CDlg_ImageMerge>([&](CDlg_ImageMerge& d) {
         EXPECT_FALSE(d.m_sliderGap.isVisible());
         d.m_sliderGap.setValue(50);
@@ -176,19 +177,20 @@ TEST_F(MergeDialog, WithoutTheGapAndWhenTheSaveFailsTheDialogStaysOpen) {
         {
             fs::test::ReadOnlyFolder readOnly(book() + "Source");
             if (readOnly.ok()) {
+                saveTried = true;
                 QTest::mouseClick(&d.m_btnSave, Qt::LeftButton);
                 stayed = d.isVisible();
-            } else {
-                stayed = true;  // the folder takes files whatever its permissions
             }
         }
         QTest::mouseClick(&d.m_btnClose, Qt::LeftButton);
     });
     EXPECT_EQ(CDlg_ImageMerge::MergeCaptures(dlg.get(), first, second), fs::IDCANCEL);
     EXPECT_EQ(composed, QSize(540, 260)) << "gap 0";
-    EXPECT_TRUE(stayed);
     EXPECT_EQ(bookNode()->m_arrItems.size(), 0u);
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
+    if (!saveTried)
+        GTEST_SKIP() << "the Source folder cannot be made read-only here";
+    EXPECT_TRUE(stayed);
     EXPECT_EQ(dlg->m_dlgCameraSetting.m_nAddMode, CDlg_Camera::AddMode_ImageMerge);
 }

@@ -123,6 +123,7 @@ TEST(FolivuePageTurn, TheGreySignatureDoesNotDependOnTheFullSignature) {
         cv::resize(frame(0, -1, 7), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_LINEAR);
         const auto full = fs::folivue::pageTurnSignature(f, true);
         const auto grey = fs::folivue::pageTurnSignature(f, false);
+        ASSERT_FALSE(grey.grey.empty()) << width;
         ASSERT_EQ(full.grey.size(), grey.grey.size()) << width;
         EXPECT_EQ(cv::norm(full.grey, grey.grey, cv::NORM_INF), 0) << width;
     }
@@ -135,6 +136,7 @@ TEST(FolivuePageTurn, ASignatureDoesNotShareTheFramesPixels) {
         cv::Mat f;
         cv::resize(frame(0, -1, 9), f, cv::Size(width, width * 3 / 4), 0, 0, cv::INTER_AREA);
         const auto sig = fs::folivue::pageTurnSignature(f, true);
+        ASSERT_FALSE(sig.colour.empty() || sig.detail.empty() || sig.grey.empty()) << width;
         const cv::Mat colour = sig.colour.clone(), detail = sig.detail.clone(), grey = sig.grey.clone();
         f.setTo(cv::Scalar(0, 0, 255));
         EXPECT_EQ(cv::norm(sig.colour, colour, cv::NORM_INF), 0) << width;

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/WinCompat.h"
 #include "platform/zq/Camera.h"
 #include "platform/zq/Devices.h"
 #include "platform/zq/HidPanel.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QThread>
 
@@ -58,6 +60,21 @@ WhenModal::WhenModal(std::function<bool(QWidget*)> act)
 }
 
 WhenModal::~WhenModal() = default;
+
+QString modalOpenedBy(const std::function<void()>& action) {
+    QString opened;
+    WhenModal probe([&opened](QWidget* w) {
+        auto* dialog = qobject_cast<QDialog*>(w);
+        if (!dialog)
+            return false;
+        opened = QString::fromLatin1(w->metaObject()->className());
+        // Skinned dialogs ignore reject: the result ends the modal loop.
+        dialog->done(fs::IDCANCEL);
+        return true;
+    });
+    action();
+    return opened;
+}
 
 namespace {
 

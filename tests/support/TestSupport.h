@@ -55,6 +55,10 @@ private:
     bool m_acted = false;
 };
 
+// Runs `action` and ends the first modal dialog it opens with Cancel; returns that dialog's
+// class name (empty when none opened).
+QString modalOpenedBy(const std::function<void()>& action);
+
 // Child processes: a test that needs a second process starts its own executable with
 // childArguments(name, args); main() then runs the entry point registered under that name with
 // FS_TEST_CHILD(name) { ... return exitCode; } (args reach it as `args`) instead of the tests.
