@@ -198,18 +198,17 @@ void CDlg_StartVideo::SetSettingsEnabled(bool enabled) {
 }
 
 void CDlg_StartVideo::OnBnClickedStart() {
+    m_bRecording = 1;
+    SetSettingsEnabled(false);
+    m_btnStop.setEnabled(true);
     CDlg_Camera* cam = Camera();
     if (!cam || !cam->IsDevOpened())
         return;
     const QString sizeText = m_cbSize.currentIndex() >= 0 ? m_cbSize.currentText() : QString();
     m_strRecordFile = fs::video::RecordingFile(m_editSavePath.text(), m_cbFormat.currentText(),
                                                QDateTime::currentDateTime());
-    // The dialog shows a recording only once one runs.
     if (cam->RecordTo(m_strRecordFile, fs::video::FrameSize(sizeText), m_sliderFrameRate.value(),
                       m_sliderCompress.value(), 1) == 0) {
-        m_bRecording = 1;
-        SetSettingsEnabled(false);
-        m_btnStop.setEnabled(true);
         m_watch.start();
         return;
     }
@@ -270,10 +269,12 @@ void CDlg_StartVideo::CheckRecording() {
 void CDlg_StartVideo::OnBnClickedClose() {
     CDlg_Camera* cam = Camera();
     if (m_bRecording) {
+        if (!cam || !cam->IsDevOpened())
+            return;
         m_watch.stop();
         m_bRecording = 0;
         // Only a failure is told: a file that is not a video is not kept without a word.
-        if (cam && cam->GetVideoCapHandle() && zqVideoCapState(cam->GetVideoCapHandle()) > ZQ_VIDEO_IDLE &&
+        if (cam->GetVideoCapHandle() && zqVideoCapState(cam->GetVideoCapHandle()) > ZQ_VIDEO_IDLE &&
             zqVideoCapStop(cam->GetVideoCapHandle()) != 0) {
             const CLanguageTexts& t = Texts();
             fs::askUser(t.m_strMessageBox_Error, t.m_strScanOperator_StopVideo + t.m_strTooltip_Fail, false, 0, this);
