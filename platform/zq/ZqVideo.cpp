@@ -37,6 +37,7 @@ struct Recorder {
     cv::Size size;
     bool prepared = false;
     bool recording = false;
+    bool stopping = false;  // zqVideoCapStop is finishing the file
     QString path;
     double fps = 10;
     cv::VideoWriter writer;
@@ -256,12 +257,14 @@ int zqVideoCapStart(int cap) {
     const int tap = fs::zq::addFrameTap(r->dev, [weak](const cv::Mat& frame) {
         if (const auto rec = weak.lock()) {
             const auto now = fs::zq::clock()->now();
+            // Copied outside the lock, which the writer thread also takes.
+            cv::Mat copy = frame.clone();
             std::lock_guard<std::mutex> lock(rec->mutex);
             if (rec->stopAt.count() >= 0)
                 return;
             if (rec->queue.size() > 8)
                 rec->queue.pop_front();  // the writer is behind: keep the newest
-            rec->queue.emplace_back(frame.clone(), now);
+            rec->queue.emplace_back(std::move(copy), now);
             rec->wake.notify_all();
         }
     }, [weak] {
@@ -278,6 +281,14 @@ int zqVideoCapStart(int cap) {
     });
     std::lock_guard<std::mutex> lock(r->mutex);
     r->tap = tap;
+    if (!tap && r->stopAt.count() < 0) {
+        // The camera went before its frames could be tapped: the recording ends as if it had
+        // gone while recording.
+        zqWriteInfo(ZQ_LOG_INFO, "(%s) the camera is gone: the recording ends", "zqVideoCapStart");
+        r->ended = ZQ_VIDEO_ENDED_DEVICE;
+        r->stopAt = fs::zq::clock()->now();
+        r->wake.notify_all();
+    }
     return 0;
 }
 
@@ -289,8 +300,9 @@ int zqVideoCapStop(int cap) {
     int dev, tap;
     {
         std::lock_guard<std::mutex> lock(r->mutex);
-        if (!r->recording)
+        if (!r->recording || r->stopping)
             return -1;
+        r->stopping = true;
         if (r->stopAt.count() < 0)
             r->stopAt = fs::zq::clock()->now();
         r->wake.notify_all();
@@ -298,22 +310,36 @@ int zqVideoCapStop(int cap) {
         dev = r->dev;
         tap = r->tap;
     }
-    fs::zq::removeFrameTap(dev, tap);
+    if (tap)
+        fs::zq::removeFrameTap(dev, tap);
     if (t.joinable())
         t.join();
-    std::lock_guard<std::mutex> lock(r->mutex);
-    r->writer.release();
-    r->recording = false;
-    r->prepared = false;
-    r->tap = 0;
-    if (r->written == 0 || !readsBack(r->path)) {
+    QString path;
+    long written;
+    {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->writer.release();
+        path = r->path;
+        written = r->written;
+    }
+    // Read back without the lock: still recording (and stopping), nothing else touches the file.
+    const bool video = written > 0 && readsBack(path);
+    if (!video)
+        QFile::remove(path);
+    {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->recording = false;
+        r->stopping = false;
+        r->prepared = false;
+        r->tap = 0;
+    }
+    if (!video) {
         // No frame ever came, or the file is not a video: there is no video.
-        QFile::remove(r->path);
-        zqWriteInfo(ZQ_LOG_INFO, "(%s) no readable video recorded (%ld frames)", "zqVideoCapStop", r->written);
+        zqWriteInfo(ZQ_LOG_INFO, "(%s) no readable video recorded (%ld frames)", "zqVideoCapStop", written);
         return -1;
     }
-    zqWriteInfo(ZQ_LOG_INFO, "(%s) %ld frames written to %s", "zqVideoCapStop", r->written,
-                r->path.toUtf8().constData());
+    zqWriteInfo(ZQ_LOG_INFO, "(%s) %ld frames written to %s", "zqVideoCapStop", written,
+                path.toUtf8().constData());
     return 0;
 }
 

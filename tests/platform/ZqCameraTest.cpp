@@ -619,3 +619,27 @@ TEST_F(ZqCamera, RecordsThreeSecondsOfPreview) {
     zqStopPreview(dev);
     zqReleaseDevice(dev);
 }
+
+TEST_F(ZqCamera, RecordingWhoseCameraWentBeforeItStartedEndsAsTheCameraGoing) {
+    QTemporaryDir dir;
+    SimulatedCameras::plug(smallCamera(0x0101));
+    ASSERT_EQ(zqInitDevs(nullptr, nullptr), 0);
+    const int dev = zqCreateDevice(1, 0);
+    ASSERT_NE(dev, 0);
+    ASSERT_EQ(zqVideoCapInit(), 0);
+    const int cap = zqCreatVideoCap();
+    ZqVideoCapParam p;
+    const QByteArray path = dir.filePath("gone.avi").toUtf8();
+    std::strncpy(p.path, path.constData(), sizeof(p.path) - 1);
+    ASSERT_EQ(zqVideoCapAddVideoSrc(cap, dev, 0, 0, 320, 240, 255, 255), 0);
+    ASSERT_EQ(zqVideoCapPreCap(cap, &p), 0);
+    // The handle is gone: the recording has no frames to tap and ends at once, telling why.
+    ASSERT_NE(zqReleaseDevice(dev), 0);
+    ASSERT_EQ(zqVideoCapStart(cap), 0);
+    EXPECT_EQ(zqVideoCapState(cap), ZQ_VIDEO_ENDED_DEVICE);
+    EXPECT_NE(zqVideoCapStop(cap), 0);
+    EXPECT_EQ(zqVideoCapState(cap), ZQ_VIDEO_IDLE);
+    EXPECT_FALSE(QFile::exists(dir.filePath("gone.avi")));
+    EXPECT_NE(zqVideoCapStop(cap), 0);  // stopped already
+    EXPECT_EQ(zqDestroyVideoCap(cap), 0);
+}
