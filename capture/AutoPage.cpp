@@ -109,36 +109,62 @@ void AutoPageWorker::ThreadProc_AutoPage() {
         std::lock_guard<std::mutex> lock(m_csFrame);
         seen = m_nFrameSeq;
     }
+    m_bHeld = false;
+    m_pauseUntil = m_clock->now();
     cv::Mat frame;
     while (!m_bStop) {
         double timeMs = 0;
+        bool fresh = false;
         {
             std::unique_lock<std::mutex> lock(m_csFrame);
             m_cvFrame.wait_for(lock, kFramePoll, [&] { return m_bStop || m_nFrameSeq != seen; });
             if (m_bStop)
                 break;
-            if (m_nFrameSeq == seen || m_pFrameImage.empty())
-                continue;
-            seen = m_nFrameSeq;
-            // The frame thread fills the buffer tested last time with the next frame.
-            cv::swap(m_pFrameImage, frame);
-            timeMs = m_fFrameTimeMs;
+            if (m_nFrameSeq != seen && !m_pFrameImage.empty()) {
+                seen = m_nFrameSeq;
+                // The frame thread fills the buffer tested last time with the next frame.
+                cv::swap(m_pFrameImage, frame);
+                timeMs = m_fFrameTimeMs;
+                fresh = true;
+            }
         }
         // No test while a capture runs.
         if (m_bPhotographing)
             continue;
-        AutoPage_ForThread(frame, timeMs);
+        if (fresh) {
+            AutoPage_ForThread(frame, timeMs);
+            ++m_nTested;
+        } else {
+            Advance();  // no frame came: the countdown still goes on by the clock
+        }
     }
+    FinishCountdown();
     m_bRunning = false;
 }
 
 int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
+    const int photographing = m_bPhotographing ? 1 : 0;
+    if (m_bCountdown || m_bHeld) {
+        // A turned page waits for its capture: only whether the picture still holds still.
+        float dif = 0.f;
+        const int still = Folivue_AutoPageHold(&frame, &dif, timeMs);
+        zqWriteInfo(ZQ_LOG_DEBUG, "(%s) Folivue_AutoPageHold  bStill:%d fDif:%f", kForThread, still,
+                    static_cast<double>(dif));
+        if (!still) {
+            zqWriteInfo(ZQ_LOG_INFO, "(%s) the picture moved: no capture now (fDif:%f)", kForThread,
+                        static_cast<double>(dif));
+            m_bCountdown = false;
+            m_bHeld = false;
+            ++m_nCancelled;
+            Report(State::Turning, 0);
+            return 1;
+        }
+        return Advance();
+    }
     bool page = false;
     float dif = 0.f;
     const int reset = g_bResetAutoPage.exchange(0);
     const int r = Folivue_AutoPage(&frame, &page, &dif, reset, timeMs);
-    ++m_nTested;
-    const int photographing = m_bPhotographing ? 1 : 0;
     if (r)
         zqWriteInfo(ZQ_LOG_INFO, "(%s) =========Folivue_AutoPage  m_bPhotographing:%d bPage:%d fDif:%f==========",
                     kForThread, photographing, page ? 1 : 0, static_cast<double>(dif));
@@ -146,28 +172,74 @@ int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
                 photographing, page ? 1 : 0, static_cast<double>(dif));
     if (r && !m_bPhotographing && !page) {
         zqWriteInfo(ZQ_LOG_DEBUG, "Auto Page: we can scan image now\n");
-        m_bCountdown = true;
-        bool go = true;
-        for (int i = 1; i <= kCountdownSteps && go; ++i) {
-            Report(State::Scanning, kProgressStep * i);
-            go = Wait(kStepMs, false);
+        const Duration now = m_clock->now();
+        if (now < m_pauseUntil) {
+            // Counted down once the pause after the last capture is over.
+            m_bHeld = true;
+            Report(State::Scanning, 0);
+            return -1;
         }
-        if (go) {
-            zqWriteInfo(ZQ_LOG_DEBUG, "---------------AutoPage_ForThread WM_TakePictureFromDevice-----------");
-            if (m_hooks.capture)
-                m_hooks.capture();
-        }
-        m_bCountdown = false;
-        Report(State::Ready, 0);
-        if (go)
-            Wait(kPauseMs, true);
-        return 0;
+        BeginCountdown(now);
+        return Advance();
     }
     if (page) {
         Report(State::Turning, 0);
         return 1;
     }
+    Report(State::Ready, 0);
     return -1;
+}
+
+void AutoPageWorker::BeginCountdown(Duration now) {
+    m_bHeld = false;
+    m_countdownStart = now;
+    m_bCountdown = true;
+}
+
+int AutoPageWorker::Advance() {
+    const Duration now = m_clock->now();
+    if (m_bHeld && now >= m_pauseUntil)
+        BeginCountdown(now);
+    if (!m_bCountdown)
+        return -1;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_countdownStart).count();
+    const int step = 1 + static_cast<int>(std::max<long long>(0, elapsed) / kStepMs);
+    if (step <= kCountdownSteps) {
+        Report(State::Scanning, kProgressStep * step);
+        return -1;
+    }
+    Capture(true);
+    return 0;
+}
+
+void AutoPageWorker::Capture(bool pause) {
+    zqWriteInfo(ZQ_LOG_DEBUG, "---------------AutoPage_ForThread WM_TakePictureFromDevice-----------");
+    if (m_hooks.capture)
+        m_hooks.capture();
+    m_bCountdown = false;
+    Report(State::Ready, 0);
+    if (pause)
+        m_pauseUntil = m_clock->now() + std::chrono::milliseconds(kPauseMs);
+}
+
+void AutoPageWorker::FinishCountdown() {
+    if (!m_bCountdown)
+        return;
+    const Duration end = m_countdownStart + std::chrono::milliseconds(kCountdownSteps * kStepMs);
+    for (;;) {
+        if (m_bAbort) {
+            m_bCountdown = false;
+            return;
+        }
+        const Duration now = m_clock->now();
+        if (now >= end)
+            break;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_countdownStart).count();
+        const int step = 1 + static_cast<int>(std::max<long long>(0, elapsed) / kStepMs);
+        Report(State::Scanning, kProgressStep * std::min(step, kCountdownSteps));
+        m_clock->sleepUntil(std::min(end, now + kWaitSlice));
+    }
+    Capture(false);
 }
 
 void AutoPageWorker::Report(State state, int progress) {
@@ -178,24 +250,6 @@ void AutoPageWorker::Report(State state, int progress) {
     m_nLastProgress = progress;
     if (m_hooks.status)
         m_hooks.status(state, progress);
-}
-
-bool AutoPageWorker::Wait(int ms, bool stopEnds) {
-    const fs::zq::Clock::Duration until = m_clock->now() + std::chrono::milliseconds(ms);
-    m_bWaiting = true;
-    bool waited = false;
-    for (;;) {
-        if (m_bAbort || (stopEnds && m_bStop))
-            break;
-        const fs::zq::Clock::Duration now = m_clock->now();
-        if (now >= until) {
-            waited = true;
-            break;
-        }
-        m_clock->sleepUntil(std::min(until, now + kWaitSlice));
-    }
-    m_bWaiting = false;
-    return waited;
 }
 
 }  // namespace fs::camera

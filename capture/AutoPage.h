@@ -1,14 +1,17 @@
 #pragma once
 // Automatic page-turn capture: a worker thread hands the newest preview frame to the page-turn
 // test (Folivue_AutoPage); when a turned page has come to rest it runs a countdown of three steps
-// and asks for the capture, then pauses. Frames come from the camera's frame thread through one
-// slot: a frame not yet tested is replaced by a newer one, so nothing queues up however slow the
-// test is. The worker touches no window: it reports its state through a hook that posts, and
+// and asks for the capture, then pauses. Every frame of the countdown is tested for movement
+// (Folivue_AutoPageHold): a hand coming in or the page moving cancels it, and the same turn
+// counts again once the picture is at rest. The pause watches too: a turn that comes to rest in
+// it is counted down once the pause is over. Frames come from the camera's frame thread through
+// one slot: a frame not yet tested is replaced by a newer one, so nothing queues up however slow
+// the test is. The worker touches no window: it reports its state through a hook that posts, and
 // asks for the capture through a hook that runs it on the GUI thread and returns.
 //
-// Stop lets a countdown that runs finish with its capture (the pause after it is cut short);
-// Abort, at close, ends the thread at once without a capture. Both leave the page-turn test
-// reset. The countdown and the pause are timed on the imaging library's clock.
+// Stop lets a countdown that runs finish with its capture on the clock alone (the pause after it
+// is cut short); Abort, at close, ends the thread at once without a capture. Both leave the
+// page-turn test reset. The countdown and the pause are timed on the imaging library's clock.
 
 #include "platform/zq/Clock.h"
 
@@ -70,21 +73,28 @@ public:
 
     bool IsRunning() const { return m_bRunning; }
     bool InCountdown() const { return m_bCountdown; }
-    // The worker waits on the clock (a countdown step or the pause after a capture).
-    bool IsWaiting() const { return m_bWaiting; }
+    // Countdowns cancelled because the picture moved, since construction.
+    long CountdownsCancelled() const { return m_nCancelled; }
     // Frames tested since construction.
     long FramesTested() const { return m_nTested; }
     // Frames handed over since construction (whether tested or replaced by a newer one).
     long FramesOffered() const;
 
 private:
+    using Duration = fs::zq::Clock::Duration;
+
     void ThreadProc_AutoPage();
-    // One test; 0 after a capture (or a countdown cut short at close), 1 while a page is turned,
-    // -1 otherwise.
+    // One test; 0 after a capture, 1 while a page is turned (or the countdown was cancelled), -1
+    // otherwise.
     int AutoPage_ForThread(const cv::Mat& frame, double timeMs);
+    // The countdown and the pause moved on to the clock's time; 0 when the capture went out,
+    // -1 otherwise.
+    int Advance();
+    void BeginCountdown(Duration now);
+    void Capture(bool pause);
+    // After Stop: the countdown that runs goes on by the clock alone to its capture.
+    void FinishCountdown();
     void Report(State state, int progress);
-    // Waits ms on the clock; false when Abort (or, with stopEnds, Stop) came first.
-    bool Wait(int ms, bool stopEnds);
     void Join();
     void ResetTest();
 
@@ -106,8 +116,13 @@ private:
     std::atomic<bool> m_bAbort{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<bool> m_bCountdown{false};
-    std::atomic<bool> m_bWaiting{false};
     std::atomic<long> m_nTested{0};
+    std::atomic<long> m_nCancelled{0};
+    // Worker thread: when the countdown started, until when the pause after a capture lasts, and
+    // whether a turn that came to rest in the pause waits for its end.
+    Duration m_countdownStart{0};
+    Duration m_pauseUntil{0};
+    bool m_bHeld = false;
     // Worker thread: what was reported last (-1: nothing yet).
     int m_nLastState = -1;
     int m_nLastProgress = -1;

@@ -309,6 +309,14 @@ int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, 
     return r.capture ? 1 : 0;
 }
 
+int Folivue_AutoPageHold(const cv::Mat* frame, float* fDif, double frameTimeMs) {
+    std::lock_guard g(pageTurnLock());
+    const PageTurnDetector::Result r = pageTurn().hold(frame ? *frame : cv::Mat(), frameTimeMs);
+    if (fDif)
+        *fDif = r.difference;
+    return r.turning ? 0 : 1;
+}
+
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
     const auto now = std::chrono::duration<double, std::milli>(fs::zq::clock()->now());
     return Folivue_AutoPage(frame, bPage, fDif, reset, now.count());

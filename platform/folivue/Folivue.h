@@ -62,3 +62,8 @@ int Folivue_SaturaionContrastSharpen2(cv::Mat& img, int saturation, int contrast
 // re-bases the detector on this frame (or on the next one when frame is null).
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset, double frameTimeMs);
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset);
+// While the capture Folivue_AutoPage reported waits to be taken (its countdown): the latest frame
+// (null: none) is tested for movement only. 1 while the picture holds still; 0 when something
+// moved: the capture is taken back and Folivue_AutoPage reports the same turn again once the
+// picture is at rest and clear. *fDif as for Folivue_AutoPage.
+int Folivue_AutoPageHold(const cv::Mat* frame, float* fDif, double frameTimeMs);

@@ -272,6 +272,7 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
 
 void PageTurnDetector::restart(const Signature& sig, double timeMs) {
     m_reference = sig;
+    m_before = {};
     m_anchor = sig;
     m_stillSince = timeMs;
     m_lastLook = timeMs;
@@ -294,18 +295,9 @@ PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset
         restart(signatureOf(half, true), timeMs);
         return r;
     }
-    if (timeMs < m_stillSince)  // the clock went back: count the stillness from now
-        m_stillSince = m_lastLook = timeMs;
-
-    r.difference = changedPercent(sig, m_anchor);
-    if (r.difference > kMovingPercent) {
-        m_anchor = sig;
-        m_stillSince = timeMs;
-        m_moved = true;
-        m_foreignSince = -1;
-        r.turning = true;
+    m_before = {};  // the capture reported last was taken
+    if (moved(sig, timeMs, r))
         return r;
-    }
     if (timeMs - m_stillSince >= kStillMs) {
         // After a movement look at once, then again while something foreign lies there; at rest
         // now and then.
@@ -317,6 +309,8 @@ PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset
             const PageTurnVerdict v = comparePageTurn(still, m_reference);
             if (!v.foreign) {
                 r.capture = m_moved && v.changed >= kChangedPercent;
+                if (r.capture)
+                    m_before = m_reference;
                 m_reference = still;
                 m_moved = false;
                 m_foreignSince = -1;
@@ -330,6 +324,39 @@ PageTurnDetector::Result PageTurnDetector::test(const cv::Mat& frame, bool reset
         }
     }
     r.turning = m_moved;
+    return r;
+}
+
+bool PageTurnDetector::moved(const Signature& sig, double timeMs, Result& r) {
+    if (timeMs < m_stillSince)  // the clock went back: count the stillness from now
+        m_stillSince = m_lastLook = timeMs;
+    r.difference = changedPercent(sig, m_anchor);
+    if (r.difference <= kMovingPercent)
+        return false;
+    m_anchor = sig;
+    m_stillSince = timeMs;
+    m_moved = true;
+    m_foreignSince = -1;
+    r.turning = true;
+    return true;
+}
+
+PageTurnDetector::Result PageTurnDetector::hold(const cv::Mat& frame, double timeMs) {
+    Result r;
+    if (m_reference.empty())
+        return r;
+    const Signature sig = pageTurnSignature(frame);
+    if (sig.empty())
+        return r;
+    if (!sameSize(sig, m_anchor)) {
+        // The camera's size changed: nothing is taken; test starts afresh.
+        r.turning = true;
+        return r;
+    }
+    if (moved(sig, timeMs, r) && !m_before.empty()) {
+        m_reference = m_before;
+        m_before = {};
+    }
     return r;
 }
 

@@ -5,7 +5,9 @@
 // than the reference and holds nothing foreign: no hand, arm or lifted sheet. Those change the
 // paper and the background around the book, and reach the edge of the pages or of the picture;
 // text changing on the pages does not count. The captured picture becomes the reference, so one
-// turn gives one capture.
+// turn gives one capture. While a reported capture waits (a countdown before the picture is
+// taken) the frames are only tested for movement; a movement takes the capture back, so that the
+// same turn is reported again once the picture is at rest and clear.
 
 #include <opencv2/core.hpp>
 
@@ -47,6 +49,12 @@ public:
     // steady clock. reset re-bases: the frame (or the next one, when frame is empty) becomes the
     // reference. An empty frame without reset changes nothing.
     Result test(const cv::Mat& frame, bool reset, double timeMs);
+    // Between a capture that test reported and the picture being taken: the next frame is tested
+    // for movement only, against the picture at rest, and the reference is left alone. When
+    // something moved (turning is set) the capture is taken back: the reference is again the
+    // picture from before it, and test reports the turn again once the picture is at rest and
+    // clear. The next call of test settles the capture. An empty frame changes nothing.
+    Result hold(const cv::Mat& frame, double timeMs);
 
     // A picture must hold still this long before it counts as at rest.
     static constexpr double kStillMs = 500;
@@ -65,7 +73,11 @@ public:
 private:
     void restart(const Signature& sig, double timeMs);
 
+    // Whether sig differs from the picture at rest by a movement; if so it becomes that picture.
+    bool moved(const Signature& sig, double timeMs, Result& r);
+
     Signature m_reference;     // the book as it lay before anything came
+    Signature m_before;        // the reference before the capture last reported, until settled
     Signature m_anchor;        // the picture since which nothing moved
     double m_stillSince = 0;   // when m_anchor was taken
     double m_lastLook = 0;     // when the still picture was last compared with the reference

@@ -9,6 +9,7 @@
 #include "capture/Dlg_AutoScanPage.h"
 #include "capture/Dlg_Camera.h"
 #include "imaging/PageTypes.h"
+#include "platform/folivue/PageTurn.h"
 #include "platform/scene/TurnSequences.h"
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -38,9 +40,15 @@ using fs::zq::SimulatedCameras;
 constexpr auto kLong = std::chrono::minutes(3);
 
 // A turning sequence that shows its first frame until the first frame asked for after Arm, and
-// plays from there; it stays on its last frame.
+// plays from there; it stays on its last frame. It tells what the picture showed last and, on
+// the imaging clock, when a hand was last in it.
 class ArmedSequence : public fs::scene::Scene {
 public:
+    struct Shown {
+        int page = -1;       // the spread's first page number
+        bool clear = false;  // no hand and no page in the air
+    };
+
     explicit ArmedSequence(const fs::scene::TurnSequenceSpec& spec) : m_seq(spec) {}
     int frameCount() const override { return std::numeric_limits<int>::max() / 2; }
     fs::scene::Rendered render(QSize size, int frame, uint64_t noiseSeed) const override {
@@ -52,25 +60,41 @@ public:
         const int inner = start < 0 ? 0 : std::clamp(frame - start, 0, m_seq.frameCount() - 1);
         if (inner == m_seq.frameCount() - 1)
             m_finished = true;
-        return m_seq.render(size, inner, noiseSeed);
+        fs::scene::Rendered r = m_seq.render(size, inner, noiseSeed);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_last = {r.truth.pages[0].pageNumber, r.truth.hands.empty() && r.truth.turnAngleDeg == 0};
+        if (!r.truth.hands.empty())
+            m_lastHand = fs::zq::clock()->now();
+        return r;
     }
     void Arm() { m_armed = true; }
     bool Finished() const { return m_finished; }
     int Turns() const { return m_seq.turns(); }
+    Shown Last() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_last;
+    }
+    fs::zq::Clock::Duration LastHand() const {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lastHand;
+    }
 
 private:
     fs::scene::TurnSequence m_seq;
     std::atomic<bool> m_armed{false};
     mutable std::atomic<int> m_start{-1};
     mutable std::atomic<bool> m_finished{false};
+    mutable std::mutex m_mutex;
+    mutable Shown m_last;
+    mutable fs::zq::Clock::Duration m_lastHand{-1};
 };
 
-fs::scene::TurnSequenceSpec turning(std::vector<TurnAction> actions) {
+fs::scene::TurnSequenceSpec turning(std::vector<TurnAction> actions, double restSeconds = 2.5) {
     fs::scene::TurnSequenceSpec s;
     s.spread = fs::scene::defaultSpread(73);
     s.actions = std::move(actions);
     s.fps = 15;
-    s.restSeconds = 2.5;
+    s.restSeconds = restSeconds;
     s.disturbance.noiseSigma = 2;
     return s;
 }
@@ -153,6 +177,42 @@ struct AutoScan : fs::test::CameraWindowTest {
         }, kLong);
     }
 
+    // Moves the manual clock a frame at a time, each time until the detection has tested a frame
+    // (or a capture runs), so that it sees every frame, until pred holds.
+    bool playUntil(fs::zq::ManualClock& clock, const std::function<bool()>& pred) {
+        return fs::test::waitUntil([&] {
+            if (pred())
+                return true;
+            const long tested = worker().FramesTested();
+            clock.advance(66ms);
+            // Pacing only: the next look advances the clock anyway.
+            fs::test::waitUntil([&] { return worker().FramesTested() > tested || !idle(); }, 1s);
+            return false;
+        }, kLong);
+    }
+
+    // As startWith on a manual clock, noting when each capture is asked for and what the picture
+    // showed then.
+    void startTimed(const std::shared_ptr<fs::zq::ManualClock>& clock, const std::shared_ptr<ArmedSequence>& seq) {
+        ASSERT_NO_FATAL_FAILURE(startWith(clock, seq));
+        dlg->m_fnAutoScanCapture = [this, clock, seq] {
+            ++captures;
+            captureTimes.push_back(clock->now());
+            captured.push_back(seq->Last());
+            dlg->m_dlgScanOperator.OnBnClickedScan();
+        };
+    }
+
+    // The auto-scan view playing `seq` until it is finished and the view idle, then the book at
+    // rest for longer than a countdown and a pause.
+    void playToTheEnd(fs::zq::ManualClock& clock, ArmedSequence& seq) {
+        dlg->EnterAutoScan();
+        seq.Arm();
+        ASSERT_TRUE(playUntil(clock, [&] { return seq.Finished() && idle(); }));
+        const auto end = clock.now() + 2 * std::chrono::milliseconds(AutoPageWorker::kPauseMs);
+        ASSERT_TRUE(playUntil(clock, [&] { return clock.now() >= end && idle(); }));
+    }
+
     // The auto-scan view on `clock` with one turn played until the countdown before its capture.
     void countingDown(const std::shared_ptr<fs::zq::ManualClock>& clock) {
         const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn}));
@@ -163,6 +223,9 @@ struct AutoScan : fs::test::CameraWindowTest {
     }
 
     std::atomic<int> captures{0};
+    // GUI thread.
+    std::vector<fs::zq::Clock::Duration> captureTimes;
+    std::vector<ArmedSequence::Shown> captured;
 };
 
 }  // namespace
@@ -194,6 +257,96 @@ TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
         EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Scanning, p)) << p;
     EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Ready, 0));
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
+}
+
+TEST_F(AutoScan, AHandComingInDuringTheCountdownCancelsItAndThePageIsTakenOnceAtRest) {
+    // A short rest after the turn: the hand comes back for a touch while the countdown runs.
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    const auto seq = std::make_shared<ArmedSequence>(turning({TurnAction::Turn, TurnAction::TouchOnly}, 1.0));
+    ASSERT_NO_FATAL_FAILURE(startTimed(clock, seq));
+    StripSpy strip(&dlg->m_dlgAutoScanPage);
+    ASSERT_NO_FATAL_FAILURE(playToTheEnd(*clock, *seq));
+
+    ASSERT_GE(worker().CountdownsCancelled(), 1) << "the hand came in during a countdown";
+    // The strip showed the cancel: from the countdown back to a page being turned.
+    bool cancelShown = false;
+    for (size_t i = 1; i < strip.got.size(); ++i)
+        cancelShown = cancelShown || (strip.got[i - 1].first == AutoPageWorker::State::Scanning &&
+                                      strip.got[i].first == AutoPageWorker::State::Turning);
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(seq->Turns(), 1);
+    ASSERT_EQ(captures, 1);
+    // Taken only once the hand had gone and the picture held still again, and without it.
+    const auto still = std::chrono::milliseconds(static_cast<int>(fs::folivue::PageTurnDetector::kStillMs));
+    const auto countdown = std::chrono::milliseconds(AutoPageWorker::kCountdownSteps * AutoPageWorker::kStepMs);
+    EXPECT_GE(captureTimes[0] - seq->LastHand(), still + countdown);
+    EXPECT_TRUE(captured[0].clear);
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 1);
+}
+
+// The worker alone, fed every frame of a sequence at its time on a manual clock.
+TEST(AutoPageWorkerAlone, ATurnComingToRestDuringThePauseIsTakenOnceAfterIt) {
+    // A quick hand: the second turn follows the first capture so closely that it lies still
+    // before the pause after that capture is over.
+    fs::scene::TurnSequenceSpec spec = turning({TurnAction::Turn, TurnAction::Turn}, 3.0);
+    spec.pace = 2.0;
+    const fs::scene::TurnSequence seq(spec);
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    std::mutex mutex;
+    std::vector<std::pair<AutoPageWorker::State, int>> states;
+    std::vector<fs::zq::Clock::Duration> times;
+    std::vector<fs::scene::SceneTruth> shown;
+    fs::scene::SceneTruth last;
+    AutoPageWorker worker;
+    AutoPageWorker::Hooks hooks;
+    hooks.status = [&](AutoPageWorker::State s, int progress) {
+        std::lock_guard<std::mutex> lock(mutex);
+        states.emplace_back(s, progress);
+    };
+    hooks.capture = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        times.push_back(clock->now());
+        shown.push_back(last);
+    };
+    worker.SetHooks(hooks);
+    worker.SetClock(clock);
+    worker.Start();
+    const auto period = std::chrono::microseconds(static_cast<long>(1e6 / spec.fps));
+    fs::zq::Clock::Duration lastHand{-1};
+    // The turn, then the book at rest for longer than a pause and a countdown.
+    const int frames = seq.frameCount() + static_cast<int>(spec.fps * (AutoPageWorker::kPauseMs + 3000) / 1000);
+    for (int f = 0; f < frames; ++f) {
+        const fs::scene::Rendered r = seq.render(QSize(320, 240), std::min(f, seq.frameCount() - 1), 11);
+        if (f > 0)
+            clock->advance(period);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            last = r.truth;
+        }
+        if (!r.truth.hands.empty())
+            lastHand = clock->now();
+        const long tested = worker.FramesTested();
+        worker.OfferFrame(r.image, std::chrono::duration<double, std::milli>(clock->now()).count());
+        ASSERT_TRUE(fs::test::waitUntil([&] { return worker.FramesTested() > tested; }, kLong)) << f;
+    }
+    worker.Abort();
+
+    EXPECT_EQ(seq.turns(), 2);
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(worker.CountdownsCancelled(), 0);
+    // The second page lay still, hand gone, before the pause ended; the strip showed it waiting,
+    // and it was counted down after the pause.
+    const auto pause = std::chrono::milliseconds(AutoPageWorker::kPauseMs);
+    const auto countdown = std::chrono::milliseconds(AutoPageWorker::kCountdownSteps * AutoPageWorker::kStepMs);
+    const auto still = std::chrono::milliseconds(static_cast<int>(fs::folivue::PageTurnDetector::kStillMs));
+    EXPECT_LT(lastHand + still, times[0] + pause);
+    EXPECT_GE(times[1], times[0] + pause + countdown);
+    EXPECT_NE(std::find(states.begin(), states.end(), std::make_pair(AutoPageWorker::State::Scanning, 0)), states.end());
+    EXPECT_NE(shown[0].pages[0].pageNumber, shown[1].pages[0].pageNumber);
+    for (const auto& truth : shown) {
+        EXPECT_TRUE(truth.hands.empty());
+        EXPECT_EQ(truth.turnAngleDeg, 0);
+    }
 }
 
 TEST_F(AutoScan, ClosingTheWindowDuringACountdownJoinsTheDetectionWithoutACapture) {

@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,102 @@ TEST(FolivuePageTurn, SomethingLeftLyingBesideTheBookBecomesPartOfTheScene) {
     for (int i = 0; i < kRestFrames; ++i)
         captures += d.test(withBox(frame(1, -1, noise++)), false, ms += kFrameMs).capture;
     EXPECT_EQ(captures, 1);
+}
+
+// A capture reported and then held while its countdown runs: what happens during the hold and
+// after it, as test takes over again.
+struct HoldCase {
+    const char* name;
+    std::vector<Step> during;  // frames given to hold
+    bool moved;                // hold saw a movement (the capture was taken back)
+    std::vector<Step> after;   // frames given to test afterwards
+    int captures;              // captures test reports afterwards
+};
+
+std::vector<Step> concat(std::initializer_list<std::vector<Step>> parts) {
+    std::vector<Step> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+std::vector<Step> resting(int page, int frames = kRestFrames) { return std::vector<Step>(static_cast<size_t>(frames), Step{page, -1}); }
+
+std::vector<Step> handInAndOut(int page) {
+    std::vector<Step> s;
+    for (int x = 480; x >= 300; x -= 45) s.push_back({page, x});
+    for (int x = 300; x <= 560; x += 60) s.push_back({page, x > 540 ? -1 : x});
+    return s;
+}
+
+TEST(FolivuePageTurn, AMovementWhileACaptureIsHeldTakesItBackSoTheTurnIsReportedAgain) {
+    const std::vector<Step> handStays = {{1, 470}, {1, 430}, {1, 400}, {1, 400}, {1, 400}};
+    const std::vector<Step> handLying(static_cast<size_t>(3 * kRestFrames), Step{1, 400});
+    const HoldCase cases[] = {
+        // Held at rest: the capture stands; a later touch without turning captures nothing.
+        {"still", resting(1, 20), false, concat({resting(1), handInAndOut(1), resting(1)}), 0},
+        // A hand comes in during the countdown and leaves again: the same page once at rest.
+        {"hand_comes_and_goes", handInAndOut(1), true, concat({resting(1), resting(1)}), 1},
+        // It stays lying on the page for a while: nothing while it is there, the page once it
+        // has gone.
+        {"hand_stays", handStays, true, concat({handLying, {{1, 460}, {1, 520}}, resting(1)}), 1},
+        // The hand turns on to the next page: that one is captured, once.
+        {"next_turn", {{1, 480}, {1, 435}}, true, concat({turn(1, 2), resting(2), resting(2)}), 1},
+    };
+    for (const HoldCase& c : cases) {
+        PageTurnDetector d;
+        unsigned noise = 700;
+        double ms = 0;
+        int captures = 0;
+        // Up to the frame that reports the capture: the next call of test would settle it.
+        bool first = true;
+        for (const Step& s : concat({resting(0, 4), turn(0, 1), resting(1)})) {
+            captures += d.test(frame(s.page, s.hand, noise++), first, ms).capture;
+            first = false;
+            ms += kFrameMs;
+            if (captures)
+                break;
+        }
+        ASSERT_EQ(captures, 1) << c.name;
+        bool moved = false;
+        for (const Step& s : c.during)
+            moved = d.hold(frame(s.page, s.hand, noise++), ms += kFrameMs).turning || moved;
+        EXPECT_EQ(moved, c.moved) << c.name;
+        captures = 0;
+        for (const Step& s : c.after) {
+            const auto r = d.test(frame(s.page, s.hand, noise++), false, ms += kFrameMs);
+            if (r.capture) {
+                EXPECT_EQ(s.hand, -1) << c.name << ": captured with the hand in view";
+            }
+            captures += r.capture;
+        }
+        EXPECT_EQ(captures, c.captures) << c.name;
+    }
+}
+
+TEST(FolivuePageTurn, HoldingWithoutACaptureOrAFrameChangesNothing) {
+    PageTurnDetector d;
+    EXPECT_FALSE(d.hold(frame(0, -1, 1), 0).turning) << "no reference yet";
+    d.test(frame(0, -1, 2), true, 0);
+    EXPECT_FALSE(d.hold(cv::Mat(), 40).turning);
+    EXPECT_FALSE(d.hold(frame(0, -1, 3), 80).turning);
+    // Frames of another shape: counted as a movement; test starts afresh from them without a
+    // capture.
+    const cv::Size wide(640, 360);
+    cv::Mat other;
+    cv::resize(frame(1, -1, 4), other, wide);
+    EXPECT_TRUE(d.hold(other, 120).turning);
+    int captures = 0;
+    double ms = 120;
+    for (int i = 0; i < 2 * kRestFrames; ++i) {
+        cv::resize(frame(1, -1, 5 + static_cast<unsigned>(i)), other, wide);
+        captures += d.test(other, false, ms += kFrameMs).capture;
+    }
+    EXPECT_EQ(captures, 0);
+    // Through the library: no frame is no movement.
+    float dif = -1;
+    EXPECT_EQ(Folivue_AutoPageHold(nullptr, &dif, 0), 1);
+    EXPECT_EQ(dif, 0);
 }
 
 // Feeds a turn and a rest to the library call at 30 frames a second from `start`; with `reset`
