@@ -224,20 +224,8 @@ int main(int argc, char** argv) {
         std::printf("\nA resting book for %.0f simulated minutes at %.0f fps (%dx%d) through the worker\n\n", minutes, kFps,
                     kSize.width(), kSize.height());
         std::printf("| disturbance | frames | captures (all false) | countdowns started |\n|---|---|---|---|\n");
-        struct Case {
-            const char* name;
-            scene::Disturbance d;
-        };
-        const Case cases[] = {
-            {"flicker 4 %, noise 3", {0.04, 0, 0, 3, true}},
-            {"flicker 6 %, noise 4, shake 0.4 mm, drift 10 %", {0.06, 0.10, 0.4, 4, true}},
-        };
-        for (const Case& c : cases) {
-            scene::TurnSequenceSpec s;
-            s.spread = scene::defaultSpread(91);
-            s.fps = kFps;
-            s.restSeconds = minutes * 60;
-            s.disturbance = c.d;
+        for (const fs::bench::RestingCase& c : fs::bench::restingCases()) {
+            const scene::TurnSequenceSpec s = fs::bench::restingBook(c.d, minutes, kFps);
             Tally t;
             const scene::TurnSequence seq(s);
             run(seq, t, 3);

@@ -151,20 +151,8 @@ int main(int argc, char** argv) {
         const double minutes = quick ? 2 : 10;
         std::printf("\nA resting book for %.0f simulated minutes at 15 fps (%dx%d)\n\n", minutes, kSize.width(), kSize.height());
         std::printf("| disturbance | frames | false captures | frames reported as turning |\n|---|---|---|---|\n");
-        struct Case {
-            const char* name;
-            scene::Disturbance d;
-        };
-        const Case cases[] = {
-            {"flicker 4 %, noise 3", {0.04, 0, 0, 3, true}},
-            {"flicker 6 %, noise 4, shake 0.4 mm, drift 10 %", {0.06, 0.10, 0.4, 4, true}},
-        };
-        for (const Case& c : cases) {
-            scene::TurnSequenceSpec s;
-            s.spread = scene::defaultSpread(91);
-            s.fps = 15;
-            s.restSeconds = minutes * 60;
-            s.disturbance = c.d;
+        for (const fs::bench::RestingCase& c : fs::bench::restingCases()) {
+            const scene::TurnSequenceSpec s = fs::bench::restingBook(c.d, minutes, 15);
             const scene::TurnSequence seq(s);
             folivue::PageTurnDetector d;
             int captures = 0, turning = 0;

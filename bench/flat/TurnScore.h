@@ -37,6 +37,28 @@ inline scene::TurnSequenceSpec variedSequence(int variant, const scene::HandStyl
     return s;
 }
 
+// A book resting under the camera for a long time, disturbed as each case says.
+struct RestingCase {
+    const char* name;
+    scene::Disturbance d;
+};
+
+inline std::vector<RestingCase> restingCases() {
+    return {
+        {"flicker 4 %, noise 3", {0.04, 0, 0, 3, true}},
+        {"flicker 6 %, noise 4, shake 0.4 mm, drift 10 %", {0.06, 0.10, 0.4, 4, true}},
+    };
+}
+
+inline scene::TurnSequenceSpec restingBook(const scene::Disturbance& d, double minutes, double fps) {
+    scene::TurnSequenceSpec s;
+    s.spread = scene::defaultSpread(91);
+    s.fps = fps;
+    s.restSeconds = minutes * 60;
+    s.disturbance = d;
+    return s;
+}
+
 struct SpreadScore {
     int once = 0, missed = 0, doubled = 0;
 };
