@@ -19,6 +19,8 @@ PACKAGES=(
   libudev-dev libv4l-dev libhidapi-dev
   # tests and benchmarks (poppler-utils reads exported PDFs back)
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
+  # a private print server with a PDF printer for the real print test
+  cups printer-driver-cups-pdf
   # the acceptance run clicks through the real window
   xdotool
   # a display for screenshots and start-up without a desktop, fonts
