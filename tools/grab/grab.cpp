@@ -1,5 +1,5 @@
 // fs-grab [--width W] OUT.png: saves the whole X screen (the DISPLAY it runs on) as a PNG,
-// scaled to W pixels wide when asked (pictures for the documents).
+// scaled to W pixels wide in 256 colours when asked (pictures for the documents).
 
 #include <QGuiApplication>
 #include <QImage>
@@ -30,10 +30,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QImage shot = screen->grabWindow(0).toImage();
-    // A scaled picture is kept in the repository: compressed as far as PNG goes.
+    // A scaled picture is kept in the repository: 256 colours, compressed as far as PNG goes.
     int quality = -1;
     if (!shot.isNull() && width > 0 && width < shot.width()) {
-        shot = shot.scaledToWidth(width, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+        shot = shot.scaledToWidth(width, Qt::SmoothTransformation)
+                   .convertToFormat(QImage::Format_Indexed8, Qt::OrderedDither);
         quality = 0;
     }
     if (shot.isNull() || !shot.save(QString::fromLocal8Bit(out), "PNG", quality)) {
