@@ -19,8 +19,8 @@ PACKAGES=(
   libudev-dev libv4l-dev libhidapi-dev
   # tests and benchmarks (poppler-utils reads exported PDFs back)
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
-  # the acceptance run clicks through the real window
-  xdotool
+  # the acceptance run clicks through the real window and reads Config.xml and pictures back
+  xdotool libxml2-utils file
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )

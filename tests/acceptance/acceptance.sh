@@ -113,7 +113,8 @@ click() {
     sleep 0.05
     xdotool click "${3:-1}"
 }
-# The main window has painted what the page list shows once its rows stop changing.
+# A view just switched to, or a page just filed, gets half a second to paint before its picture
+# or the next click into it.
 settle() { sleep 0.5; }
 
 start_program() {
@@ -202,12 +203,12 @@ note "second copy ended after $(( ($(date +%s%N) - second_start) / 1000000 )) ms
 
 # ---- book pages, then scan: no book yet, so the two wizards ----
 click 1698 1025            # "Book pages" (the main-page button) opens the browse view
-sleep 1
+settle
 shot "browse-view-empty"
 click 1796 1025            # the scan button of the browse view
 wait_dialog
 shot "library-folder-wizard"
-click $((DX + DW / 2 - 15)) $((DY + DH - 52))   # Confirm
+click $((DX + DW / 2 - 15)) $((DY + DH - 52))   # OK
 until_true '[ -z "$(dialogs)" ] || [ "$(dialogs | head -1 | cut -d" " -f5)" != "$DH" ]' 10 ||
     fail "the library-folder wizard did not close"
 wait_dialog
@@ -307,7 +308,7 @@ until_true '[ -n "$(dialogs)" ] && [ "$(dialogs | head -1 | cut -d" " -f1)" != "
     fail "the export dialog asked for no file name"
 read -r _ DX DY DW DH < <(dialogs | head -1)
 xdotool mousemove $((DX + DW / 2)) $((DY + DH / 2))
-sleep 0.3
+settle
 shot "export-save-as"
 xdotool key ctrl+a
 xdotool type --delay 2 "$exports/book.pdf"
@@ -346,11 +347,14 @@ note "the PDF has $pdf_pages pages of the right proportions"
 
 # ---- the searchable PDF through the OCR export ----
 click 1780 190 3           # the first row's menu
-until_true 'xdotool search --onlyvisible --class folioscribe >/dev/null' 5
-sleep 0.3
+until_true '[ -n "$(dialogs)" ]' 10 || fail "the page list's menu did not open"
+read -r menu _ < <(dialogs | head -1)
+settle
 shot "page-list-menu"
-xdotool key Down Down Down Down Return   # "OCR export"
-wait_dialog
+xdotool key Down Down Down Down Return   # "OCR"
+until_true '[ -n "$(questions)" ] && [ "$(questions | head -1 | cut -d" " -f1)" != "$menu" ]' 30 ||
+    fail "the OCR export dialog did not open"
+read -r _ DX DY DW DH < <(questions | head -1)
 click $((DX + 40)) $((DY + 131))    # "English": the pages are printed in English
 settle
 shot "ocr-export-dialog"
@@ -362,6 +366,8 @@ until_true '[ "$(ocr_pdfs | wc -l)" -gt "$ocr_before" ]' 120 ||
 ocr_pdf=$(ocr_pdfs | head -1)
 answer_open_question "the OCR export"
 shot "ocr-exported"
+ocr_pages=$(pdfinfo "$ocr_pdf" | sed -n 's/^Pages: *//p')
+[ "$ocr_pages" -eq "$pdf_pages" ] || fail "the searchable PDF has $ocr_pages pages, the PDF $pdf_pages"
 pdftotext "$ocr_pdf" "$out/ocr.txt"
 # The words printed on the pages (the simulated camera's scenes are rendered from fixed seeds)
 # are found in the searchable PDF's text.
