@@ -21,8 +21,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
   # a private print server with a PDF printer for the real print test
   cups printer-driver-cups-pdf
-  # the acceptance run clicks through the real window
-  xdotool
+  # the acceptance run clicks through the real window and reads Config.xml and pictures back
+  xdotool libxml2-utils file
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
