@@ -49,6 +49,11 @@ struct DecodeTarget {
     // firstRow + r, and only the rows from keepFrom to keepTo are kept.
     bool part = false;
     int firstRow = 0, keepFrom = 0, keepTo = 0;
+    // Only the header is read: the size, the channels and how the data is laid out.
+    bool headerOnly = false;
+    bool layered = false;       // progressive, or the channels in scans of their own
+    unsigned restartInterval = 0;
+    int blockW = 8, blockH = 8;  // the picture's pixels in one unit of coding (MCU)
 };
 
 bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
@@ -80,6 +85,22 @@ bool decode(const unsigned char* data, unsigned long size, DecodeTarget& t) {
             t.dpiX = cinfo.X_density * kCmPerInch;
             t.dpiY = cinfo.Y_density * kCmPerInch;
         }
+    }
+    if (t.headerOnly) {
+        t.width = static_cast<int>(cinfo.image_width);
+        t.height = static_cast<int>(cinfo.image_height);
+        t.channels = cinfo.num_components;
+        t.layered = cinfo.progressive_mode || cinfo.comps_in_scan != cinfo.num_components;
+        t.restartInterval = cinfo.restart_interval;
+        int maxH = 1, maxV = 1;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
+            maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+        }
+        t.blockW = cinfo.num_components == 1 ? 8 : 8 * maxH;
+        t.blockH = cinfo.num_components == 1 ? 8 : 8 * maxV;
+        jpeg_destroy_decompress(&cinfo);
+        return true;
     }
     cinfo.scale_num = 1;
     cinfo.scale_denom = static_cast<unsigned>(t.denominator);
@@ -254,33 +275,14 @@ bool decodeInBands(const unsigned char* data, unsigned long size, DecodeTarget& 
     const int threads = cv::getNumThreads();
     if (t.denominator != 1 || threads < 2)
         return false;
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = errorExit;
-    err.pub.emit_message = quiet;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
+    DecodeTarget head;
+    head.headerOnly = true;
+    if (!decode(data, size, head) || head.layered || head.restartInterval == 0 ||
+        static_cast<double>(head.width) * head.height < kBandMinPixels)
         return false;
-    }
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, data, size);
-    jpeg_read_header(&cinfo, TRUE);
-    const int width = static_cast<int>(cinfo.image_width), height = static_cast<int>(cinfo.image_height);
-    const int comps = cinfo.num_components;
-    int maxH = 1, maxV = 1;
-    for (int c = 0; c < comps; ++c) {
-        maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
-        maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
-    }
-    const bool usable = !cinfo.progressive_mode && cinfo.restart_interval > 0 && (comps == 1 || comps == 3) &&
-                        cinfo.comps_in_scan == comps;
-    const unsigned interval = cinfo.restart_interval;
-    jpeg_destroy_decompress(&cinfo);
-    if (!usable || static_cast<double>(width) * height < kBandMinPixels)
-        return false;
-    const int blockW = comps == 1 ? 8 : 8 * maxH, blockH = comps == 1 ? 8 : 8 * maxV;
-    const unsigned perRow = static_cast<unsigned>((width + blockW - 1) / blockW);
+    const int width = head.width, height = head.height, comps = head.channels, blockH = head.blockH;
+    const unsigned interval = head.restartInterval;
+    const unsigned perRow = static_cast<unsigned>((width + head.blockW - 1) / head.blockW);
     if (interval % perRow != 0)
         return false;
     const int rowsPer = static_cast<int>(interval / perRow) * blockH;  // picture rows per interval
@@ -320,8 +322,8 @@ bool decodeInBands(const unsigned char* data, unsigned long size, DecodeTarget& 
     t.width = width;
     t.height = height;
     t.channels = comps;
-    t.dpiX = parts[0].dpiX;
-    t.dpiY = parts[0].dpiY;
+    t.dpiX = head.dpiX;
+    t.dpiY = head.dpiY;
     return true;
 }
 
