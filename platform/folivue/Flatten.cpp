@@ -1551,24 +1551,28 @@ void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
 void removeDarkEdges(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    const cv::Mat grey = toGrey(page);
+    // Full-size masks in buffers kept per thread: fresh ones would cost a page fault per 4 KB
+    // on every page.
+    thread_local cv::Mat grey, padded, edge;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     const cv::Mat paper = paperLevel(grey);
     std::vector<double> levels;
     for (int y = 0; y < paper.rows; y += 8)
         for (int x = 0; x < paper.cols; x += 8)
             levels.push_back(paper.at<uchar>(y, x));
     const double level = percentile(levels, 0.75);
-    // Dark pixels connected to the border within a band along it.
-    cv::Mat dark = grey < 0.6 * level;
+    // Dark pixels connected to the border within a band along it (in a frame of dark).
+    padded.create(page.rows + 2, page.cols + 2, CV_8UC1);
+    padded.row(0).setTo(255);
+    padded.row(padded.rows - 1).setTo(255);
+    padded.col(0).setTo(255);
+    padded.col(padded.cols - 1).setTo(255);
+    cv::Mat dark = padded(cv::Rect(1, 1, page.cols, page.rows));
+    cv::compare(grey, 0.6 * level, dark, cv::CMP_LT);
     const int bandX = std::max(2, page.cols / 25), bandY = std::max(2, page.rows / 25);
-    cv::Mat inner(page.size(), CV_8UC1, cv::Scalar(0));
-    inner(cv::Rect(bandX, bandY, std::max(0, page.cols - 2 * bandX), std::max(0, page.rows - 2 * bandY)))
-        .setTo(255);
-    dark.setTo(0, inner);
-    cv::Mat padded;
-    cv::copyMakeBorder(dark, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    dark(cv::Rect(bandX, bandY, std::max(0, page.cols - 2 * bandX), std::max(0, page.rows - 2 * bandY))).setTo(0);
     cv::floodFill(padded, cv::Point(0, 0), cv::Scalar(128));
-    cv::Mat edge = padded(cv::Rect(1, 1, page.cols, page.rows)) == 128;
+    cv::compare(padded(cv::Rect(1, 1, page.cols, page.rows)), 128, edge, cv::CMP_EQ);
     if (cv::countNonZero(edge) == 0)
         return;
     cv::dilate(edge, edge, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));

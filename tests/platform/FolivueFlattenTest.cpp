@@ -158,6 +158,31 @@ TEST(FolivueFlatten, EvenLightDividesEachPixelByThePapersLevelThere) {
     }
 }
 
+// Dark strips that reach the border (the book's edge, the table) take the paper's colour; dark
+// marks inside the page and the text stay. Pages of different sizes one after the other.
+TEST(FolivueFlatten, DarkEdgesAlongTheBorderArePaintedOver) {
+    for (const cv::Size size : {cv::Size(900, 1200), cv::Size(500, 700), cv::Size(900, 1200)}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        cv::Mat page = fs::test::textPage(size, 18, {225, 232, 236});
+        const cv::Mat clean = page.clone();
+        const int band = size.width / 60;
+        page.colRange(0, band).setTo(cv::Scalar(30, 30, 30));
+        page.rowRange(size.height - band, size.height).setTo(cv::Scalar(40, 35, 30));
+        const cv::Rect mark(size.width / 2, size.height / 2, 30, 30);
+        page(mark).setTo(cv::Scalar(20, 20, 20));
+        fs::folivue::removeDarkEdges(page);
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        EXPECT_GT(cv::mean(grey.colRange(0, band))[0], 200) << "the left strip";
+        EXPECT_GT(cv::mean(grey.rowRange(size.height - band, size.height))[0], 200) << "the bottom strip";
+        EXPECT_LT(cv::mean(grey(mark))[0], 30) << "a mark inside the page";
+        const cv::Rect inside(band + 8, 8, size.width - band - 16, size.height - band - 16);
+        cv::Mat inner = page(inside).clone();
+        clean(mark).copyTo(inner(mark - inside.tl()));
+        EXPECT_EQ(cv::norm(inner, clean(inside), cv::NORM_INF), 0) << "the text";
+    }
+}
+
 TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {
     Files f;
     EXPECT_EQ(autoFlat(f, true), -1) << "missing source";
