@@ -370,7 +370,8 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
             bytes = &encoded;
         }
         const cv::Mat thumb = pixels.empty() ? thumbnailOfBytes(*bytes) : Thumbnail(pixels);
-        if (!thumb.empty() && !files.writeJpeg(n.sourceThumb, thumb, dpi, kThumbnailQuality))
+        Bytes thumbBytes;
+        if (!thumb.empty() && !files.writeJpeg(n.sourceThumb, thumb, dpi, kThumbnailQuality, &thumbBytes))
             return failed();
 
         if (p.processes(i)) {
@@ -380,7 +381,7 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
                     return failed();
                 if (p.colorMode == kColorModeColor) {
                     if (!files.write(n.processedLeft, *bytes) ||
-                        (!thumb.empty() && !files.writeJpeg(n.leftThumb, thumb, dpi, kThumbnailQuality)))
+                        (!thumbBytes.empty() && !files.write(n.leftThumb, thumbBytes)))
                         return failed();
                 } else {
                     if (pixels.empty())
