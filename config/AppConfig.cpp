@@ -225,10 +225,10 @@ bool CAppConfig::saveAll() {
         if (text.endsWith(c.tail)) {
             const qsizetype at = text.size() - c.tail.size();
             QString whole;
-            whole.reserve(text.size() + (m_pRoot ? 64 : 0));
+            whole.reserve(text.size() + c.treeText.m_nLastSize + 4096);
             whole += QStringView(text).left(at);
             if (m_pRoot)
-                whole += treeText(c.lineBreak);
+                appendTreeText(whole, c.lineBreak, c.treeText);
             whole += QStringView(text).mid(at);
             unsigned flags = c.doc->GetDocFlags();
             return fs::SaveFileAtomically(m_strTreeFile, [&](const QString& temp) {

@@ -98,12 +98,14 @@ private:
     bool readConfig(CXmlDoc& doc, const QString& path);
     bool saveAll();
     // Config.xml as last saved, without its tree: where the tree's text goes (before `tail`, the
-    // text after the root's last child) and the line break after each element.
+    // text after the root's last child), the line break after each element and the text of each
+    // node's pages.
     struct SaveCache {
         QString path;
         std::unique_ptr<CXmlDoc> doc;
         QString tail;
         QString lineBreak;
+        CTreeTextCache treeText;
     };
     std::unique_ptr<SaveCache> makeSaveCache() const;
     std::unique_ptr<SaveCache> m_saveCache;

@@ -18,8 +18,31 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class CXmlDoc;
+
+// The page elements of each node as written by the last save, reused while the node's pages are
+// unchanged: a save then builds the text of what changed, not of the whole library.
+class CTreeTextCache {
+public:
+    // What a page element says.
+    struct PageKey {
+        QString fileName;
+        int seal = 0, paperType = 0, scanPaperType = 0, colorMode = 0, itemType = 0, shenFenZhengType = 0;
+        bool operator==(const PageKey&) const = default;
+    };
+    struct Pages {
+        std::vector<PageKey> keys;
+        QString text;
+        unsigned pass = 0;
+    };
+    std::unordered_map<const CBookNode*, Pages> m_nodes;
+    QString m_strLineBreak;
+    qsizetype m_nLastSize = 0;
+    unsigned m_nPass = 0;
+};
 
 class CBookTree {
 public:
@@ -132,8 +155,9 @@ protected:
     // Reading takes the tree of the file at `path`; writing needs a root and leaves the saving.
     void readTreeFrom(CXmlDoc& doc, const QString& path);
     void writeTreeTo(CXmlDoc& doc) const;
-    // The Node elements writeTreeTo adds, as text with this line break after each element.
-    QString treeText(QStringView lineBreak) const;
+    // Appends the Node elements writeTreeTo adds, as text with this line break after each
+    // element; the pages of nodes unchanged since the cache's last use are taken from it.
+    void appendTreeText(QString& out, QStringView lineBreak, CTreeTextCache& cache) const;
     static void removeTreeFrom(CXmlDoc& doc);
 
     std::unique_ptr<CBookNode> m_pRoot;

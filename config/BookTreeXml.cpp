@@ -13,24 +13,43 @@
 #include "config/XmlText.h"
 #include "platform/Paths.h"
 
+#include <array>
+
 namespace {
 
 int intAttrib(const CXmlDoc& doc, const char* name) {
     return fs::decimalValue(doc.GetAttrib(name));
 }
 
+// The attributes of a Node element, read in one pass over its start tag.
+enum NodeAttrib { Attr_Type, Attr_Name, Attr_CreateTime, Attr_Seal, Attr_PaperType, Attr_ScanPaperType,
+                  Attr_ColorMode, Attr_ItemType, Attr_ShenFenZhengType, Attr_Count };
+
+struct NodeAttribs {
+    std::array<QString, Attr_Count> values;
+
+    explicit NodeAttribs(const CXmlDoc& doc) {
+        static constexpr std::array<QStringView, Attr_Count> names = {
+            u"type", u"name", u"createTime", u"Seal", u"PaperType", u"ScanPaperType", u"ColorMode", u"ItemType",
+            u"ShenFenZhengType"};
+        doc.GetAttribs(names, values);
+    }
+    const QString& text(NodeAttrib a) const { return values[a]; }
+    int number(NodeAttrib a) const { return fs::decimalValue(values[a]); }
+};
+
 // A page element below `node`; pages whose name cannot name a file are passed over.
-void readPage(const CXmlDoc& doc, CBookNode* node) {
-    auto page = fs::newPageRecord(doc.GetAttrib("name"));
+void readPage(const NodeAttribs& a, CBookNode* node) {
+    auto page = fs::newPageRecord(a.text(Attr_Name));
     if (!page)
         return;
     page->m_strBookName = node->m_strName;
-    page->m_bPaperType = intAttrib(doc, "PaperType") != 0 ? 1 : 0;
-    page->m_bSeal = intAttrib(doc, "Seal") != 0 ? 1 : 0;
-    page->m_nScanPaperType = intAttrib(doc, "ScanPaperType");
-    page->m_nColorMode = intAttrib(doc, "ColorMode");
-    page->m_nItemType = intAttrib(doc, "ItemType");
-    page->m_nShenFenZhengType = intAttrib(doc, "ShenFenZhengType");
+    page->m_bPaperType = a.number(Attr_PaperType) != 0 ? 1 : 0;
+    page->m_bSeal = a.number(Attr_Seal) != 0 ? 1 : 0;
+    page->m_nScanPaperType = a.number(Attr_ScanPaperType);
+    page->m_nColorMode = a.number(Attr_ColorMode);
+    page->m_nItemType = a.number(Attr_ItemType);
+    page->m_nShenFenZhengType = a.number(Attr_ShenFenZhengType);
     page->m_nID = node->m_arrItems.GetSize();  // a loaded book numbers its pages 0, 1, 2...
     node->m_arrItems.push_back(std::move(page));
 }
@@ -96,7 +115,42 @@ void pageText(QString& out, const CPageItem& page, QStringView br) {
     out += br;
 }
 
-void nodeText(QString& out, const CBookNode* node, QStringView br) {
+CTreeTextCache::PageKey keyOf(const CPageItem& page) {
+    return {page.m_strFileName, page.m_bSeal,      page.m_bPaperType,       page.m_nScanPaperType,
+            page.m_nColorMode,  page.m_nItemType, page.m_nShenFenZhengType};
+}
+
+bool samePages(const std::vector<CTreeTextCache::PageKey>& keys, const CPtrArray_ex<CPageItem>& pages) {
+    if (keys.size() != pages.size())
+        return false;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const CTreeTextCache::PageKey& k = keys[i];
+        const CPageItem& p = *pages[i];
+        if (k.seal != p.m_bSeal || k.paperType != p.m_bPaperType || k.scanPaperType != p.m_nScanPaperType ||
+            k.colorMode != p.m_nColorMode || k.itemType != p.m_nItemType ||
+            k.shenFenZhengType != p.m_nShenFenZhengType || k.fileName != p.m_strFileName)
+            return false;
+    }
+    return true;
+}
+
+// The page elements of a node, from the cache while its pages are as they were.
+const QString& pagesText(const CBookNode* node, QStringView br, CTreeTextCache& cache) {
+    CTreeTextCache::Pages& entry = cache.m_nodes[node];
+    entry.pass = cache.m_nPass;
+    if (!samePages(entry.keys, node->m_arrItems)) {
+        entry.keys.clear();
+        entry.keys.reserve(node->m_arrItems.size());
+        entry.text.clear();
+        for (const auto& page : node->m_arrItems) {
+            entry.keys.push_back(keyOf(*page));
+            pageText(entry.text, *page, br);
+        }
+    }
+    return entry.text;
+}
+
+void nodeText(QString& out, const CBookNode* node, QStringView br, CTreeTextCache& cache) {
     if (!node || node->m_nType == NodeType_None || node->m_nType == NodeType_Page)
         return;
     out += QLatin1String("<Node");
@@ -110,10 +164,10 @@ void nodeText(QString& out, const CBookNode* node, QStringView br) {
     }
     out += QLatin1Char('>');
     out += br;
-    for (const auto& page : node->m_arrItems)
-        pageText(out, *page, br);
+    if (!node->m_arrItems.empty())
+        out += pagesText(node, br, cache);
     for (const auto& child : node->m_arrChildren)
-        nodeText(out, child.get(), br);
+        nodeText(out, child.get(), br, cache);
     out += QLatin1String("</Node>");
     out += br;
 }
@@ -134,15 +188,16 @@ void readContents(CXmlDoc& doc, CBookNode* node, CBookTree& tree) {
     if (!doc.IntoElem())
         return;
     while (doc.FindElem()) {
-        const int type = intAttrib(doc, "type");
+        const NodeAttribs a(doc);
+        const int type = a.number(Attr_Type);
         if (type == NodeType_Page) {
-            readPage(doc, node);
+            readPage(a, node);
         } else if (type != NodeType_None) {
-            const QString name = doc.GetAttrib("name");
+            const QString& name = a.text(Attr_Name);
             // Names that would lead a path elsewhere are passed over with their contents.
             if (fs::CheckNodeNameForPath(name, node) != fs::NodeNameError::None)
                 continue;
-            CBookNode* child = tree.NewNode(name, type, node, doc.GetAttrib("createTime"));
+            CBookNode* child = tree.NewNode(name, type, node, a.text(Attr_CreateTime));
             readContents(doc, child, tree);
         }
     }
@@ -192,10 +247,18 @@ void CBookTree::writeTreeTo(CXmlDoc& doc) const {
     writeNode(doc, m_pRoot.get());
 }
 
-QString CBookTree::treeText(QStringView lineBreak) const {
-    QString out;
-    nodeText(out, m_pRoot.get(), lineBreak);
-    return out;
+void CBookTree::appendTreeText(QString& out, QStringView lineBreak, CTreeTextCache& cache) const {
+    if (cache.m_strLineBreak != lineBreak) {
+        cache.m_nodes.clear();
+        cache.m_strLineBreak = lineBreak.toString();
+    }
+    ++cache.m_nPass;
+    const qsizetype start = out.size();
+    out.reserve(start + cache.m_nLastSize + 4096);
+    nodeText(out, m_pRoot.get(), lineBreak, cache);
+    cache.m_nLastSize = out.size() - start;
+    // Nodes that were not met are gone (or no longer in the tree).
+    std::erase_if(cache.m_nodes, [&cache](const auto& entry) { return entry.second.pass != cache.m_nPass; });
 }
 
 void CBookTree::removeTreeFrom(CXmlDoc& doc) {

@@ -6,6 +6,7 @@
 #include "config/XmlText.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -585,6 +586,33 @@ QString CXmlDoc::GetAttrib(XmlStr name) const {
     if (!scanner.FindAttrib(name.View(), attrib))
         return QString();
     return fs::xmlDecodeRefs(attrib.Value(text));
+}
+
+int CXmlDoc::GetAttribs(std::span<const QStringView> names, std::span<QString> values) const {
+    const std::size_t n = std::min(names.size(), values.size());
+    for (std::size_t i = 0; i < n; ++i)
+        values[i].clear();
+    if (!m_nMain || n == 0)
+        return 0;
+    const int s = Start(m_nMain);
+    const int limit = s + (*m_pPosArray)[m_nMain].nStartTagLen;
+    const QStringView text = m_strDoc.Window(s, limit);
+    CXmlScanner scanner(text);
+    scanner.BeginAttribs(CXmlScanner::NameEnd(text, s + 1, limit), AttribLimit(m_nMain));
+    std::vector<char> done(n, 0);  // the first of a repeated name counts, as in GetAttrib
+    int found = 0;
+    XmlAttrib attrib;
+    while (found < static_cast<int>(n) && scanner.NextToken(attrib)) {
+        const QStringView name = attrib.Name(text);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!done[i] && !names[i].isEmpty() && names[i] == name) {
+                values[i] = fs::xmlDecodeRefs(attrib.Value(text));
+                done[i] = 1;
+                ++found;
+            }
+        }
+    }
+    return found;
 }
 
 // ---- edits

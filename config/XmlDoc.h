@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 
 class CXmlDoc;
 class CXmlPosArray;
@@ -130,6 +131,9 @@ public:
     QString GetData() const;
     // An attribute's value with references decoded; empty when missing.
     QString GetAttrib(XmlStr name) const;
+    // Several attributes in one pass over the start tag: values[i] becomes the value of names[i]
+    // as GetAttrib gives it (empty when missing). Returns how many were found.
+    int GetAttribs(std::span<const QStringView> names, std::span<QString> values) const;
 
     // Edits of the main element. False (and nothing changed) without a main element.
     // Replaces the content; false for an element with child elements. <a/> becomes <a>text</a>.

@@ -761,7 +761,14 @@ int DeskewEngine::image_rotate_crop(const cv::Mat& src, cv::Mat& dst, float angl
         if (!dst.empty() && dst.datastart == source.datastart)
             dst.release();
         dst.create(box.size(), source.type());
-        dst.setTo(cv::Scalar::all(0));
+        // The warp writes every pixel of the part inside the canvas: only the rest is blacked.
+        if (inside.empty()) {
+            dst.setTo(cv::Scalar::all(0));
+        } else {
+            const cv::Rect in = inside - box.tl();
+            dst.rowRange(in.y + in.height, dst.rows).setTo(cv::Scalar::all(0));
+            dst(cv::Rect(in.x + in.width, 0, dst.cols - in.x - in.width, in.y + in.height)).setTo(cv::Scalar::all(0));
+        }
         if (!inside.empty()) {
             rot.at<double>(0, 2) -= inside.x;
             rot.at<double>(1, 2) -= inside.y;

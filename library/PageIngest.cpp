@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <future>
 #include <memory>
 
 #include <fcntl.h>
@@ -80,6 +81,22 @@ public:
         if (!folivue::encodeJpeg(img, dpi, dpi, quality, bytes))
             return fail(false, path);
         return write(path, bytes);
+    }
+    // Writes each file on a thread of its own; false, naming the first that failed, when any did.
+    bool writeSideBySide(const std::vector<std::pair<QString, const Bytes*>>& batch) {
+        std::vector<std::future<bool>> others;
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            add(batch[i].first);
+            if (i > 0)
+                others.push_back(std::async(std::launch::async, [&entry = batch[i]] {
+                    return writeBytes(entry.first, entry.second->data(), entry.second->size());
+                }));
+        }
+        bool ok = batch.empty() || fail(writeBytes(batch[0].first, batch[0].second->data(), batch[0].second->size()),
+                                         batch[0].first);
+        for (std::size_t i = 0; i < others.size(); ++i)
+            ok = fail(others[i].get(), batch[i + 1].first) && ok;
+        return ok;
     }
     bool fail(bool ok, const QString& path) {
         if (!ok && m_failed.isEmpty())
@@ -356,33 +373,44 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
         NewPage page;
         page.source = path;
 
-        // The source file and its thumbnail.
+        // The source file and its thumbnail, with the kept source's copies as its processed page:
+        // the same bytes, written side by side so that their flushes to disk overlap.
         Bytes encoded;
         const Bytes* bytes = camera.get();
         cv::Mat pixels;
-        if (asItCame) {
-            if (!files.write(path, *camera))
-                return failed();
-        } else {
+        if (!asItCame) {
             pixels = docs[i];
-            if (!files.writeJpeg(path, pixels, dpi, p.quality, &encoded))
+            if (!folivue::encodeJpeg(pixels, dpi, dpi, p.quality, encoded)) {
+                files.fail(false, path);
                 return failed();
+            }
             bytes = &encoded;
         }
         const cv::Mat thumb = pixels.empty() ? thumbnailOfBytes(*bytes) : Thumbnail(pixels);
-        if (!thumb.empty() && !files.writeJpeg(n.sourceThumb, thumb, dpi, kThumbnailQuality))
+        Bytes thumbBytes;
+        if (!thumb.empty() && !folivue::encodeJpeg(thumb, dpi, dpi, kThumbnailQuality, thumbBytes)) {
+            files.fail(false, n.sourceThumb);
+            return failed();
+        }
+        const bool keptCopies = p.processes(i) && p.paperType == PaperType_KeepSrc;
+        std::vector<std::pair<QString, const Bytes*>> batch = {{path, bytes}};
+        if (!thumbBytes.empty())
+            batch.emplace_back(n.sourceThumb, &thumbBytes);
+        if (keptCopies) {
+            batch.emplace_back(n.sourceLeft, bytes);
+            if (p.colorMode == kColorModeColor) {
+                batch.emplace_back(n.processedLeft, bytes);
+                if (!thumbBytes.empty())
+                    batch.emplace_back(n.leftThumb, &thumbBytes);
+            }
+        }
+        if (!files.writeSideBySide(batch))
             return failed();
 
         if (p.processes(i)) {
             if (p.paperType == PaperType_KeepSrc) {
-                // The kept source is its own processed page.
-                if (!files.write(n.sourceLeft, *bytes))
-                    return failed();
-                if (p.colorMode == kColorModeColor) {
-                    if (!files.write(n.processedLeft, *bytes) ||
-                        (!thumb.empty() && !files.writeJpeg(n.leftThumb, thumb, dpi, kThumbnailQuality)))
-                        return failed();
-                } else {
+                // The kept source is its own processed page, in its colour mode.
+                if (p.colorMode != kColorModeColor) {
                     if (pixels.empty())
                         pixels = picture.pixels();
                     cv::Mat converted;

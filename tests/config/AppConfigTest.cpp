@@ -3,6 +3,7 @@
 
 #include "config/AppConfig.h"
 #include "config/XmlDoc.h"
+#include "platform/FileReplace.h"
 #include "platform/Paths.h"
 #include "platform/zq/Log.h"
 #include "tests/config/ConfigTestUtil.h"
@@ -585,4 +586,117 @@ TEST_F(Config, TheTreeWrittenAsTextIsTheTreeTheDocumentWrites) {
     EXPECT_EQ(pageNames(b), (QStringList{"p1.jpg#0", "a'b.jpg#1", "x&y.jpg#2", "p4.jpg#3"}));
     EXPECT_EQ(again->m_settings.m_strDPIX, "301");
     EXPECT_EQ(again->m_settings.m_strDPIY, "302");
+}
+
+namespace {
+
+// What the file would hold when written whole through the document: the tree, then the settings.
+QByteArray fullSave(CAppConfig& c, const QString& file) {
+    const QByteArray saved = readAll(file);
+    const bool tree = c.SaveTree();
+    const bool settings = c.m_settings.Save();
+    const QByteArray full = readAll(file);
+    writeAll(file, saved);
+    return tree && settings ? full : QByteArray("the full save failed");
+}
+
+}  // namespace
+
+// SaveAll keeps the text of unchanged books from save to save: after every kind of change the
+// file is, byte for byte, the one a full save writes.
+TEST_F(Config, EverySaveAfterAChangeWritesWhatAFullSaveWrites) {
+    install("Config-library.xml");
+    auto c = load();
+    ASSERT_TRUE(c->GetRoot());
+    CBookNode* history = c->GetRoot()->m_arrChildren.GetAt(0);
+    ASSERT_TRUE(history);
+    CBookNode* volume1 = history->m_arrChildren.GetAt(0);
+    ASSERT_TRUE(volume1 && volume1->m_arrItems.size() >= 3);
+    CBookNode* added = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"nothing", [] {}},
+        {"a page added", [&] { c->AddImage(lib + "/new 1.jpg", volume1, "Volume 1", 1, 0, 0, 2, 1); }},
+        {"a page inserted at the front", [&] { c->InsertImage("front & <x>.jpg", volume1, 0, "v", 0, 1, 0, 0, 3); }},
+        {"a book added with pages",
+         [&] {
+             added = c->NewNode("Added \"book\"", NodeType_Book, history, "t9");
+             for (int i = 0; i < 3; ++i)
+                 c->AddImage(QString("added%1.jpg").arg(i), added, "a", 1, 0, 0, 0, 0);
+         }},
+        {"two pages swapped", [&] { std::swap(volume1->m_arrItems[0], volume1->m_arrItems[2]); }},
+        {"a page removed", [&] { CBookTree::RemoveItemAt(1, volume1->m_arrItems); }},
+        {"a page's colour mode changed", [&] { volume1->m_arrItems[0]->m_nColorMode = 4; }},
+        {"a page's seal changed", [&] { volume1->m_arrItems[1]->m_bSeal = 1; }},
+        {"a page's file renamed", [&] { volume1->m_arrItems[0]->m_strFileName = "renamed.jpg"; }},
+        {"a page moved to another book",
+         [&] {
+             auto page = CBookTree::RemoveItemAt(0, volume1->m_arrItems);
+             added->m_arrItems.push_back(std::move(page));
+         }},
+        {"a book renamed", [&] { ASSERT_TRUE(c->RenameNode(added, "Renamed book")); }},
+        {"a book emptied", [&] { volume1->m_arrItems.clear(); }},
+        {"a book removed", [&] { c->RemoveNode(added, history, QString(), 0); }},
+        {"a book removed and another made in its place",
+         [&] {
+             CBookNode* again = c->NewNode("Again", NodeType_Book, history, "t10");
+             c->AddImage("again.jpg", again, "Again", 0, 0, 0, 1, 0);
+         }},
+        {"a setting changed", [&] { c->m_settings.m_strOutputImageFormat = "3"; }},
+        {"a setting and a page changed",
+         [&] {
+             c->m_settings.m_strLanguageMode = "中文";
+             c->AddImage("last.jpg", volume1, "Volume 1", 1, 0, 0, 0, 0);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.apply();
+        ASSERT_TRUE(c->SaveAll());
+        EXPECT_EQ(QString::fromUtf8(readAll(file)), QString::fromUtf8(fullSave(*c, file)));
+        EXPECT_EQ(filesBeside(), QStringList{"Config.xml"});
+    }
+    // And what was saved loads back as the tree in memory.
+    const QByteArray last = readAll(file);
+    auto again = load();
+    EXPECT_EQ(pageNames(again->GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0)),
+              pageNames(volume1));
+    EXPECT_EQ(again->m_settings.m_strOutputImageFormat, "3");
+    EXPECT_EQ(again->m_settings.m_strLanguageMode, "中文");
+    again->SetNodesChangedHandler({});
+    EXPECT_EQ(readAll(file), last);
+}
+
+// A save that fails leaves the file as it was; the next save writes every change since the last
+// save that went through, including those of the failed one.
+TEST_F(Config, ASaveAfterAFailedSaveWritesEverything) {
+    install("Config-library.xml");
+    auto c = load();
+    CBookNode* volume1 = c->GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(0);
+    ASSERT_TRUE(volume1);
+    ASSERT_TRUE(c->SaveAll());
+    const QByteArray before = readAll(file);
+
+    const qsizetype toldBefore = told.size();
+    c->AddImage("during the failure.jpg", volume1, "Volume 1", 1, 0, 0, 0, 0);
+    c->m_settings.m_strOutputImageFormat = "3";
+    {
+        const fs::FileSync previous = fs::setFileSync([](int) { return false; });
+        EXPECT_FALSE(c->SaveAll());
+        fs::setFileSync(previous);
+    }
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(filesBeside(), QStringList{"Config.xml"}) << "no temporary file is left";
+    EXPECT_EQ(told.size(), toldBefore + 1);
+
+    c->AddImage("after the failure.jpg", volume1, "Volume 1", 0, 0, 0, 1, 2);
+    ASSERT_TRUE(c->SaveAll());
+    const QByteArray after = readAll(file);
+    EXPECT_EQ(QString::fromUtf8(after), QString::fromUtf8(fullSave(*c, file)));
+    EXPECT_TRUE(after.contains("during the failure.jpg"));
+    EXPECT_TRUE(after.contains("after the failure.jpg"));
+    EXPECT_TRUE(after.contains("<OutputImageFormat>3</OutputImageFormat>"));
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -220,12 +221,35 @@ TEST(XmlDocRead, AttributesAsWritten) {
         doc.SetDoc(QString::fromUtf8(c.text));
         ASSERT_TRUE(doc.FindElem()) << c.text;
         EXPECT_EQ(doc.GetAttrib(c.name), QString::fromUtf8(c.value)) << c.text << " " << c.name;
+        // Read in one pass among other names, twice over, and after a missing one: the same value.
+        const QString name = QString::fromUtf8(c.name);
+        const std::array<QStringView, 5> names = {u"missing", name, u"x", name, u""};
+        std::array<QString, 5> values;
+        values.fill(QStringLiteral("stale"));
+        const int found = doc.GetAttribs(names, values);
+        EXPECT_EQ(values[0], QString()) << c.text;
+        EXPECT_EQ(values[1], QString::fromUtf8(c.value)) << c.text << " " << c.name;
+        EXPECT_EQ(values[2], doc.GetAttrib("x")) << c.text;
+        EXPECT_EQ(values[3], QString::fromUtf8(c.value)) << c.text << " " << c.name;
+        EXPECT_EQ(values[4], QString()) << c.text;
+        // An attribute written without a value counts as found; a missing one never does.
+        int withValue = 0;
+        for (const QString& v : values)
+            withValue += v.isEmpty() ? 0 : 1;
+        EXPECT_GE(found, withValue) << c.text;
+        EXPECT_LE(found, 3) << c.text;
     }
     CXmlDoc doc;
     doc.SetDoc(QStringLiteral("<a x='1'/>"));
     EXPECT_EQ(doc.GetAttrib("x"), QString());  // no main element
+    const std::array<QStringView, 1> x = {u"x"};
+    std::array<QString, 1> value = {QStringLiteral("stale")};
+    EXPECT_EQ(doc.GetAttribs(x, value), 0);
+    EXPECT_EQ(value[0], QString());
     doc.FindElem();
     EXPECT_EQ(doc.GetAttrib(nullptr), QString());
+    EXPECT_EQ(doc.GetAttribs(x, value), 1);
+    EXPECT_EQ(value[0], QStringLiteral("1"));
 }
 
 // One edit: the document, where to go, what to do, the exact text afterwards.

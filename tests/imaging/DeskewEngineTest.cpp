@@ -525,15 +525,20 @@ TEST(ImageRotateCrop, BoxPastTheCanvasIsCutToItNotFatal) {
     const float angle = 0.2f;
     const cv::Size canvas = fs::deskew::rotatedCanvasSize(src.cols, src.rows, angle);
     const cv::Rect box(10, 10, canvas.width + 20, canvas.height + 10);
-    cv::Mat dst;
+    // A white page of the box's size is reused: nothing of it may show through.
+    cv::Mat dst(box.size(), CV_8UC3, cv::Scalar::all(255));
+    const uchar* reused = dst.data;
     ASSERT_EQ(
         DeskewEngine().image_rotate_crop(src, dst, angle, box.x, box.y, box.br().x, box.br().y),
         DeskewEngine::kCropDone);
     ASSERT_EQ(dst.size(), box.size());
+    EXPECT_EQ(dst.data, reused);
     expectSameCut(dst, canvasThenCut(src, angle, box));
-    // Past the canvas: black.
-    const cv::Rect outside(canvas.width - box.x, 0, box.width - (canvas.width - box.x), box.height);
-    EXPECT_EQ(cv::countNonZero(dst(outside).reshape(1)), 0);
+    // Past the canvas, to the right and below: black.
+    const cv::Rect right(canvas.width - box.x, 0, box.width - (canvas.width - box.x), box.height);
+    const cv::Rect below(0, canvas.height - box.y, box.width, box.height - (canvas.height - box.y));
+    EXPECT_EQ(cv::countNonZero(dst(right).reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(dst(below).reshape(1)), 0);
 
     // A box far outside gives a black page of its size.
     ASSERT_EQ(DeskewEngine().image_rotate_crop(src, dst, angle, 5000, 5000, 5010, 5020),

@@ -161,17 +161,23 @@ TEST_F(PageIngest, EveryDocumentOnTheGlassBecomesAPageAndNoneFoundKeepsTheCaptur
 }
 
 TEST_F(PageIngest, AFileThatCannotBeWrittenLeavesNothingOfTheCapture) {
-    // The processed folder is a file: the source is written, then its processed page fails.
-    ASSERT_TRUE(QDir(book + "Processed").removeRecursively());
-    QFile blocker(book + "Processed");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    const QStringList before = files();
-    const auto o = WritePages(fs::CapturedImage::fromPixels(glass(1, QSize(400, 300))), CaptureParams{}, book, moment);
-    EXPECT_TRUE(o.failed);
-    EXPECT_TRUE(o.pages.empty());
-    EXPECT_TRUE(o.failedPath.contains("Processed")) << o.failedPath.toStdString();
-    EXPECT_EQ(files(), before);
+    // One folder of the book is a file: the files written beside the one that fails are removed.
+    for (const char* blocked : {"Processed", "Processed/KVThumbnail", "Source/KVThumbnail"}) {
+        SCOPED_TRACE(blocked);
+        CBookTree::CreateBookDirs(book);
+        ASSERT_TRUE(QDir(book + blocked).removeRecursively());
+        QFile blocker(book + blocked);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QStringList before = files();
+        const auto o =
+            WritePages(fs::CapturedImage::fromPixels(glass(1, QSize(400, 300))), CaptureParams{}, book, moment);
+        EXPECT_TRUE(o.failed);
+        EXPECT_TRUE(o.pages.empty());
+        EXPECT_TRUE(o.failedPath.contains(blocked)) << o.failedPath.toStdString();
+        EXPECT_EQ(files(), before);
+        ASSERT_TRUE(QFile::remove(book + blocked));
+    }
 
     // No Source folder at all (the book's folder went behind the program's back).
     ASSERT_TRUE(QDir(book).removeRecursively());
