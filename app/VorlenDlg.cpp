@@ -55,6 +55,10 @@ CVorlenDlg::~CVorlenDlg() {
     services.ExportNodes = {};
     services.ExportPartDialog = {};
     services.Log = {};
+    services.StopOcr = {};
+    services.OcrJob = {};
+    services.SetAutoFocus = {};
+    services.GetDevType = {};
     fs::UnwireFlattening(services);
     fs::UnwirePageListServices(services);
     fs::UnwireImportServices(services);
@@ -391,6 +395,8 @@ void CVorlenDlg::LoadConfig() {
     services.Log = [this](const QString& line) { m_log.Log(line); };
     services.StopOcr = [this] { m_sdkOcr.StopOcrDiscern(); };
     services.OcrJob = [](fs::CWaitJob& job) { return fs::Proc_WMode_Ocr(job); };
+    services.SetAutoFocus = [this](bool bAuto) { m_dlgCamera.SetAutoFocus(bAuto); };
+    services.GetDevType = [this] { return m_dlgCamera.m_nDevType; };
     fs::WireFlattening(services, m_dlgImgPreview);
     fs::WireImportServices(services, m_dlgFileList, m_dlgTree, m_dlgImgPreview, m_config);
     UpdateJobCommands();

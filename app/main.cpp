@@ -31,7 +31,8 @@ constexpr char kUsage[] =
     "  --version        show the version and exit\n"
     "\n"
     "FOLIOSCRIBE_CAMERA=simulated or v4l2 chooses the cameras; without it a simulated\n"
-    "camera stands in when no camera is present.\n";
+    "camera stands in when no camera is present. FOLIOSCRIBE_SCENE=book, page or\n"
+    "documents chooses what the simulated camera shows (an open book by default).\n";
 
 // --help and --version answer without a display and without starting the program.
 bool answeredOnTheCommandLine(int argc, char* argv[]) {

@@ -19,8 +19,10 @@ PACKAGES=(
   libudev-dev libv4l-dev libhidapi-dev
   # tests and benchmarks (poppler-utils reads exported PDFs back)
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev poppler-utils unzip
-  # the acceptance run clicks through the real window
-  xdotool
+  # a private print server with a PDF printer for the real print test
+  cups printer-driver-cups-pdf
+  # the acceptance run clicks through the real window and reads Config.xml and pictures back
+  xdotool libxml2-utils file
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )

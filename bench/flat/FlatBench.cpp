@@ -26,6 +26,7 @@
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
+#include "platform/folivue/JpegFiles.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/scene/SpreadKinds.h"
 
@@ -197,6 +198,13 @@ long minorFaults() {
     return u.ru_minflt;
 }
 
+// The most memory the process has held resident, megabytes.
+double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
 // Processor time of the whole process (all threads), milliseconds.
 double cpuMs() {
     rusage u{};
@@ -204,15 +212,37 @@ double cpuMs() {
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
-// Runs the process (all its threads) on the first CPU only, or on all of them again.
+// The CPUs the process was started on (taskset): "all cores" means these, "one core" the first
+// of them, so that the bench stays off CPUs kept free for other work.
+const cpu_set_t& startCpus() {
+    static const cpu_set_t set = [] {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        if (sched_getaffinity(0, sizeof(s), &s) != 0 || CPU_COUNT(&s) == 0)
+            for (int i = 0; i < static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN))); ++i)
+                CPU_SET(i, &s);
+        return s;
+    }();
+    return set;
+}
+
+int startCpuCount() {
+    return CPU_COUNT(&startCpus());
+}
+
+// Runs the process (all its threads) on the first of its CPUs only, or on all of them again.
 void useOneCpu(bool one) {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int n = one ? 1 : static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-    for (int i = 0; i < n; ++i)
-        CPU_SET(i, &set);
+    cpu_set_t set = startCpus();
+    if (one) {
+        CPU_ZERO(&set);
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET(i, &startCpus())) {
+                CPU_SET(i, &set);
+                break;
+            }
+    }
     sched_setaffinity(0, sizeof(set), &set);
-    cv::setNumThreads(one ? 1 : -1);
+    cv::setNumThreads(one ? 1 : startCpuCount());
 }
 
 double median3(std::vector<double> v) {
@@ -266,6 +296,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    startCpus();
     bool quick = false, noOcr = false;
     int onlyKind = -1;
     QSize size(5900, 4400);
@@ -469,14 +500,15 @@ int main(int argc, char** argv) {
 
     // ---- speed at full size ---------------------------------------------------------------
     if (only.isEmpty() || only == "speed") {
-        std::printf("Time per spread at 5900x4400 (JPEG in, two JPEG pages out) as the program runs (the same process\n"
+        std::printf("Time per spread at 5900x4400 (JPEG in, written as the ingest writes a capture; two JPEG pages out) as\n"
+                    "the program runs (the same process "
                     "flattening spread after spread), median of 3 runs after one more; one core: the process bound to one\n"
                     "CPU. Beside it decoding the spread and encoding its two halves (OpenCV) in the same run, and the minor\n"
                     "page faults per spread.\n\n");
         double load[3] = {};
         if (getloadavg(load, 3) > 0)
             std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
-                        load[2], cv::getNumberOfCPUs());
+                        load[2], startCpuCount());
         std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | processor ms | page faults | with finger and edge removal ms | page faults |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
         struct SpeedCase {
@@ -491,11 +523,12 @@ int main(int argc, char** argv) {
             const auto kinds = scene::spreadKinds("eng");
             speedCases.push_back({kinds[7].name, kinds[7].spec});
         }
-        const int all = cv::getNumberOfCPUs();
+        const int all = startCpuCount();
         for (size_t si = 0; si < speedCases.size(); ++si) {
             const scene::Rendered r = scene::makeSpread(speedCases[si].spec)->render(QSize(5900, 4400), 0, 1);
             const QString src = QDir(dir).filePath(QString("speed%1.jpg").arg(si));
-            cv::imwrite(src.toStdString(), r.image, {cv::IMWRITE_JPEG_QUALITY, 95});
+            // Written as the ingest writes a capture.
+            folivue::writeJpeg(src, r.image, 300, 300, 95);
             const QString left = QDir(dir).filePath("speed_left.jpg"), right = QDir(dir).filePath("speed_right.jpg");
             double flat[2][2] = {};
             // All cores first: threads started while the process is bound to one CPU stay bound.
@@ -540,6 +573,8 @@ int main(int argc, char** argv) {
             }
             std::printf("| %s | speed-up %d cores over 1 | | %.2fx | | | | %.2fx | |\n", qPrintable(speedCases[si].name), all,
                         flat[1][0] / flat[0][0], flat[1][1] / flat[0][1]);
+            std::printf("| %s | peak resident memory of the process so far | | %.0f MB | | | | | |\n",
+                        qPrintable(speedCases[si].name), peakMb());
             useOneCpu(false);
         }
         useOneCpu(false);

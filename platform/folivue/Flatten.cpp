@@ -1332,6 +1332,36 @@ std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vect
 
 }  // namespace
 
+namespace {
+
+// Runs step(i) for i from 0 to count side by side: for steps that are mostly one thread's work.
+template <typename Step>
+void sideBySide(size_t count, const Step& step) {
+    cv::parallel_for_(cv::Range(0, static_cast<int>(count)), [&](const cv::Range& r) {
+        for (int i = r.start; i < r.end; ++i)
+            step(static_cast<size_t>(i));
+    });
+}
+
+// The paper's level along the sides of a page (grey), against which trimStackEdges finds the
+// stack's edges.
+SmallLevel stackLevel(const cv::Mat& page) {
+    return smallPaperLevel(page, 24, true);
+}
+
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight, const SmallLevel& paper);
+
+// The paper's colour all over a page, and the colour that evenLight brings it to.
+struct LightLevel {
+    SmallLevel level;
+    double ref[3] = {};
+};
+
+LightLevel lightLevel(const cv::Mat& page);
+void evenLight(cv::Mat& page, const LightLevel& light);
+
+}  // namespace
+
 std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
                                      const FlattenOptions& options) {
     if (bgr.empty() || bgr.type() != CV_8UC3)
@@ -1340,43 +1370,61 @@ std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
         if (e.x1 <= e.x0 || e.top.size() != static_cast<size_t>(e.x1 - e.x0 + 1) ||
             e.bottom.size() != e.top.size())
             return {};
-    // The pages are independent: each on its own thread where there are several.
-    std::vector<FlatResult> pages(model.pages.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(pages.size())), [&](const cv::Range& r) {
-        for (int i = r.start; i < r.end; ++i) {
-            const PageEdges& e = model.pages[static_cast<size_t>(i)];
-            FlatResult& res = pages[static_cast<size_t>(i)];
-            const cv::Scalar paper = paperOf(bgr, model, e);
-            const ColumnMap cm = columnMap(e, model);
-            std::vector<float> top, bot;
-            edgesAtColumns(e, cm, top, bot);
-            res.why = implausible(e, cm, top, bot, model, options.doublePage);
-            cv::Mat page;
-            if (res.why.empty()) {
-                page = remapPage(bgr, model, cm, top, bot, paper);
-                const double bow = lineBow(page);
-                if (bow > kMaxLineBow)
-                    res.why = "text lines bowed by " + std::to_string(bow * 1000) + " per mille";
-            }
-            if (!res.why.empty()) {
-                res.flattened = false;
-                page = uprightHalf(bgr, model, e, paper);
-            } else {
-                // Along a flat page's sides lie the stack's edges and the gutter's shadow.
-                trimStackEdges(page, e.spineLeft, e.spineRight);
-                if (options.evenLight)
-                    evenGutter(page, e.spineLeft, e.spineRight);
-            }
-            // The outer side of a page is away from its spine.
-            if (options.removeFinger)
-                removeFingers(page, !e.spineLeft, !e.spineRight);
-            if (options.removeEdge)
-                removeDarkEdges(page);
-            if (options.evenLight)
-                evenLight(page);
-            res.page = page;
-        }
+    // Passes that spread over all threads (the remap, the light) go one page after the other:
+    // OpenCV runs a parallel loop inside another one on a single thread. What is mostly one
+    // thread's work (the checks and levels on small copies) runs for the pages side by side.
+    const size_t n = model.pages.size();
+    std::vector<FlatResult> pages(n);
+    std::vector<cv::Scalar> paper(n);
+    for (size_t i = 0; i < n; ++i) {
+        const PageEdges& e = model.pages[i];
+        FlatResult& res = pages[i];
+        paper[i] = paperOf(bgr, model, e);
+        const ColumnMap cm = columnMap(e, model);
+        std::vector<float> top, bot;
+        edgesAtColumns(e, cm, top, bot);
+        res.why = implausible(e, cm, top, bot, model, options.doublePage);
+        if (res.why.empty())
+            res.page = remapPage(bgr, model, cm, top, bot, paper[i]);
+    }
+    // The straightness of the lines, and the paper's level for the stack's edges.
+    std::vector<double> bow(n, 0);
+    std::vector<SmallLevel> stack(n);
+    sideBySide(2 * n, [&](size_t k) {
+        const size_t i = k / 2;
+        if (!pages[i].why.empty())
+            return;
+        if (k % 2 == 0)
+            bow[i] = lineBow(pages[i].page);
+        else
+            stack[i] = stackLevel(pages[i].page);
     });
+    for (size_t i = 0; i < n; ++i) {
+        const PageEdges& e = model.pages[i];
+        FlatResult& res = pages[i];
+        if (res.why.empty() && bow[i] > kMaxLineBow)
+            res.why = "text lines bowed by " + std::to_string(bow[i] * 1000) + " per mille";
+        if (!res.why.empty()) {
+            res.flattened = false;
+            res.page = uprightHalf(bgr, model, e, paper[i]);
+        } else {
+            // Along a flat page's sides lie the stack's edges and the gutter's shadow.
+            trimStackEdges(res.page, e.spineLeft, e.spineRight, stack[i]);
+            if (options.evenLight)
+                evenGutter(res.page, e.spineLeft, e.spineRight);
+        }
+        // The outer side of a page is away from its spine.
+        if (options.removeFinger)
+            removeFingers(res.page, !e.spineLeft, !e.spineRight);
+        if (options.removeEdge)
+            removeDarkEdges(res.page);
+    }
+    if (options.evenLight) {
+        std::vector<LightLevel> light(n);
+        sideBySide(n, [&](size_t i) { light[i] = lightLevel(pages[i].page); });
+        for (size_t i = 0; i < n; ++i)
+            evenLight(pages[i].page, light[i]);
+    }
     return pages;
 }
 
@@ -1436,9 +1484,16 @@ int removeFingers(cv::Mat& page, bool outerLeft, bool outerRight) {
 void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32)
         return;
+    trimStackEdges(page, spineLeft, spineRight, stackLevel(page));
+}
+
+namespace {
+
+void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight, const SmallLevel& paper) {
+    if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32 || paper.full != page.size())
+        return;
     // The paper's level on a small copy; darkness tested at full size only in the bands along
     // the sides where the stack shows.
-    const SmallLevel paper = smallPaperLevel(page, 24, true);
     const int bandX = std::max(3, page.cols / 25), bandY = std::max(3, page.rows / 25);
     // Dark pixels per column of the two side bands (over the middle of the rows) and per row of
     // the top and bottom bands (over the middle of the columns).
@@ -1507,6 +1562,8 @@ void trimStackEdges(cv::Mat& page, bool spineLeft, bool spineRight) {
     page = page(keep);
 }
 
+}  // namespace
+
 void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
     if (page.empty() || page.type() != CV_8UC3 || page.cols < 32 || page.rows < 32 ||
         spineLeft == spineRight)
@@ -1567,24 +1624,28 @@ void evenGutter(cv::Mat& page, bool spineLeft, bool spineRight) {
 void removeDarkEdges(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
-    const cv::Mat grey = toGrey(page);
+    // Full-size masks in buffers kept per thread: fresh ones would cost a page fault per 4 KB
+    // on every page.
+    thread_local cv::Mat grey, padded, edge;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
     const cv::Mat paper = paperLevel(grey);
     std::vector<double> levels;
     for (int y = 0; y < paper.rows; y += 8)
         for (int x = 0; x < paper.cols; x += 8)
             levels.push_back(paper.at<uchar>(y, x));
     const double level = percentile(levels, 0.75);
-    // Dark pixels connected to the border within a band along it.
-    cv::Mat dark = grey < 0.6 * level;
+    // Dark pixels connected to the border within a band along it (in a frame of dark).
+    padded.create(page.rows + 2, page.cols + 2, CV_8UC1);
+    padded.row(0).setTo(255);
+    padded.row(padded.rows - 1).setTo(255);
+    padded.col(0).setTo(255);
+    padded.col(padded.cols - 1).setTo(255);
+    cv::Mat dark = padded(cv::Rect(1, 1, page.cols, page.rows));
+    cv::compare(grey, 0.6 * level, dark, cv::CMP_LT);
     const int bandX = std::max(2, page.cols / 25), bandY = std::max(2, page.rows / 25);
-    cv::Mat inner(page.size(), CV_8UC1, cv::Scalar(0));
-    inner(cv::Rect(bandX, bandY, std::max(0, page.cols - 2 * bandX), std::max(0, page.rows - 2 * bandY)))
-        .setTo(255);
-    dark.setTo(0, inner);
-    cv::Mat padded;
-    cv::copyMakeBorder(dark, padded, 1, 1, 1, 1, cv::BORDER_CONSTANT, cv::Scalar(255));
+    dark(cv::Rect(bandX, bandY, std::max(0, page.cols - 2 * bandX), std::max(0, page.rows - 2 * bandY))).setTo(0);
     cv::floodFill(padded, cv::Point(0, 0), cv::Scalar(128));
-    cv::Mat edge = padded(cv::Rect(1, 1, page.cols, page.rows)) == 128;
+    cv::compare(padded(cv::Rect(1, 1, page.cols, page.rows)), 128, edge, cv::CMP_EQ);
     if (cv::countNonZero(edge) == 0)
         return;
     cv::dilate(edge, edge, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(5, 5)));
@@ -1607,29 +1668,51 @@ void removeDarkEdges(cv::Mat& page) {
 void evenLight(cv::Mat& page) {
     if (page.empty() || page.type() != CV_8UC3)
         return;
+    evenLight(page, lightLevel(page));
+}
+
+namespace {
+
+LightLevel lightLevel(const cv::Mat& page) {
+    LightLevel out;
+    if (page.empty() || page.type() != CV_8UC3)
+        return out;
     // The paper's colour on a small copy, brought to full size row by row as each is divided.
-    const SmallLevel bg = smallPaperLevel(page, 64, false);
-    double ref[3];
-    {
-        std::vector<double> v[3];
-        for (int y = 0; y < bg.level.rows; ++y)
-            for (int x = 0; x < bg.level.cols; ++x)
-                for (int c = 0; c < 3; ++c)
-                    v[c].push_back(bg.level.at<cv::Vec3b>(y, x)[c]);
-        for (int c = 0; c < 3; ++c)
-            ref[c] = percentile(v[c], 0.9);
-    }
+    out.level = smallPaperLevel(page, 64, false);
+    std::vector<double> v[3];
+    for (int y = 0; y < out.level.level.rows; ++y)
+        for (int x = 0; x < out.level.level.cols; ++x)
+            for (int c = 0; c < 3; ++c)
+                v[c].push_back(out.level.level.at<cv::Vec3b>(y, x)[c]);
+    for (int c = 0; c < 3; ++c)
+        out.ref[c] = percentile(v[c], 0.9);
+    return out;
+}
+
+void evenLight(cv::Mat& page, const LightLevel& light) {
+    if (page.empty() || page.type() != CV_8UC3 || light.level.full != page.size())
+        return;
+    const SmallLevel& bg = light.level;
+    const int n = page.cols * 3;
+    cv::Mat refRow(1, n, CV_32F);
+    for (int i = 0; i < n; ++i)
+        refRow.at<float>(i) = static_cast<float>(light.ref[i % 3]);
     cv::parallel_for_(cv::Range(0, page.rows), [&](const cv::Range& r) {
-        std::vector<float> level(static_cast<size_t>(page.cols) * 3);
+        // Whole rows at a time through OpenCV's vector arithmetic, in buffers kept per thread.
+        thread_local cv::Mat level, gain, value;
+        level.create(1, n, CV_32F);
         for (int y = r.start; y < r.end; ++y) {
-            bg.row(y, level.data());
-            cv::Vec3b* px = page.ptr<cv::Vec3b>(y);
-            const float* l = level.data();
-            for (int x = 0; x < page.cols; ++x, l += 3)
-                for (int c = 0; c < 3; ++c)
-                    px[x][c] = cv::saturate_cast<uchar>(px[x][c] * static_cast<float>(ref[c]) / std::max(1.f, l[c]));
+            bg.row(y, level.ptr<float>());
+            cv::max(level, 1.f, level);
+            cv::divide(refRow, level, gain);
+            const cv::Mat px(1, n, CV_8U, page.ptr<uchar>(y));
+            px.convertTo(value, CV_32F);
+            cv::multiply(value, gain, value);
+            value.convertTo(px, CV_8U);
         }
     });
 }
+
+}  // namespace
 
 }  // namespace fs::folivue

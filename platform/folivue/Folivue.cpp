@@ -108,9 +108,10 @@ bool readBgr(const QString& path, cv::Mat& bgr, double* dpiX, double* dpiY) {
 }
 
 // Writes the pages to their paths (empty paths skipped), all or nothing: each is encoded into
-// a hidden file beside its target (the pages on threads of their own), by its extension and with
-// the resolution, and put in place only when all are written; an existing file is kept when
-// anything fails.
+// a hidden file beside its target, by its extension and with the resolution, and put in place
+// only when all are written; an existing file is kept when anything fails. Pages of other
+// formats on threads of their own, JPEG pages one after the other: each is itself encoded in
+// bands on all threads.
 bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dpiX, double dpiY) {
     std::vector<std::pair<QString, QString>> files;  // temporary -> target
     std::vector<const cv::Mat*> images;
@@ -126,11 +127,13 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dp
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
-            written[k] = isJpegPath(files[k].second)
-                             ? writeJpeg(files[k].first, *images[k], dpiX, dpiY, kJpegQuality)
-                             : fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
+            if (!isJpegPath(files[k].second))
+                written[k] = fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
         }
     });
+    for (size_t k = 0; k < files.size(); ++k)
+        if (isJpegPath(files[k].second))
+            written[k] = writeJpeg(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
     if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
         return fs::replaceAllWithFinished(files);
     for (const auto& [tmp, target] : files)

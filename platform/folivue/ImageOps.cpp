@@ -227,6 +227,23 @@ SmallLevel smallPaperLevel(const cv::Mat& img, int fineness, bool grey) {
     return out;
 }
 
+namespace {
+
+// Between the samples of a small row (channels interleaved) at full-size columns xa..xb; CN the
+// channels when known in advance (0: cn).
+template <int CN>
+void alongRow(const float* m, const int* x0, const float* tx, int xa, int xb, float* out, int cn = CN) {
+    const int n = CN ? CN : cn;
+    for (int x = xa; x < xb; ++x) {
+        const float t = tx[x];
+        const float* a = m + x0[x] * n;
+        for (int c = 0; c < n; ++c)
+            out[x * n + c] = a[c] + (a[c + n] - a[c]) * t;
+    }
+}
+
+}  // namespace
+
 void SmallLevel::row(int y, float* out, int xa, int xb) const {
     const int cn = level.channels();
     const double sy = static_cast<double>(level.rows) / full.height;
@@ -243,15 +260,14 @@ void SmallLevel::row(int y, float* out, int xa, int xb) const {
         mid[static_cast<size_t>(i)] = r0[i] + (r1[i] - r0[i]) * ty;
     for (int c = 0; c < cn; ++c)
         mid[static_cast<size_t>(w + c)] = mid[static_cast<size_t>(w - cn + c)];
-    const float* m = mid.data();
     if (xb <= 0)
         xb = full.width;
-    for (int x = xa; x < xb; ++x) {
-        const float t = tx[static_cast<size_t>(x)];
-        const float* a = m + x0[static_cast<size_t>(x)] * cn;
-        for (int c = 0; c < cn; ++c)
-            out[x * cn + c] = a[c] + (a[c + cn] - a[c]) * t;
-    }
+    if (cn == 3)
+        alongRow<3>(mid.data(), x0.data(), tx.data(), xa, xb, out);
+    else if (cn == 1)
+        alongRow<1>(mid.data(), x0.data(), tx.data(), xa, xb, out);
+    else
+        alongRow<0>(mid.data(), x0.data(), tx.data(), xa, xb, out, cn);
 }
 
 void membraneFill(cv::Mat& img, const cv::Mat& known) {

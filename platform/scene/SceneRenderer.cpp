@@ -885,4 +885,14 @@ GlassSpec defaultGlass(uint64_t seed, int documents) {
     return g;
 }
 
+std::unique_ptr<Scene> makeSceneOfKind(const QString& kind, uint64_t seed) {
+    if (kind == QLatin1String("book"))
+        return makeSpread(defaultSpread(seed));
+    if (kind == QLatin1String("page"))
+        return makeFlatDocument(defaultFlatDocument(seed));
+    if (kind == QLatin1String("documents"))
+        return makeGlass(defaultGlass(seed, 3));
+    return nullptr;
+}
+
 }  // namespace fs::scene

@@ -190,6 +190,10 @@ FlatDocumentSpec defaultFlatDocument(uint64_t seed, const QString& language = "e
 SpreadSpec defaultSpread(uint64_t seed, const QString& language = "eng");
 GlassSpec defaultGlass(uint64_t seed, int documents = 3);
 
+// A ready-made scene by the name of its kind: "book" (an open book), "page" (one flat page) or
+// "documents" (three documents on dark glass). Null for any other name.
+std::unique_ptr<Scene> makeSceneOfKind(const QString& kind, uint64_t seed = 1);
+
 // Applies light, defocus and noise to a picture in place (what every scene does last).
 void applyLighting(cv::Mat& bgr, const Lighting& light, uint64_t noiseSeed);
 

@@ -63,9 +63,14 @@ struct SimState {
     std::shared_ptr<const scene::Scene> currentScene() {
         std::lock_guard<std::mutex> lock(mutex);
         if (!scene) {
-            static const std::shared_ptr<const scene::Scene> book =
-                scene::makeSpread(scene::defaultSpread(1));
-            scene = cfg.scene ? cfg.scene : book;
+            // FOLIOSCRIBE_SCENE names what a camera without a scene of its own looks at; an open
+            // book when it is not set or names no kind.
+            static const std::shared_ptr<const scene::Scene> standard = [] {
+                std::shared_ptr<const scene::Scene> named =
+                    scene::makeSceneOfKind(QString::fromUtf8(qgetenv("FOLIOSCRIBE_SCENE")).trimmed().toLower());
+                return named ? named : scene::makeSceneOfKind(QStringLiteral("book"));
+            }();
+            scene = cfg.scene ? cfg.scene : standard;
         }
         return scene;
     }

@@ -3,27 +3,35 @@
 # mouse clicks and keys sent to the display (xdotool):
 #   first start -> book pages -> scan -> library-folder wizard -> new-book wizard -> a page kept
 #   as captured -> a spread flattened into two pages -> quit -> a second copy while the first
-#   runs -> start again: the book and its pages are there.
-# It checks what a user sees and gets (windows, Config.xml, the library's folders, the log) and
-# saves a screenshot of every step.
+#   runs -> start again (the camera now looks at three documents on the glass): the book and its
+#   pages are there -> three documents cut out at once -> the pages checked -> a PDF through the
+#   export dialog -> a searchable PDF through the OCR export -> a capture, then the program
+#   killed -> start again: the library is whole, at most that capture is lost -> quit.
+# It checks what a user sees and gets (windows, Config.xml, the library's folders, the PDFs and
+# their text, the log) and saves a screenshot of every step.
 #
 # acceptance.sh BIN_DIR OUT_DIR [LANGUAGE]
-#   BIN_DIR   the build's bin folder (folioscribe, fs-grab, resource/)
+#   BIN_DIR   the build's bin folder (folioscribe, fs-grab, OCRProcess, resource/)
 #   OUT_DIR   where the screenshots and the program's files are left for people to look at
 #   LANGUAGE  English (default) or 中文
+# With FS_QUICKSTART_DIR set, the README's quick-start pictures are saved there as well.
 set -euo pipefail
 
 bin=${1:?usage: acceptance.sh BIN_DIR OUT_DIR [LANGUAGE]}
 out=${2:?usage: acceptance.sh BIN_DIR OUT_DIR [LANGUAGE]}
 language=${3:-English}
 bin=$(cd "$bin" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+quickstart=${FS_QUICKSTART_DIR:-}
+began=$(date +%s%N)
 
 rm -rf "$out"
 mkdir -p "$out/shots"
 out=$(cd "$out" && pwd)
 home="$out/program"        # the program folder (--home)
 user="$out/user"           # the user's home: Documents/KVOutput is the first library
-mkdir -p "$home" "$user/Documents" "$out/run"
+exports="$out/exports"     # where the PDF export is saved
+mkdir -p "$home" "$user/Documents" "$out/run" "$exports"
 chmod 700 "$out/run"
 
 step=0
@@ -32,7 +40,8 @@ fail() {
     shot "failure" || true
     exit 1
 }
-note() { echo "acceptance: $*"; }
+elapsed() { echo "$(( ($(date +%s%N) - began) / 1000000000 )).$(( ($(date +%s%N) - began) / 100000000 % 10 ))"; }
+note() { echo "acceptance: [$(elapsed) s] $*"; }
 
 # ---- the display ----
 # Xvfb picks a free display itself and writes its number (runs in parallel never share one).
@@ -49,14 +58,19 @@ n=$(tr -dc 0-9 <"$out/display")
 [ -n "$n" ] || fail "Xvfb did not start"
 export DISPLAY=":$n"
 export HOME="$user" XDG_RUNTIME_DIR="$out/run" FOLIOSCRIBE_CAMERA=simulated QT_QPA_PLATFORM=xcb
-unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_DATA_HOME FOLIOSCRIBE_HOME
+unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_DATA_HOME FOLIOSCRIBE_HOME FOLIOSCRIBE_SCENE
 # Under the address sanitizer: libxkbcommon's strndup over unterminated names trips the strict
 # string checks, and leaks are the unit tests' concern; every other error still stops the run.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0:detect_leaks=0"
 
 shot() {
     step=$((step + 1))
+    note "step $step: $1"
     "$bin/fs-grab" "$out/shots/$(printf '%02d' "$step")-$1.png" 2>/dev/null
+}
+# A picture for the README's quick start (about 960 pixels wide), when asked for.
+quickstart_shot() {
+    [ -z "$quickstart" ] || "$bin/fs-grab" --width 960 "$quickstart/$1.png" 2>/dev/null
 }
 
 # Waits (at most $2 seconds, 30 by default) until the command in $1 succeeds.
@@ -79,6 +93,8 @@ dialogs() {
         fi
     done
 }
+# The dialogs that ask something (the wait dialog's small busy window left out).
+questions() { dialogs | awk '$4 > 150 && $5 > 150'; }
 main_window_shown() {
     local w
     for w in $(xdotool search --onlyvisible --class folioscribe 2>/dev/null); do
@@ -95,8 +111,11 @@ wait_dialog() {
 click() {
     xdotool mousemove "$1" "$2"
     sleep 0.05
-    xdotool click 1
+    xdotool click "${3:-1}"
 }
+# A view just switched to, or a page just filed, gets half a second to paint before its picture
+# or the next click into it.
+settle() { sleep 0.5; }
 
 start_program() {
     "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 &
@@ -121,20 +140,54 @@ stop_program() {
     done
     wait "$program" || fail "the program ended with status $?"
 }
+# After an export the program offers to open the file: Cancel, so no viewer starts.
+answer_open_question() {
+    until_true '[ -n "$(questions)" ]' 60 || fail "no question after $1"
+    read -r _ DX DY DW DH < <(questions | head -1)
+    shot "open-question"
+    click $((DX + DW / 2 + 83)) $((DY + DH - 44))
+    until_true '[ -z "$(dialogs)" ]' 30 || fail "the question after $1 did not close"
+}
+wait_main_window() {
+    until_true main_window_shown 60 || fail "the main window did not come up ($1)"
+    # The camera's first picture is on screen once the view has been painted after it.
+    sleep 1
+}
 
 config="$home/Config.xml"
 
+# ---- what the library holds ----
+# The page rows of Config.xml, one file name a line, in their order.
+page_rows() { sed -n 's|.*<Node name="\([^"]*\)" type="3".*|\1|p' "$config" 2>/dev/null; }
+config_pages() { page_rows | wc -l; }
+source_pages() {
+    find "$book_dir/Source" -maxdepth 1 -name '*.jpg' ! -name '*_left.jpg' ! -name '*_right.jpg' | wc -l
+}
+# Config.xml reads as XML and every page row has its picture and its processed page.
+library_whole() {
+    xmllint --noout "$config" 2>"$out/xmllint.out" || fail "Config.xml is not whole: $(cat "$out/xmllint.out")"
+    local name
+    while read -r name; do
+        [ -f "$book_dir/Source/$name" ] || fail "the page row $name has no picture in Source"
+        [ -f "$book_dir/Processed/${name%.*}_left.${name##*.}" ] ||
+            fail "the page row $name has no processed page"
+    done < <(page_rows)
+}
+
 # ---- first start ----
-if [ "$language" != "English" ]; then
-    # A Config.xml written by a first start, then the language chosen in it.
-    "$bin/folioscribe" --home "$home" --quit-after 500 >>"$out/program.out" 2>&1 ||
-        fail "the start that writes Config.xml failed"
-    sed -i "s|<LanguageMode>[^<]*</LanguageMode>|<LanguageMode>$language</LanguageMode>|" "$config"
-    grep -q "<LanguageMode>$language</LanguageMode>" "$config" || fail "no LanguageMode in Config.xml"
-fi
+# A Config.xml written by a first start, then the settings a user would choose in the options:
+# the language, the program's log, and stills of 2592 x 1944 (the simulated camera renders a
+# still of its largest size for seconds under the sanitizers).
+"$bin/folioscribe" --home "$home" --quit-after 500 >>"$out/program.out" 2>&1 ||
+    fail "the start that writes Config.xml failed"
+sed -i -e "s|<LanguageMode>[^<]*</LanguageMode>|<LanguageMode>$language</LanguageMode>|" \
+       -e "s|<Log>[^<]*</Log>|<Log>1</Log>|" \
+       -e "s|<ResolutionIndex>[^<]*</ResolutionIndex>|<ResolutionIndex>2</ResolutionIndex>|" "$config"
+for setting in "LanguageMode>$language" "Log>1" "ResolutionIndex>2"; do
+    grep -q "<$setting</" "$config" || fail "no setting <$setting in Config.xml"
+done
 start_program
-until_true main_window_shown 60 || fail "the main window did not come up"
-sleep 1
+wait_main_window "first start"
 shot "first-start"
 [ -f "$config" ] || fail "no Config.xml after the first start"
 grep -q '<Node ' "$config" && fail "a new library has no books, yet Config.xml holds nodes"
@@ -150,12 +203,12 @@ note "second copy ended after $(( ($(date +%s%N) - second_start) / 1000000 )) ms
 
 # ---- book pages, then scan: no book yet, so the two wizards ----
 click 1698 1025            # "Book pages" (the main-page button) opens the browse view
-sleep 1
+settle
 shot "browse-view-empty"
 click 1796 1025            # the scan button of the browse view
 wait_dialog
 shot "library-folder-wizard"
-click $((DX + DW / 2 - 15)) $((DY + DH - 52))   # Confirm
+click $((DX + DW / 2 - 15)) $((DY + DH - 52))   # OK
 until_true '[ -z "$(dialogs)" ] || [ "$(dialogs | head -1 | cut -d" " -f5)" != "$DH" ]' 10 ||
     fail "the library-folder wizard did not close"
 wait_dialog
@@ -175,8 +228,8 @@ fi
 # The library: one category with one book, its folders on disk, Config.xml naming them.
 library=$(sed -n 's|.*<OutputDir>\([^<]*\)</OutputDir>.*|\1|p' "$config" | head -1)
 [ -n "$library" ] || fail "Config.xml names no library folder"
-until_true "grep -q 'type=\"1\"' '$config'" 10 || fail "Config.xml holds no book after the wizard"
-book_count=$(grep -o 'type="1"' "$config" | wc -l)
+until_true "grep -q 'type=\"2\"' '$config'" 10 || fail "Config.xml holds no book after the wizard"
+book_count=$(grep -o 'type="2"' "$config" | wc -l)
 [ "$book_count" -eq 1 ] || fail "$book_count books in Config.xml, expected one"
 source_dirs=$(find "$library" -type d -name Source | wc -l)
 [ "$source_dirs" -eq 1 ] || fail "$source_dirs Source folders in the library, expected one"
@@ -187,16 +240,13 @@ done
 note "book made at $book_dir"
 
 # ---- captures in the camera view: a page kept as captured, then a spread flattened ----
-source_pages() {
-    find "$book_dir/Source" -maxdepth 1 -name '*.jpg' ! -name '*_left.jpg' ! -name '*_right.jpg' | wc -l
-}
-config_pages() { grep -c '<Node name="[^"]*\.jpg"' "$config" || true; }
 [ -z "$(dialogs)" ] || fail "a dialog is open before the first capture"
 click 963 1026             # the capture tool bar's scan button (pages kept as captured)
 until_true '[ "$(source_pages)" -eq 1 ] && [ "$(config_pages)" -eq 1 ]' 60 ||
     fail "the first scan left $(source_pages) pictures and $(config_pages) pages in Config.xml"
-sleep 1
+settle
 shot "page-captured"
+quickstart_shot "camera-view"
 click 50 616               # "Double Page": the next capture is flattened into two pages
 click 963 1026
 until_true '[ "$(config_pages)" -eq 2 ] && [ -z "$(dialogs)" ]' 120 ||
@@ -204,27 +254,166 @@ until_true '[ "$(config_pages)" -eq 2 ] && [ -z "$(dialogs)" ]' 120 ||
 spread=$(find "$book_dir/Processed" -maxdepth 1 -name '*_right.jpg' | wc -l)
 [ "$spread" -eq 1 ] || fail "the spread was not flattened into two pages ($spread right halves)"
 [ -n "$(find "$book_dir/Processed" -maxdepth 1 -name '*_left.jpg')" ] || fail "no left half"
-sleep 1
+settle
 shot "spread-flattened"
 
 # ---- quit and start again: the book is there ----
 stop_program "exit-question"
-cp "$config" "$out/Config-after-first-run.xml"
+library_whole
+page_rows >"$out/pages-after-first-run"
+# From here on the camera looks at three documents on dark glass.
+export FOLIOSCRIBE_SCENE=documents
 start_program
-until_true main_window_shown 60 || fail "the main window did not come up again"
-sleep 1
-click 1698 1025
-sleep 1
+wait_main_window "second start"
+click 1698 1025            # "Book pages"
+until_true '[ -z "$(dialogs)" ]' 10 || fail "a dialog stands over the browse view"
+settle
 shot "second-start-browse"
-cmp -s "$config" "$out/Config-after-first-run.xml" ||
-    grep -q 'type="1"' "$config" || fail "the book is gone from Config.xml after a restart"
-[ "$(config_pages)" -eq 2 ] || fail "$(config_pages) pages in Config.xml after a restart, expected two"
-stop_program
+quickstart_shot "browse-view"
+[ "$(grep -o 'type="2"' "$config" | wc -l)" -eq 1 ] || fail "the book is gone from Config.xml after a restart"
+page_rows | cmp -s - "$out/pages-after-first-run" ||
+    fail "the pages or their order changed over a restart"
+
+# ---- three documents at once: cut out and straightened into three pages ----
+click 1796 1025            # the scan button of the browse view goes back to the camera view
+settle
+click 50 713               # "Keep Source"
+click 32 789               # "Multi-Deskew, Crop"
+settle
+shot "documents-on-the-glass"
+click 963 1026
+until_true '[ "$(config_pages)" -eq 5 ] && [ -z "$(dialogs)" ]' 60 ||
+    fail "the scan of three documents left $(config_pages) pages in Config.xml, expected five"
+settle
+shot "documents-captured"
+library_whole
+
+# ---- the pages in the list, checked, exported as a PDF through the export dialog ----
+click 1698 1025            # "Book pages"
+settle
+shot "five-pages-in-the-list"
+click 1646 975             # check all
+settle
+shot "pages-checked"
+click 1904 57              # export
+wait_dialog
+read -r export_dialog _ < <(dialogs | head -1)
+click $((DX + 240)) $((DY + 110))   # "PDF"
+settle
+shot "export-dialog"
+quickstart_shot "export-dialog"
+click $((DX + 180)) $((DY + 341))   # OK
+# The file chooser: a name typed into it, and Return.
+until_true '[ -n "$(dialogs)" ] && [ "$(dialogs | head -1 | cut -d" " -f1)" != "$export_dialog" ]' 20 ||
+    fail "the export dialog asked for no file name"
+read -r _ DX DY DW DH < <(dialogs | head -1)
+xdotool mousemove $((DX + DW / 2)) $((DY + DH / 2))
+settle
+shot "export-save-as"
+xdotool key ctrl+a
+xdotool type --delay 2 "$exports/book.pdf"
+xdotool key Return
+until_true "[ -s '$exports/book.pdf' ] && pdfinfo '$exports/book.pdf' >/dev/null 2>&1" 60 ||
+    fail "the export wrote no PDF"
+answer_open_question "the PDF export"
+shot "pdf-exported"
+# One PDF page for each processed page of the checked rows (both halves of a spread), in the
+# book's order; all as wide as the average page, each as high as its picture's proportions say.
+expected_sizes() {
+    local name base ext half
+    while read -r name; do
+        base=${name%.*} ext=${name##*.}
+        for half in left right; do
+            [ -f "$book_dir/Processed/${base}_$half.$ext" ] || continue
+            file -b "$book_dir/Processed/${base}_$half.$ext" |
+                sed -n 's/.*, \([0-9]*\)x\([0-9]*\), components.*/\1 \2/p'
+        done
+    done < <(page_rows)
+}
+expected_sizes >"$out/pdf-expected-pixels"
+pdf_pages=$(pdfinfo "$exports/book.pdf" | sed -n 's/^Pages: *//p')
+[ "$pdf_pages" -eq "$(wc -l <"$out/pdf-expected-pixels")" ] ||
+    fail "the PDF has $pdf_pages pages for $(wc -l <"$out/pdf-expected-pixels") processed pages"
+pdfinfo -f 1 -l "$pdf_pages" "$exports/book.pdf" |
+    sed -n 's/^Page *[0-9]* size: *\([0-9.]*\) x \([0-9.]*\) pts.*/\1 \2/p' >"$out/pdf-page-sizes"
+paste -d' ' "$out/pdf-page-sizes" "$out/pdf-expected-pixels" | awk '
+    NR == 1 { w = $1 }
+    { if ($1 < 72 || $1 - w > 0.01 || w - $1 > 0.01) bad = bad " page " NR " is " $1 " pt wide"
+      r = ($2 / $1) / ($4 / $3)
+      if (r < 0.99 || r > 1.01) bad = bad " page " NR " is " $1 " x " $2 " pt for " $3 " x " $4 " pixels" }
+    END { if (bad != "") { print bad; exit 1 } }' >"$out/pdf-size-faults" ||
+    fail "PDF page sizes:$(cat "$out/pdf-size-faults")"
+note "the PDF has $pdf_pages pages of the right proportions"
+
+# ---- the searchable PDF through the OCR export ----
+click 1780 190 3           # the first row's menu
+until_true '[ -n "$(dialogs)" ]' 10 || fail "the page list's menu did not open"
+read -r menu _ < <(dialogs | head -1)
+settle
+shot "page-list-menu"
+xdotool key Down Down Down Down Return   # "OCR"
+until_true '[ -n "$(questions)" ] && [ "$(questions | head -1 | cut -d" " -f1)" != "$menu" ]' 30 ||
+    fail "the OCR export dialog did not open"
+read -r _ DX DY DW DH < <(questions | head -1)
+click $((DX + 40)) $((DY + 131))    # "English": the pages are printed in English
+settle
+shot "ocr-export-dialog"
+ocr_pdfs() { find "$user" -name '*.pdf' -size +1k ! -path '*/.*'; }
+ocr_before=$(ocr_pdfs | wc -l)
+click $((DX + 270)) $((DY + 388))   # Start
+until_true '[ "$(ocr_pdfs | wc -l)" -gt "$ocr_before" ]' 120 ||
+    fail "the OCR export wrote no searchable PDF"
+ocr_pdf=$(ocr_pdfs | head -1)
+answer_open_question "the OCR export"
+shot "ocr-exported"
+ocr_pages=$(pdfinfo "$ocr_pdf" | sed -n 's/^Pages: *//p')
+[ "$ocr_pages" -eq "$pdf_pages" ] || fail "the searchable PDF has $ocr_pages pages, the PDF $pdf_pages"
+pdftotext "$ocr_pdf" "$out/ocr.txt"
+# The words printed on the pages (the simulated camera's scenes are rendered from fixed seeds)
+# are found in the searchable PDF's text.
+words() { tr 'A-Z' 'a-z' <"$1" | tr -cs 'a-z0-9' '\n' | sed '/^$/d'; }
+found=$(words "$out/ocr.txt" | sort -u | comm -12 - <(words "$here/rendered-words.txt" | sort -u) | wc -l)
+wanted=$(words "$here/rendered-words.txt" | sort -u | wc -l)
+note "the searchable PDF holds $found of the $wanted rendered words"
+[ $((found * 10)) -ge $((wanted * 9)) ] || fail "the OCR text holds only $found of $wanted rendered words"
+
+# ---- killed right after a capture: at most that capture is lost ----
+click 1796 1025            # back to the camera view
+settle
+rows_before=$(config_pages)
+page_rows >"$out/pages-before-kill"
+sources_before=$(source_pages)
+click 963 1026
+until_true "[ \$(source_pages) -gt $sources_before ]" 60 || fail "the capture before the kill left no picture"
+kill -KILL "$program"
+wait "$program" 2>/dev/null || true
+note "killed after a capture with $(config_pages) page rows in Config.xml, $rows_before before it"
+library_whole
+rows_after=$(config_pages)
+[ "$rows_after" -ge "$rows_before" ] && [ "$rows_after" -le $((rows_before + 3)) ] ||
+    fail "$rows_after page rows after the kill, $rows_before before it"
+page_rows | head -n "$rows_before" | cmp -s - "$out/pages-before-kill" ||
+    fail "the pages before the kill changed"
+start_program
+wait_main_window "start after the kill"
+click 1698 1025            # "Book pages"
+settle
+shot "start-after-kill"
+library_whole
+page_rows | head -n "$rows_before" | cmp -s - "$out/pages-before-kill" ||
+    fail "pages lost on the start after the kill"
+stop_program "exit-question-after-kill"
 
 # ---- the run's leftovers: no stale instance files, no errors in the log ----
 leftovers=$(find "$out/run" -name 'folioscribe-*' | wc -l)
 [ "$leftovers" -eq 0 ] || fail "$leftovers instance files left in the runtime folder"
-if grep -iE 'AddressSanitizer|runtime error|Segmentation|terminate called' "$out/program.out"; then
+if grep -iE 'AddressSanitizer|runtime error|Segmentation|terminate called|Aborted' "$out/program.out"; then
     fail "the program reported a fault (program.out)"
 fi
-note "passed ($language), screenshots in $out/shots"
+# The camera and imaging log is written on every start; the program's own log (on since the
+# first start) holds only what went wrong, so it is best absent.
+[ -s "$home/log/zq.log" ] || fail "no log/zq.log in the program folder"
+if grep -iE 'error|fail|exception|cannot|could not' "$home/log/zq.log" "$home/tavro.log" 2>/dev/null; then
+    fail "the program's logs report errors"
+fi
+note "passed ($language) in $(elapsed) s, screenshots in $out/shots"

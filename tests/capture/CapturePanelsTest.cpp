@@ -5,6 +5,9 @@
 // with its elapsed time, and a recording finished into a playable file when the window closes;
 // the two temporary captures of an image merge.
 
+#include "app/WaitJob.h"
+#include "app/WaitJobServices.h"
+#include "app/WaittingMode.h"
 #include "capture/CaptureFlags.h"
 #include "capture/Dlg_Camera.h"
 #include "config/AppConfig.h"
@@ -438,4 +441,38 @@ TEST_F(CapturePanels, AnImageMergeKeepsTwoTemporaryCapturesAndHandsThemOn) {
     EXPECT_FALSE(QFileInfo::exists(merged[0].second));
     EXPECT_TRUE(rows().isEmpty()) << "no page from a merge capture";
     EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+}
+
+// The focusing jobs reach the open camera; after the window has gone no job can reach it.
+TEST_F(CapturePanels, TheFocusingJobsReachTheOpenCameraWhileTheWindowLives) {
+    startInCameraView();
+    const int dev = dlg->m_dlgCamera.GetDevHandle();
+    const auto run = [&](int mode) {
+        fs::CWaitJob j;
+        j.m_pServices = &fs::WaitJobServices::instance();
+        j.m_sleep = [](std::chrono::milliseconds) {};
+        j.m_nWaittingMode = mode;
+        j.StartJobThread();
+        EXPECT_TRUE(fs::test::waitUntil([&j] { return j.IsJobReturned(); }, kLong));
+        j.JoinJobThread();
+        return j.m_outcome;
+    };
+    // Types 1, 3 and 7 leave the focus fixed; the others keep it automatic.
+    for (const auto& [devType, autoAfter] : {std::pair{1, 0}, {3, 0}, {7, 0}, {2, 1}}) {
+        SCOPED_TRACE(devType);
+        dlg->m_dlgCamera.m_nDevType = devType;
+        EXPECT_EQ(run(WMode_WaitCamera), fs::JobOutcome::Success);
+        EXPECT_EQ(fs::CWaitJob::GetStatusText(), QStringLiteral("OK"));
+        EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_FOCUS, ZQ_GET_AUTO), autoAfter);
+        if (autoAfter == 0) {
+            run(WMode_AutoFocusOn);
+            EXPECT_EQ(zqGetCameraControl(dev, ZQ_CTRL_FOCUS, ZQ_GET_AUTO), 1);
+        }
+    }
+    dlg.reset();
+    const fs::WaitJobServices& services = fs::WaitJobServices::instance();
+    EXPECT_FALSE(services.SetAutoFocus);
+    EXPECT_FALSE(services.GetDevType);
+    EXPECT_FALSE(services.StopOcr);
+    EXPECT_FALSE(services.OcrJob);
 }

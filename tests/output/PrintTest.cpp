@@ -1,6 +1,7 @@
 // Printing: where the picture goes on the sheet (paper sizes, alignment, scale), the print
 // dialog's choices and preview, and the sheets written through a printer set up for a PDF file,
-// read back with the poppler tools (page size, embedded image, where the ink is).
+// read back with the poppler tools (page size, embedded image, where the ink is). Last, one
+// sheet printed by the dialog on a real print queue: a private print server with a PDF printer.
 
 #include "config/LanguageTexts.h"
 #include "output/Dlg_Print.h"
@@ -10,6 +11,8 @@
 #include "tests/support/TestSupport.h"
 #include "ui/SkinGeometry.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -18,6 +21,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -374,6 +383,153 @@ TEST_F(PrintDialogTest, ConfirmPrintsTheChosenSheetIntoThePdfFileOrStaysOpenWith
     const QRect ink = inkBox(renderFirstPage(pdf, tmp.path()));
     EXPECT_NEAR(ink.width(), 210 * kPtPerMm, 1.5);
     EXPECT_NEAR(ink.height(), 148 * kPtPerMm, 1.5);
+}
+
+// ---- a real print queue ----------------------------------------------------------------------
+
+// The private print server of tests/output/cups-server.sh, stopped when this goes away.
+class CupsServer {
+public:
+    ~CupsServer() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(30000))
+                m_process.kill();
+        }
+    }
+    // Starts it in dir with the queue; the socket, or an empty string with the reason in why.
+    // skipped tells a server that cannot run here from one that failed.
+    QString start(const QString& dir, const QString& queue, QString* why, bool* skipped) {
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(fs::test::sourceDir() + QStringLiteral("/tests/output/cups-server.sh"), {dir, queue});
+        QString out;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (std::chrono::steady_clock::now() < deadline) {
+            m_process.waitForReadyRead(500);
+            out += QString::fromUtf8(m_process.readAll());
+            for (const QString& line : out.split(QLatin1Char('\n')))
+                if (line.startsWith(QStringLiteral("ready ")))
+                    return line.mid(6).trimmed();
+            if (m_process.state() == QProcess::NotRunning) {
+                *skipped = m_process.exitCode() == 77;
+                *why = out.trimmed();
+                return QString();
+            }
+        }
+        *skipped = false;
+        *why = QStringLiteral("no answer from the print server script: ") + out;
+        return QString();
+    }
+
+private:
+    QProcess m_process;
+};
+
+constexpr char kQueue[] = "FolioscribePdf";
+
+// libcups keeps the server it first asked for: forget it, so that CUPS_SERVER counts even when an
+// earlier test in this process has printed. Nothing to forget while libcups is not loaded.
+void forgetCupsServer() {
+    void* cups = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!cups)
+        return;
+    using SetServer = void (*)(const char*);
+    if (auto set = reinterpret_cast<SetServer>(dlsym(cups, "cupsSetServer")))
+        set(nullptr);
+    dlclose(cups);
+}
+
+class PrintCupsTest : public PrintDialogTest {
+protected:
+    void SetUp() override {
+        PrintDialogTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Under the build folder, beside the test programs.
+        work = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + QStringLiteral("/cups-XXXXXX"));
+        ASSERT_TRUE(work->isValid());
+        QString why;
+        bool skipped = false;
+        socket = server.start(work->path(), QString::fromLatin1(kQueue), &why, &skipped);
+        if (socket.isEmpty()) {
+            if (skipped)
+                GTEST_SKIP() << "no private print server here: " << why.toStdString();
+            FAIL() << why.toStdString();
+        }
+        // Qt's printer support asks the server named here.
+        qputenv("CUPS_SERVER", socket.toLocal8Bit());
+        forgetCupsServer();
+    }
+    void TearDown() override {
+        qunsetenv("CUPS_SERVER");
+        forgetCupsServer();
+        PrintDialogTest::TearDown();
+    }
+
+    // The PDF files cups-pdf has finished (it writes them unreadable and opens them up at the end).
+    QStringList finishedPdfs() const {
+        QStringList done;
+        const QDir out(work->path() + QStringLiteral("/out"));
+        for (const QFileInfo& f : out.entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+            if (f.permissions() & QFile::ReadOwner)
+                done << f.absoluteFilePath();
+        return done;
+    }
+    bool queueEmpty() const {
+        QProcess p;
+        p.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket, QStringLiteral("-o"), QString::fromLatin1(kQueue)});
+        return p.waitForFinished(10000) && p.exitCode() == 0 && p.readAllStandardOutput().trimmed().isEmpty();
+    }
+
+    std::unique_ptr<QTemporaryDir> work;
+    CupsServer server;  // after work: stopped before its folder goes
+    QString socket;
+};
+
+TEST_F(PrintCupsTest, TheDialogPrintsOneSheetOnTheChosenQueue) {
+    // Qt's own printer list, as the program has it.
+    auto dlg = std::make_unique<CDlg_Print>(texts);
+    dlg->m_strImagePath = path(QStringLiteral("page.png"));
+    dlg->OnInitDialog();
+    const int queue = dlg->m_cbPrinter.findText(QString::fromLatin1(kQueue));
+    ASSERT_GE(queue, 0) << "the queue is not among Qt's printers";
+    dlg->m_cbPrinter.setCurrentIndex(queue);
+    ASSERT_FALSE(dlg->PdfSelected());
+    // A5 landscape, the picture fitted at the top: as wide as the sheet, a quarter as high.
+    dlg->m_radLandscape.click();
+    dlg->m_cbPaper.setCurrentIndex(dlg->m_cbPaper.findData(2));
+    dlg->m_cbLayoutV.setCurrentIndex(0);
+    dlg->m_choosePdfFile = [] {
+        ADD_FAILURE() << "a printer was chosen, yet a PDF file was asked for";
+        return QString();
+    };
+    dlg->setResult(-1);
+    dlg->OnBnClickedConfirm();
+    EXPECT_EQ(dlg->result(), fs::IDOK);
+
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !finishedPdfs().isEmpty() && queueEmpty(); },
+                                    std::chrono::seconds(120)))
+        << "cups-pdf wrote no PDF; see " << work->path().toStdString() << "/log";
+    const QStringList pdfs = finishedPdfs();
+    ASSERT_EQ(pdfs.size(), 1);
+    // The paper is A5, standing: a printer takes a landscape sheet turned a quarter, the
+    // sheet's top along the paper's left edge.
+    // (The queue's A5 is in whole points: 421 x 595.)
+    const auto sizes = pageSizes(pdfs[0]);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_NEAR(sizes[0].width(), 148 * kPtPerMm, 2);
+    EXPECT_NEAR(sizes[0].height(), 210 * kPtPerMm, 2);
+    const auto images = embeddedImages(pdfs[0]);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, 800);
+    EXPECT_EQ(images[0].height, 200);
+    // 800 pixels over the sheet's 210 mm.
+    EXPECT_NEAR(std::max(images[0].ppiX, images[0].ppiY), 800 / (210 / 25.4), 2);
+    const QRect ink = inkBox(renderFirstPage(pdfs[0], work->path()));
+    EXPECT_NEAR(ink.left(), 0, 1.5);
+    EXPECT_NEAR(ink.top(), 0, 1.5);
+    EXPECT_NEAR(ink.right() + 1, 210 * kPtPerMm / 4, 1.5);
+    EXPECT_NEAR(ink.bottom() + 1, 210 * kPtPerMm, 1.5);
 }
 
 }  // namespace

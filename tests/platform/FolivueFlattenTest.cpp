@@ -1,5 +1,6 @@
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
+#include "platform/folivue/ImageOps.h"
 #include "platform/folivue/ViewState.h"
 #include "platform/zq/Images.h"
 #include "tests/platform/FolivuePictures.h"
@@ -116,6 +117,70 @@ TEST(FolivueFlatten, GutterShadowIsLiftedAndInkAndPicturesKeepTheirDarkness) {
     fs::folivue::evenGutter(page, false, false);
     fs::folivue::evenGutter(page, true, true);
     EXPECT_EQ(cv::norm(page, clean, cv::NORM_INF), 0);
+}
+
+// The light is evened row by row in vector arithmetic; each pixel still comes out as the
+// paper's reference colour times the pixel over the paper's level there, to a grey level.
+TEST(FolivueFlatten, EvenLightDividesEachPixelByThePapersLevelThere) {
+    for (const cv::Size size : {cv::Size(640, 900), cv::Size(1201, 777)}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        cv::Mat page = fs::test::textPage(size, 20, {205, 222, 236});
+        fs::test::unevenLight(page, 0.55, 3.0);
+        // The expectation from the paper's level, pixel by pixel.
+        const fs::folivue::SmallLevel bg = fs::folivue::smallPaperLevel(page, 64, false);
+        std::vector<double> v[3];
+        for (int y = 0; y < bg.level.rows; ++y)
+            for (int x = 0; x < bg.level.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    v[c].push_back(bg.level.at<cv::Vec3b>(y, x)[c]);
+        double ref[3];
+        for (int c = 0; c < 3; ++c)
+            ref[c] = fs::folivue::percentile(v[c], 0.9);
+        cv::Mat expected(page.size(), CV_8UC3);
+        std::vector<float> level(static_cast<size_t>(page.cols) * 3);
+        for (int y = 0; y < page.rows; ++y) {
+            bg.row(y, level.data());
+            for (int x = 0; x < page.cols; ++x)
+                for (int c = 0; c < 3; ++c)
+                    expected.at<cv::Vec3b>(y, x)[c] = cv::saturate_cast<uchar>(
+                        page.at<cv::Vec3b>(y, x)[c] * ref[c] / std::max(1.f, level[static_cast<size_t>(x) * 3 + c]));
+        }
+        const cv::Mat before = page.clone();
+        fs::folivue::evenLight(page);
+        EXPECT_LE(cv::norm(page, expected, cv::NORM_INF), 1);
+        // And the light is even: the paper far from the light as bright as near it.
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        const double nearLight = cv::mean(grey(cv::Rect(0, 0, 40, 40)))[0];
+        const double farLight = cv::mean(grey(cv::Rect(page.cols - 40, page.rows - 40, 40, 40)))[0];
+        EXPECT_NEAR(farLight, nearLight, 10);
+        EXPECT_GT(cv::norm(page, before, cv::NORM_INF), 40) << "the dark corner was lifted";
+    }
+}
+
+// Dark strips that reach the border (the book's edge, the table) take the paper's colour; dark
+// marks inside the page and the text stay. Pages of different sizes one after the other.
+TEST(FolivueFlatten, DarkEdgesAlongTheBorderArePaintedOver) {
+    for (const cv::Size size : {cv::Size(900, 1200), cv::Size(500, 700), cv::Size(900, 1200)}) {
+        SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+        cv::Mat page = fs::test::textPage(size, 18, {225, 232, 236});
+        const cv::Mat clean = page.clone();
+        const int band = size.width / 60;
+        page.colRange(0, band).setTo(cv::Scalar(30, 30, 30));
+        page.rowRange(size.height - band, size.height).setTo(cv::Scalar(40, 35, 30));
+        const cv::Rect mark(size.width / 2, size.height / 2, 30, 30);
+        page(mark).setTo(cv::Scalar(20, 20, 20));
+        fs::folivue::removeDarkEdges(page);
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        EXPECT_GT(cv::mean(grey.colRange(0, band))[0], 200) << "the left strip";
+        EXPECT_GT(cv::mean(grey.rowRange(size.height - band, size.height))[0], 200) << "the bottom strip";
+        EXPECT_LT(cv::mean(grey(mark))[0], 30) << "a mark inside the page";
+        const cv::Rect inside(band + 8, 8, size.width - band - 16, size.height - band - 16);
+        cv::Mat inner = page(inside).clone();
+        clean(mark).copyTo(inner(mark - inside.tl()));
+        EXPECT_EQ(cv::norm(inner, clean(inside), cv::NORM_INF), 0) << "the text";
+    }
 }
 
 TEST(FolivueFlatten, NothingFoundOrNothingToWriteGivesMinusOneAndNoFile) {

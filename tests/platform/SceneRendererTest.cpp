@@ -218,6 +218,31 @@ TEST(SceneRenderer, GlassDocumentsLieAtTheirAngles) {
     EXPECT_LT(meanAround(r.image, QPointF(420, 315), 3), 50);  // glass between them
 }
 
+TEST(SceneRenderer, SceneKindsByName) {
+    struct Case {
+        const char* kind;
+        size_t pages;
+        bool spine;
+    };
+    const Case cases[] = {{"book", 2, true}, {"page", 1, false}, {"documents", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::unique_ptr<Scene> scene = makeSceneOfKind(QString::fromLatin1(c.kind), 3);
+        ASSERT_TRUE(scene);
+        const Rendered r = scene->render(QSize(1600, 1200));
+        ASSERT_EQ(r.truth.pages.size(), c.pages);
+        EXPECT_EQ(!r.truth.spine.isNull(), c.spine);
+        for (const PageTruth& p : r.truth.pages)
+            expectTextWhereTruthSaysSo(r.image, p);
+    }
+    // The same kind and seed give the same picture.
+    EXPECT_EQ(cv::norm(makeSceneOfKind("documents", 3)->render(QSize(320, 240)).image,
+                       makeSceneOfKind("documents", 3)->render(QSize(320, 240)).image, cv::NORM_INF),
+              0);
+    for (const char* unknown : {"", "Book", "glass", "documents "})
+        EXPECT_FALSE(makeSceneOfKind(QString::fromLatin1(unknown))) << unknown;
+}
+
 TEST(SceneRenderer, PageTurnRunsThroughItsPhases) {
     PageTurnSpec spec;
     spec.spread = defaultSpread(7);
