@@ -33,6 +33,14 @@ constexpr double kMaxLineBow = 0.012;
 constexpr double kMaxOuterStretch = 2.0;
 // The most the text of a flat page may be wider or narrower in one part than in the rest (log).
 constexpr double kMaxTextMisfit = 0.08;
+// A band along a page's edge at most this bright against the page's paper is the edges of the
+// pages underneath, not the page.
+constexpr double kStackBandLevel = 0.93;
+// The band of the pages underneath is taken to run along an edge when at least this share of
+// the edge's samples see it.
+constexpr double kStackBandSeen = 0.2;
+// The widest band of the pages underneath looked for, in parts of the page's height.
+constexpr double kStackBandReach = 0.025;
 // The part of a flat page's width next to the spine that the gutter's shadow may darken.
 constexpr double kGutterShade = 0.12;
 
@@ -307,6 +315,62 @@ void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<d
         xs.push_back(x);
         ys.push_back(y0 + (best - win) + off);
     }
+}
+
+// Beyond a page's top and bottom edge the edges of the pages underneath often show: a narrow
+// band of paper darker than the page (shaded, seen edge-on, striped), between the page and the
+// cover or table. The strongest step is then the band's outer side. Each edge sample moves
+// inwards to where the paper reaches the page's own brightness, when a band clearly darker than
+// the page lies just inside the step; reach is the widest band looked for (pixels). The band
+// runs along the edge with a width that changes slowly: a sample that sees one much wider or
+// narrower than the rest stays where it is, and where few samples see one there is none (a
+// shadow or a dark heading in a few places is no band). Where the strongest step already was
+// the page's own edge, the paper just inside is the page's and the sample stays too.
+void stepOverStackBand(const cv::Mat& grey, const BookModel& frame, const std::vector<double>& xs,
+                       std::vector<double>& ys, bool topEdge, int reach) {
+    if (reach < 6 || xs.empty())
+        return;
+    const double dir = topEdge ? 1.0 : -1.0;
+    std::vector<float> prof(static_cast<size_t>(2 * reach + 1)), sm(prof.size());
+    std::vector<double> inner, step(xs.size(), -1.0), found;
+    for (size_t i = 0; i < xs.size(); ++i) {
+        for (int k = 0; k <= 2 * reach; ++k) {
+            float s = 0;
+            for (int dx = -2; dx <= 2; ++dx) {
+                const cv::Point2f p = frame.fromUpright(
+                    cv::Point2f(static_cast<float>(xs[i] + dx), static_cast<float>(ys[i] + dir * k)));
+                s += sampleGrey(grey, p.x, p.y);
+            }
+            prof[static_cast<size_t>(k)] = s / 5.f;
+        }
+        for (size_t k = 0; k < prof.size(); ++k) {
+            const size_t a = k > 0 ? k - 1 : k, b = k + 1 < prof.size() ? k + 1 : k;
+            sm[k] = 0.25f * prof[a] + 0.5f * prof[k] + 0.25f * prof[b];
+        }
+        // The page's paper just inside, beyond the widest band (text may lie further in).
+        inner.assign(sm.begin() + reach, sm.end());
+        const double paper = percentile(inner, 0.7);
+        // The band just inside the step.
+        const double band = 0.5 * (sm[2] + sm[3]);
+        if (paper <= 0 || band > kStackBandLevel * paper)
+            continue;
+        const double half = 0.5 * (band + paper);
+        int k = 3;
+        while (k < reach && sm[static_cast<size_t>(k)] < half)
+            ++k;
+        if (k >= reach)
+            continue;  // no page beyond a band this narrow: not a band
+        const double a = sm[static_cast<size_t>(k - 1)], b = sm[static_cast<size_t>(k)];
+        const double t = b > a ? std::clamp((half - a) / (b - a), 0.0, 1.0) : 0.0;
+        step[i] = k - 1 + t;
+        found.push_back(step[i]);
+    }
+    if (found.size() < kStackBandSeen * static_cast<double>(xs.size()))
+        return;
+    const double usual = median(found);
+    for (size_t i = 0; i < xs.size(); ++i)
+        if (step[i] >= 0 && std::abs(step[i] - usual) <= std::max(2.0, 0.5 * usual))
+            ys[i] += dir * step[i];
 }
 
 // Next to the spine the coarse edges cannot be trusted: the gutter's shadow darkens the paper
@@ -885,6 +949,15 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
         }
         keepInside(xt, yt, inside);
         keepInside(xb, yb, inside);
+        // Along an edge seen whole: where part of it runs past the picture's border the band
+        // cannot be told from the page cut off by the border.
+        if (!yt.empty() && !yb.empty()) {
+            const int reach = static_cast<int>(std::lround(kStackBandReach * (median(yb) - median(yt))));
+            if (outT.empty())
+                stepOverStackBand(fullGrey, model, xt, yt, true, reach);
+            if (outB.empty())
+                stepOverStackBand(fullGrey, model, xb, yb, false, reach);
+        }
         // Gaps where the edge is inside the picture but faint are bridged by the smoothing;
         // what lies outside is filled below.
         e.seen = static_cast<float>(std::min(1.0, static_cast<double>(txs.size() + bxs.size()) / (2.0 * columns)));
