@@ -307,13 +307,10 @@ void CDlg_FileList::LayoutButtons() {
     update();
 }
 
-void CDlg_FileList::paintEvent(QPaintEvent*) {
+void CDlg_FileList::paintEvent(QPaintEvent* e) {
+    // The whole asked-for area: the list covers the middle only while it is shown.
     QPainter p(this);
-    const int h = kBandUnit;
-    const QRect bands[] = {QRect(0, 0, 1, height()), QRect(0, 0, width(), 2 * h),
-                           QRect(0, height() - h, width(), h)};
-    for (const QRect& r : bands)
-        p.drawImage(r.topLeft(), m_memDC.Bitmap(), r);
+    p.drawImage(e->rect().topLeft(), m_memDC.Bitmap(), e->rect());
 }
 
 // ---- button visibility --------------------------------------------------------------------

@@ -897,3 +897,21 @@ TEST(PageFileChange, StepsAreUndoneInReverseAndNothingOutsideTheLibraryIsTouched
 }
 
 }  // namespace
+
+// With no book selected the list is hidden: the panel shows its own background there, nothing
+// left unpainted.
+using PageListPanel = fs::test::LibraryWindowTest;
+
+TEST_F(PageListPanel, WithoutABookItIsPaintedAllOver) {
+    writeConfig("<Node name=\"Books\" type=\"0\" createTime=\"r\">\r\n</Node>\r\n");
+    start();
+    CDlg_FileList& panel = dlg->m_dlgFileList;
+    ASSERT_TRUE(panel.isVisible());
+    ASSERT_TRUE(panel.m_lbFileList.isHidden());
+    const QImage shown = panel.grab().toImage();
+    const QColor background(0x53, 0x53, 0x53);
+    for (const QPoint at : {QPoint(shown.width() / 2, shown.height() / 2),
+                            QPoint(shown.width() / 4, shown.height() / 3),
+                            QPoint(shown.width() - 20, shown.height() * 2 / 3)})
+        EXPECT_EQ(shown.pixelColor(at), background) << at.x() << "," << at.y();
+}
