@@ -105,7 +105,7 @@ public:
     FStatic m_stOutputDir{this};
     QLineEdit m_editOutputDir{this};
     QPushButton m_btnOutputDir{this};
-    // Video recording: the recording settings are not built yet, so the entry is disabled.
+    // Video recording: the entry opens the recording settings.
     FStatic m_stVideo{this};
     QPushButton m_btnVideo{this};
     // Flattening.

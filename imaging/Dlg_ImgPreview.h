@@ -122,8 +122,7 @@ public:
     void ReInitRectTracker();
 
     // The edit tool bars: placed centred over the selected view, 2 pixels above the page view's
-    // bottom; nothing happens while a bar does not exist. The pen and intelligent-fill bars are
-    // not built yet.
+    // bottom; nothing happens while a bar does not exist.
     void ShowCurveToolbar(bool bShow);
     void ShowRotateToolbar(bool bShow);
     void ShowCropToolbar(bool bShow);
