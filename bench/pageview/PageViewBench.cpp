@@ -477,11 +477,12 @@ void printEditRow(const std::string& what, const Stats& st, const Stats& cpu) {
                 st.median(), st.p95(), st.max(), cpu.p95(), cpu.max());
 }
 
-void paintWhileEditing(const QString& page) {
-    std::printf("\n4. Editing the 5900 x 4400 page: a curve dot dragged in 40 steps, the free "
-                "rotation turned in 40 steps of 0.5 degrees\n\n");
+// Runs body for the page in a full-screen and a small view, fitted and at 1:1, after the table's
+// header and a row of plain paints at rest in that setting, the anchor of the rows body adds.
+void forEachViewSetting(
+    const QString& page,
+    const std::function<void(ViewWindow&, fs::folivue::FolivueView&, const std::string&)>& body) {
     printEditHeader();
-    const auto row = printEditRow;
     for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
         ViewWindow w(size);
         fs::folivue::FolivueView& v = w.view();
@@ -493,47 +494,61 @@ void paintWhileEditing(const QString& page) {
                 Folivue_FitableShow(w.handle);
             else
                 Folivue_SrcSizeShow(w.handle);
+            pumpUntil([&] { return !v.isInteracting(); });
             const std::string where = std::to_string(size.width()) + "x" +
                                       std::to_string(size.height()) + (fitted ? ", fitted" : ", 1:1");
-            // A dot under the view's centre, dragged with the move tool.
-            Paints drag;
-            Folivue_StartCurve(w.handle, true);
-            Folivue_moveCurveDot(w.handle);
-            const QPointF centre(v.width() / 2.0, v.height() / 2.0);
-            fs::folivue::setViewCurveDots(
-                w.handle, dotsThrough(v.shownPicture().fullSize(), v.zoom().toPicture(centre)));
-            pumpUntil([&] { return !v.isInteracting(); });
-            drag.addResting(w.paint());
-            send(v, QEvent::MouseButtonPress, centre, Qt::LeftButton);
-            for (int step = 1; step <= 40; ++step) {
-                send(v, QEvent::MouseMove, centre + QPointF(3, 2) * step, Qt::NoButton);
-                drag.addMoving(w.paint());
-            }
-            send(v, QEvent::MouseButtonRelease, centre + QPointF(120, 80), Qt::LeftButton);
-            pumpUntil([&] { return !v.isInteracting(); });
-            drag.addResting(w.paint());
-            Folivue_StartCurve(w.handle, false);
-            fs::folivue::setViewCurveDots(w.handle, {});
-            row(where + ", curve dot dragged", drag.moving, drag.movingCpu);
-            row(where + ", curve dots at rest (smooth)", drag.resting, drag.restingCpu);
-
-            Paints turn;
-            Folivue_SetRotateExFlag(w.handle, true);
-            for (int step = 1; step <= 40; ++step) {
-                Folivue_Rotate(w.handle, static_cast<float>(step * 0.5));
-                turn.addMoving(w.paint());
-                if (step % 10 == 0) {
-                    pumpUntil([&] { return !v.isInteracting(); });
-                    turn.addResting(w.paint());
-                }
-            }
-            Folivue_SetRotateExFlag(w.handle, false);
-            v.backToSource();
-            row(where + ", rotation preview turning", turn.moving, turn.movingCpu);
-            row(where + ", rotation preview at rest (bicubic)", turn.resting, turn.restingCpu);
+            Paints plain;
+            for (int i = 0; i < 20; ++i)
+                plain.addResting(w.paint());
+            printEditRow(where + ", plain paint at rest (anchor)", plain.resting, plain.restingCpu);
+            body(w, v, where);
         }
     }
     std::printf("   (milliseconds per paint into a view-sized RGB32 image, as in 2.)\n");
+}
+
+void paintWhileEditing(const QString& page) {
+    std::printf("\n4. Editing the 5900 x 4400 page: a curve dot dragged in 40 steps, the free "
+                "rotation turned in 40 steps of 0.5 degrees\n\n");
+    const auto row = printEditRow;
+    forEachViewSetting(page, [&](ViewWindow& w, fs::folivue::FolivueView& v, const std::string& where) {
+        // A dot under the view's centre, dragged with the move tool.
+        Paints drag;
+        Folivue_StartCurve(w.handle, true);
+        Folivue_moveCurveDot(w.handle);
+        const QPointF centre(v.width() / 2.0, v.height() / 2.0);
+        fs::folivue::setViewCurveDots(
+            w.handle, dotsThrough(v.shownPicture().fullSize(), v.zoom().toPicture(centre)));
+        pumpUntil([&] { return !v.isInteracting(); });
+        drag.addResting(w.paint());
+        send(v, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+        for (int step = 1; step <= 40; ++step) {
+            send(v, QEvent::MouseMove, centre + QPointF(3, 2) * step, Qt::NoButton);
+            drag.addMoving(w.paint());
+        }
+        send(v, QEvent::MouseButtonRelease, centre + QPointF(120, 80), Qt::LeftButton);
+        pumpUntil([&] { return !v.isInteracting(); });
+        drag.addResting(w.paint());
+        Folivue_StartCurve(w.handle, false);
+        fs::folivue::setViewCurveDots(w.handle, {});
+        row(where + ", curve dot dragged", drag.moving, drag.movingCpu);
+        row(where + ", curve dots at rest (smooth)", drag.resting, drag.restingCpu);
+
+        Paints turn;
+        Folivue_SetRotateExFlag(w.handle, true);
+        for (int step = 1; step <= 40; ++step) {
+            Folivue_Rotate(w.handle, static_cast<float>(step * 0.5));
+            turn.addMoving(w.paint());
+            if (step % 10 == 0) {
+                pumpUntil([&] { return !v.isInteracting(); });
+                turn.addResting(w.paint());
+            }
+        }
+        Folivue_SetRotateExFlag(w.handle, false);
+        v.backToSource();
+        row(where + ", rotation preview turning", turn.moving, turn.movingCpu);
+        row(where + ", rotation preview at rest (bicubic)", turn.resting, turn.restingCpu);
+    });
 
     // The save: the full picture turned once, bicubically, on its grown canvas.
     const QImage full = QImage(page).convertToFormat(QImage::Format_RGB32);
@@ -556,58 +571,42 @@ void paintWithEditTools(const QString& page) {
     std::printf("\n5. Editing tools on the 5900 x 4400 page: 40 steps of the saturation, contrast "
                 "and sharpness sliders, 40 changes of the watermark's angle, an annotation "
                 "rectangle dragged in 40 steps\n\n");
-    printEditHeader();
     const auto row = printEditRow;
-    for (const QSize size : {QSize(1920, 1080), QSize(700, 860)}) {
-        ViewWindow w(size);
-        fs::folivue::FolivueView& v = w.view();
-        Folivue_SetImage(w.handle, page);
-        Folivue_SrcSizeShow(w.handle);
-        pumpUntil([&] { return v.shownPicture().reduction() == 1; });
-        for (const bool fitted : {true, false}) {
-            if (fitted)
-                Folivue_FitableShow(w.handle);
-            else
-                Folivue_SrcSizeShow(w.handle);
-            pumpUntil([&] { return !v.isInteracting(); });
-            const std::string where = std::to_string(size.width()) + "x" +
-                                      std::to_string(size.height()) + (fitted ? ", fitted" : ", 1:1");
-            // The sliders moved one step at a time, as the panel sends them.
-            Paints scs;
-            for (int step = 0; step < 40; ++step) {
-                const int s = step % 7 - 3, c = (step / 7) % 7 - 3, sh = (step * 3) % 7 - 3;
-                Folivue_SaturaionContrastSharpen(w.handle, s, c, sh == 0 && s == 0 && c == 0 ? 1 : sh);
-                scs.addResting(w.paint());
-            }
-            Folivue_BackToSrc(w.handle);
-            row(where + ", adjustment slider step", scs.resting, scs.restingCpu);
-
-            Paints mark;
-            Folivue_Watermark_Entry(w.handle);
-            for (int step = 0; step < 40; ++step) {
-                Folivue_Watermark_draw(w.handle, 1, 60, 0x0000FF, static_cast<float>(step * 9), 160,
-                                       QStringLiteral("Folioscribe archive copy"));
-                mark.addResting(w.paint());
-            }
-            Folivue_Watermark_Exit(w.handle);
-            row(where + ", watermark angle changed", mark.resting, mark.restingCpu);
-
-            Paints pen;
-            Folivue_StartDrawAnnotate(w.handle);
-            Folivue_DrawAnnotate(w.handle, 5, 9, 0x0000FF);
-            const QPointF from(v.width() / 4.0, v.height() / 4.0);
-            send(v, QEvent::MouseButtonPress, from, Qt::LeftButton);
-            for (int step = 1; step <= 40; ++step) {
-                send(v, QEvent::MouseMove, from + QPointF(6, 4) * step, Qt::NoButton);
-                pen.addMoving(w.paint());
-            }
-            send(v, QEvent::MouseButtonRelease, from + QPointF(240, 160), Qt::LeftButton);
-            Folivue_ExitOperatorMode(w.handle);
-            v.backToSource();
-            row(where + ", annotation rectangle dragged", pen.moving, pen.movingCpu);
+    forEachViewSetting(page, [&](ViewWindow& w, fs::folivue::FolivueView& v, const std::string& where) {
+        // The sliders moved one step at a time, as the panel sends them.
+        Paints scs;
+        for (int step = 0; step < 40; ++step) {
+            const int s = step % 7 - 3, c = (step / 7) % 7 - 3, sh = (step * 3) % 7 - 3;
+            Folivue_SaturaionContrastSharpen(w.handle, s, c, sh == 0 && s == 0 && c == 0 ? 1 : sh);
+            scs.addResting(w.paint());
         }
-    }
-    std::printf("   (milliseconds per paint into a view-sized RGB32 image, as in 2.)\n");
+        Folivue_BackToSrc(w.handle);
+        row(where + ", adjustment slider step", scs.resting, scs.restingCpu);
+
+        Paints mark;
+        Folivue_Watermark_Entry(w.handle);
+        for (int step = 0; step < 40; ++step) {
+            Folivue_Watermark_draw(w.handle, 1, 60, 0x0000FF, static_cast<float>(step * 9), 160,
+                                   QStringLiteral("Folioscribe archive copy"));
+            mark.addResting(w.paint());
+        }
+        Folivue_Watermark_Exit(w.handle);
+        row(where + ", watermark angle changed", mark.resting, mark.restingCpu);
+
+        Paints pen;
+        Folivue_StartDrawAnnotate(w.handle);
+        Folivue_DrawAnnotate(w.handle, 5, 9, 0x0000FF);
+        const QPointF from(v.width() / 4.0, v.height() / 4.0);
+        send(v, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int step = 1; step <= 40; ++step) {
+            send(v, QEvent::MouseMove, from + QPointF(6, 4) * step, Qt::NoButton);
+            pen.addMoving(w.paint());
+        }
+        send(v, QEvent::MouseButtonRelease, from + QPointF(240, 160), Qt::LeftButton);
+        Folivue_ExitOperatorMode(w.handle);
+        v.backToSource();
+        row(where + ", annotation rectangle dragged", pen.moving, pen.movingCpu);
+    });
 
     // The saves: the full picture adjusted, watermarked; an intelligent fill of 300 x 300.
     const cv::Mat full = fs::matFromImage(QImage(page));

@@ -10,6 +10,7 @@
 #include "platform/zq/Images.h"
 #include "platform/zq/Log.h"
 #include "tests/platform/FolivuePictures.h"
+#include "tests/platform/ViewFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -120,22 +121,9 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-// A view in a shown host window, closed at the end.
-struct ViewFixture {
-    Host host;
-    int handle = 0;
-    explicit ViewFixture(int index = 1, QSize size = {600, 400}) {
-        host.resize(size.width() + 40, size.height() + 40);
-        handle = Folivue_Init(&host, 20, 20, size.width(), size.height(), index);
-        host.show();
-        Folivue_ShowWindow(handle, true);
-    }
-    ~ViewFixture() { Folivue_Exit(handle); }
-    FolivueView& view() { return *fs::folivue::viewOf(handle); }
-    bool shows(const QString& path) {
-        Folivue_SetImage(handle, path);
-        return waitUntil([&] { return !view().isLoading(); }) && !view().shownPicture().isNull();
-    }
+// A view of the given index in a host window that records what the view posts to it.
+struct ViewFixture : fs::test::ViewFixtureOn<Host> {
+    explicit ViewFixture(int index = 1, QSize size = {600, 400}) : ViewFixtureOn(size, index) {}
 };
 
 double dpiOfFile(const QString& path) {

@@ -17,17 +17,18 @@ namespace fs::test {
 
 using fs::folivue::FolivueView;
 
-// A view in a shown window at 600 x 400, closed at the end.
-struct ViewFixture {
-    QWidget host;
+// A view of the given index in a shown host window (600 x 400 unless told), closed at the end.
+template <class HostWidget>
+struct ViewFixtureOn {
+    HostWidget host;
     int handle = 0;
-    explicit ViewFixture(QSize size = {600, 400}) {
+    explicit ViewFixtureOn(QSize size = {600, 400}, int index = 0) {
         host.resize(size.width() + 40, size.height() + 40);
-        handle = Folivue_Init(&host, 20, 20, size.width(), size.height(), 0);
+        handle = Folivue_Init(&host, 20, 20, size.width(), size.height(), index);
         host.show();
         Folivue_ShowWindow(handle, true);
     }
-    ~ViewFixture() { Folivue_Exit(handle); }
+    ~ViewFixtureOn() { Folivue_Exit(handle); }
     FolivueView& view() { return *fs::folivue::viewOf(handle); }
     bool shows(const QString& path) {
         Folivue_SetImage(handle, path);
@@ -40,6 +41,8 @@ struct ViewFixture {
         return shot;
     }
 };
+
+using ViewFixture = ViewFixtureOn<QWidget>;
 
 // Pixels that tell where they came from: red x, green y, blue the high bits of both.
 inline QImage codedPicture(QSize size) {
