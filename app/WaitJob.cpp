@@ -114,7 +114,7 @@ bool CWaitJob::PostResultFile(const QString& path) {
 }
 
 void CWaitJob::Log(const QString& line) const {
-    if (m_pServices->Log)
+    if (m_pServices && m_pServices->Log)
         m_pServices->Log(line);
 }
 

@@ -158,9 +158,11 @@ public:
     void JoinJobThread();
     bool IsJobThreadRunning() const { return m_jobThread.joinable(); }
 
-protected:
+    // For the jobs: a line into the program's log, the status text of an outcome, and the number
+    // of pages processed at once (m_nPageWorkers, else one per processor).
     void Log(const QString& line) const;
     void SetOutcomeText(JobOutcome o);
+    int PageWorkers() const;
 
 private:
     void RunJob();

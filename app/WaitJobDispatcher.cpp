@@ -52,6 +52,11 @@ const char* waittingModeName(int mode) {
     }
 }
 
+int CWaitJob::PageWorkers() const {
+    return m_nPageWorkers > 0 ? m_nPageWorkers
+                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 void CWaitJob::SetOutcomeText(JobOutcome o) {
     switch (o) {
     case JobOutcome::Success: SetStatusText(m_texts.m_strWaittingDlg_Success); break;
@@ -252,10 +257,7 @@ JobOutcome CWaitJob::BatchLoop(const std::function<bool(const PageSnapshot&)>& o
     const std::optional<BookSnapshot> book = onGui([&s]() { return s.SelectedBookPages(); });
     if (!book || book->pages.empty())
         return JobOutcome::None;
-    const int workers = m_nPageWorkers > 0
-                            ? m_nPageWorkers
-                            : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    const PageLoopResult r = RunCheckedPages(book->pages, op, workers);
+    const PageLoopResult r = RunCheckedPages(book->pages, op, PageWorkers());
     if (r.nChecked == 0)
         return JobOutcome::None;
     if (r.bCancelled || r.nFailed > 0) {

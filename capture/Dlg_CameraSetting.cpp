@@ -127,7 +127,6 @@ void CDlg_CameraSetting::LoadSettings(const CSettingValues& s) {
         m_nAddMode = kAddModeOfScanType[scanType];
 
     if (process == PaperType_Double || process == PaperType_Single || process == PaperType_KeepSrc) {
-        m_nPaperType = process;
         CheckProcessButton(process);
         ShowDeskewBoxes(process == PaperType_KeepSrc);
         m_btnImageMerge.setVisible(process == PaperType_KeepSrc);
@@ -183,6 +182,9 @@ void CDlg_CameraSetting::OnAddModeRadio(int radio) {
 // ---- process mode and deskew ----
 
 void CDlg_CameraSetting::CheckProcessButton(int paperType) {
+    // The one place a checked button sets the paper type (-1 checks none and keeps it).
+    if (paperType == PaperType_Double || paperType == PaperType_Single || paperType == PaperType_KeepSrc)
+        m_nPaperType = paperType;
     m_btnProcessDouble.SetCheck(paperType == PaperType_Double);
     m_btnProcessSingle.SetCheck(paperType == PaperType_Single);
     m_btnProcessKeepSrc.SetCheck(paperType == PaperType_KeepSrc);
@@ -208,7 +210,6 @@ void CDlg_CameraSetting::OnDoubleOrSingle(int paperType) {
         return;
     }
     CheckProcessButton(paperType);
-    m_nPaperType = paperType;
     ShowDeskewBoxes(false);
     m_btnImageMerge.hide();
     m_chkDeskew.SetCheck(false);
@@ -219,7 +220,6 @@ void CDlg_CameraSetting::OnDoubleOrSingle(int paperType) {
 
 void CDlg_CameraSetting::OnBnClickedProcessKeepSrc() {
     CheckProcessButton(PaperType_KeepSrc);
-    m_nPaperType = PaperType_KeepSrc;
     ShowDeskewBoxes(true);
     m_chkDeskew.SetCheck(false);
     m_chkMultiDeskew.SetCheck(false);
@@ -246,7 +246,6 @@ void CDlg_CameraSetting::OnDeskewBox(bool multi) {
         mine = QStringLiteral("1");
         theirs = QStringLiteral("0");
         CheckProcessButton(PaperType_KeepSrc);
-        m_nPaperType = PaperType_KeepSrc;
     } else {
         mine = QStringLiteral("0");
     }

@@ -446,7 +446,15 @@ void CDlg_WaterMark::ExitWatermarkMode() {
 
 void CDlg_WaterMark::OnShown() {
     DrawWatermark();
-    m_comboType.setCurrentIndex(2);
+    SelectType(2);
+}
+
+// The type chosen and its handler run once (the list's own signal would run it a second time).
+void CDlg_WaterMark::SelectType(int type) {
+    {
+        const QSignalBlocker quiet(&m_comboType);
+        m_comboType.setCurrentIndex(type);
+    }
     OnCbnSelchangeType();
 }
 
@@ -540,8 +548,8 @@ void CDlg_WaterMark::OnBnClickedSave() {
     const int h = CurViewHandle();
     if (!h)
         return;
-    Folivue_Watermark_DoDraw(h);
-    if (!SaveViewEdits())
+    // Nothing previewed, nothing burnt: the page is not written again.
+    if (Folivue_Watermark_DoDraw(h) != 0 || !SaveViewEdits())
         return;
     m_btnSave.setEnabled(false);
     {
@@ -551,8 +559,7 @@ void CDlg_WaterMark::OnBnClickedSave() {
     if (CSettingValues* s = Settings())
         s->m_strWaterMark_Angle = QStringLiteral("0");
     DrawWatermark();
-    m_comboType.setCurrentIndex(0);
-    OnCbnSelchangeType();
+    SelectType(0);
 }
 
 void CDlg_WaterMark::OnBnClickedCancel() {

@@ -133,6 +133,7 @@ public:
     // The panel is shown by the assist strip: it opens on the time watermark.
     void OnShown();
 
+    void SelectType(int type);
     void OnCbnSelchangeType();
     void OnEnChangeFontSize();
     void OnBnClickedColor();

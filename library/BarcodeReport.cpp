@@ -90,6 +90,8 @@ void CDlg_FileList::OnBarcodeRecognition() {
     fs::SaveFileRequest request;
     request.owner = main;
     request.filter = QStringLiteral("Excel Files(*.xls);;All Files(*.*)");
+    // The dialog adds the extension before it asks about an existing file.
+    request.defaultSuffix = QStringLiteral("xls");
     const QString chosen = fs::chooseSaveFile(request);
     if (chosen.isEmpty())
         return;

@@ -27,25 +27,9 @@ namespace fs {
 
 namespace {
 
-int pageWorkers(const CWaitJob& job) {
-    return job.m_nPageWorkers > 0 ? job.m_nPageWorkers
-                                  : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 JobOutcome ended(CWaitJob& job, JobOutcome o) {
-    const CLanguageTexts& t = job.m_texts;
-    switch (o) {
-    case JobOutcome::Success: CWaitJob::SetStatusText(t.m_strWaittingDlg_Success); break;
-    case JobOutcome::Cancelled: CWaitJob::SetStatusText(t.m_strWaittingDlg_Cancel); break;
-    case JobOutcome::Failed: CWaitJob::SetStatusText(t.m_strWaittingDlg_Fail); break;
-    default: break;
-    }
+    job.SetOutcomeText(o);
     return o;
-}
-
-void log(CWaitJob& job, const QString& line) {
-    if (job.m_pServices && job.m_pServices->Log)
-        job.m_pServices->Log(line);
 }
 
 JobOutcome outcomeOf(const import::ImportResult& r) {
@@ -98,8 +82,8 @@ import::ImportResult ImportIntoBook(CWaitJob& job, CDlg_FileList& list, CBookNod
         return list.FileAppendedPages(one, false);
     };
     sink.progress = [](int done, int total) { CWaitJob::SetStatusText(QString::asprintf("%d/%d", done, total)); };
-    sink.log = [&job](const QString& line) { log(job, line); };
-    r = import::ImportPictures(files, sink, cancelled, pageWorkers(job));
+    sink.log = [&job](const QString& line) { job.Log(line); };
+    r = import::ImportPictures(files, sink, cancelled, job.PageWorkers());
 
     // The pages filed so far are named in Config.xml, whatever ended the import; a save that
     // failed (told by the configuration) fails the import.
@@ -236,7 +220,7 @@ JobOutcome BatchFlatJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, CDl
             const int made = view.FlatAuto(p.strSourcePath, names.left, names.right, 2, removeFinger,
                                            p.bPaperType != 0, false, p.bSeal != 0, p.bAuxFlag != 0, false, c);
             if (made < 0 && made != kFolivueFlatUnflattened) {
-                log(job, QStringLiteral("BatchFlat: %1 could not be flattened").arg(p.strSourcePath));
+                job.Log(QStringLiteral("BatchFlat: %1 could not be flattened").arg(p.strSourcePath));
                 return false;
             }
             if (p.nScanPaperType == PaperType_Single && QFileInfo(names.srcRight).isFile())
@@ -251,7 +235,7 @@ JobOutcome BatchFlatJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, CDl
             }
             return true;
         },
-        pageWorkers(job));
+        job.PageWorkers());
 
     const bool saved = onGui([&] {
         if (CPageItem* current = list.GetCurItem()) {
