@@ -73,7 +73,7 @@ double importRun(const QStringList& files, const QString& root, int workers) {
     const double s = since(t0);
     if (r.nAdded != files.size() || filed != files.size())
         std::printf("  (import with %d workers added %d of %d)\n", workers, r.nAdded, static_cast<int>(files.size()));
-    return files.size() / s;
+    return r.nAdded / s;  // pages actually filed, not files offered
 }
 
 // The flattening of every page of a book of spreads through the page view, as the batch job

@@ -610,25 +610,27 @@ void paintWithEditTools(const QString& page) {
 
     // The saves: the full picture adjusted, watermarked; an intelligent fill of 300 x 300.
     const cv::Mat full = fs::matFromImage(QImage(page));
-    const auto timed = [](const char* what, const std::function<void()>& fn) {
+    // Each save on a fresh copy of the picture, the copy not timed; a failed save is said.
+    const auto timed = [&full](const char* what, const std::function<bool(cv::Mat&)>& fn) {
         Stats st, cpu;
+        bool ok = true;
         for (int round = 0; round < 3; ++round) {
+            cv::Mat img = full.clone();
             const auto t = Clock::now();
             const double c = processCpuMs();
-            fn();
+            ok = fn(img) && ok;
             st.add(msSince(t));
             cpu.add(processCpuMs() - c);
         }
-        std::printf("   %-52s median %6.0f ms, max %6.0f ms, cpu median %6.0f ms\n", what,
-                    st.median(), st.max(), cpu.median());
+        std::printf("   %-52s median %6.0f ms, max %6.0f ms, cpu median %6.0f ms%s\n", what,
+                    st.median(), st.max(), cpu.median(), ok ? "" : "  (FAILED)");
     };
     std::printf("\n");
-    timed("full picture adjusted by +2, +1, +2 (the save)", [&] {
-        cv::Mat img = full.clone();
-        fs::folivue::adjustSaturationContrastSharpness(img, 2, 1, 2);
+    timed("copy of the full picture (anchor)", [](cv::Mat& img) { return !img.clone().empty(); });
+    timed("full picture adjusted by +2, +1, +2 (the save)", [](cv::Mat& img) {
+        return fs::folivue::adjustSaturationContrastSharpness(img, 2, 1, 2);
     });
-    timed("full picture watermarked at 30 degrees (the save)", [&] {
-        cv::Mat img = full.clone();
+    timed("full picture watermarked at 30 degrees (the save)", [](cv::Mat& img) {
         fs::folivue::WatermarkSpec spec;
         spec.type = fs::folivue::kWatermarkText;
         spec.fontSize = 60;
@@ -636,11 +638,10 @@ void paintWithEditTools(const QString& page) {
         spec.angle = 30;
         spec.alpha = 160;
         spec.text = QStringLiteral("Folioscribe archive copy");
-        fs::folivue::drawWatermark(img, spec);
+        return fs::folivue::drawWatermark(img, spec);
     });
-    timed("intelligent fill of 300 x 300 pixels", [&] {
-        cv::Mat img = full.clone();
-        fs::folivue::fillRect(img, cv::Rect(2000, 1800, 300, 300));
+    timed("intelligent fill of 300 x 300 pixels", [](cv::Mat& img) {
+        return fs::folivue::fillRect(img, cv::Rect(2000, 1800, 300, 300));
     });
 }
 
