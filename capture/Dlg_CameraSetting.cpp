@@ -127,6 +127,7 @@ void CDlg_CameraSetting::LoadSettings(const CSettingValues& s) {
         m_nAddMode = kAddModeOfScanType[scanType];
 
     if (process == PaperType_Double || process == PaperType_Single || process == PaperType_KeepSrc) {
+        m_nPaperType = process;
         CheckProcessButton(process);
         ShowDeskewBoxes(process == PaperType_KeepSrc);
         m_btnImageMerge.setVisible(process == PaperType_KeepSrc);
@@ -182,9 +183,6 @@ void CDlg_CameraSetting::OnAddModeRadio(int radio) {
 // ---- process mode and deskew ----
 
 void CDlg_CameraSetting::CheckProcessButton(int paperType) {
-    // The one place a checked button sets the paper type (-1 checks none and keeps it).
-    if (paperType == PaperType_Double || paperType == PaperType_Single || paperType == PaperType_KeepSrc)
-        m_nPaperType = paperType;
     m_btnProcessDouble.SetCheck(paperType == PaperType_Double);
     m_btnProcessSingle.SetCheck(paperType == PaperType_Single);
     m_btnProcessKeepSrc.SetCheck(paperType == PaperType_KeepSrc);
@@ -210,6 +208,7 @@ void CDlg_CameraSetting::OnDoubleOrSingle(int paperType) {
         return;
     }
     CheckProcessButton(paperType);
+    m_nPaperType = paperType;
     ShowDeskewBoxes(false);
     m_btnImageMerge.hide();
     m_chkDeskew.SetCheck(false);
@@ -220,6 +219,7 @@ void CDlg_CameraSetting::OnDoubleOrSingle(int paperType) {
 
 void CDlg_CameraSetting::OnBnClickedProcessKeepSrc() {
     CheckProcessButton(PaperType_KeepSrc);
+    m_nPaperType = PaperType_KeepSrc;
     ShowDeskewBoxes(true);
     m_chkDeskew.SetCheck(false);
     m_chkMultiDeskew.SetCheck(false);
@@ -246,6 +246,7 @@ void CDlg_CameraSetting::OnDeskewBox(bool multi) {
         mine = QStringLiteral("1");
         theirs = QStringLiteral("0");
         CheckProcessButton(PaperType_KeepSrc);
+        m_nPaperType = PaperType_KeepSrc;
     } else {
         mine = QStringLiteral("0");
     }

@@ -267,6 +267,12 @@ TEST_F(PagePanelsTest, TheWatermarkOpensOnTheTimeKeepsItsLimitsAndSavesWhereItPr
     EXPECT_NEAR(box.x + box.width / 2.0, 600, 12);
     EXPECT_NEAR(box.y + box.height / 2.0, 800, 12);
     EXPECT_GT(box.height, 40) << "turned by 30 degrees";
+
+    // A save with type none burns nothing and leaves the file as it is (no second encode).
+    const QByteArray watermarked = digest(left);
+    watermark().OnBnClickedSave();
+    settle();
+    EXPECT_EQ(digest(left), watermarked);
     click(watermark().m_btnCancel);
 }
 
