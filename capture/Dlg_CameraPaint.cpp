@@ -332,6 +332,7 @@ void CDlg_Camera::SetLiveDeskew(int mode) {
     m_nLiveDeskew = std::clamp(mode, 0, 2);
     if (!m_nLiveDeskew)
         m_outline.Offer(cv::Mat(), 0);
+    UpdateFrameReduction();
     update();
 }
 

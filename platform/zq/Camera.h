@@ -136,9 +136,11 @@ std::unique_ptr<CameraBackend> makeSimulatedBackend();
 QString displayNameFor(uint16_t vid, uint16_t pid, int interfaceNumber, const QString& instance);
 
 // Turns a raw frame into BGR pixels, into out's buffer when its size fits. YUYV rows are
-// frameSize.bytesPerLine apart when it is set. False for a broken or short frame.
+// frameSize.bytesPerLine apart when it is set. An MJPEG frame is decoded at 1/reduce of its size
+// (2, 4 or 8; libjpeg scales while it decodes, at a fraction of the cost); YUYV always at full
+// size. False for a broken or short frame.
 bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize frameSize,
-                 cv::Mat* out);
+                 cv::Mat* out, int reduce = 1);
 
 // JPEG files as cameras send them. jpegSize reads the picture's size from the frame header
 // (false when there is none). stampJpegDensity writes a resolution in dots per inch into the

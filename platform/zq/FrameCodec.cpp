@@ -20,12 +20,16 @@ QString displayNameFor(uint16_t vid, uint16_t pid, int interfaceNumber, const QS
 }
 
 bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize frameSize,
-                 cv::Mat* out) {
+                 cv::Mat* out, int reduce) {
     if (!data || size == 0 || !out)
         return false;
     if (format == PixelFormat::MJPEG) {
         const cv::Mat raw(1, static_cast<int>(size), CV_8UC1, const_cast<uint8_t*>(data));
-        return !cv::imdecode(raw, cv::IMREAD_COLOR, out).empty();
+        const int flags = reduce >= 8   ? cv::IMREAD_REDUCED_COLOR_8
+                          : reduce >= 4 ? cv::IMREAD_REDUCED_COLOR_4
+                          : reduce >= 2 ? cv::IMREAD_REDUCED_COLOR_2
+                                        : cv::IMREAD_COLOR;
+        return !cv::imdecode(raw, flags, out).empty();
     }
     if (frameSize.width <= 0 || frameSize.height <= 0)
         return false;

@@ -2,7 +2,8 @@
 // change of resolution; stills that fail and then succeed; the post of every add mode; the crop
 // to a drawn rectangle; exact turns; the JPEG file kept with its resolution; a camera unplugged
 // during a capture; frames through one slot; no frame for a view that is gone; the wiring in the
-// main window; zoom, stamp, outline and camera controls.
+// main window; zoom, stamp, outline and camera controls; the picture shown where the show
+// rectangle puts it, panning with the left button, and frames decoded reduced for a small view.
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
@@ -681,6 +682,65 @@ TEST_F(CameraViewTest, ThePictureShownIsTheFrameWhereTheShowRectanglePutsIt) {
     ASSERT_TRUE(waitForFrames());
     look("panned", 6);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " points wrong, first " << wrong.front();
+}
+
+// A view much smaller than the frame gets its frames decoded reduced, as large as it still needs
+// them; the geometry, the captures and everything else that needs the whole frame still get it.
+TEST_F(CameraViewTest, ASmallViewIsFedReducedFramesAndCapturesStayWhole) {
+    SimCameraConfig c = testCamera();
+    c.mjpegSizes = {{1600, 1200}, {1440, 1080}, {1400, 1050}, {1360, 1020}, {1320, 990}, {1280, 960}};
+    SimulatedCameras::plug(c);
+    open(QSize(300, 225));  // 1280 x 960 shown at 300 x 225: a quarter still covers it
+    ASSERT_TRUE(waitForFrames());
+    const auto reducedGrows = [&] {
+        const long before = view->Stats().reduced;
+        return fs::test::waitUntil([&] { return view->Stats().reduced > before + 2; }, kLong);
+    };
+    const auto reducedStops = [&] {
+        // A frame decoded before the change may still come; after that none is reduced.
+        EXPECT_TRUE(waitForFrames(3));
+        const long before = view->Stats().reduced;
+        EXPECT_TRUE(waitForFrames(5));
+        return view->Stats().reduced == before;
+    };
+    ASSERT_TRUE(reducedGrows());
+    EXPECT_EQ(Access::shownFrame(*view), QSize(1280, 960)) << "the geometry keeps the frame's size";
+    EXPECT_EQ(Access::geometry(*view).FrameWidth(), 1280);
+    EXPECT_EQ(view->VideoShowRect(), (fs::WinRect{0, 0, 300, 225}));
+
+    // A preview-frame capture takes a whole frame, then the view goes back to reduced frames.
+    view->RequestPreviewCapture(CDlg_Camera::AddMode_Append);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    EXPECT_EQ(receiver.got[0].image.size(), QSize(1280, 960));
+    received();
+    ASSERT_TRUE(reducedGrows());
+
+    // Zoomed in four steps (622 x 466 shown): half the frame still covers it.
+    for (int i = 0; i < 4; ++i)
+        view->ZoomIn();
+    ASSERT_TRUE(reducedGrows());
+    view->ZoomOut();
+    view->ZoomOut();
+    view->ZoomOut();
+    view->ZoomOut();
+
+    // The live outline searches whole frames.
+    view->SetLiveDeskew(1);
+    EXPECT_TRUE(reducedStops());
+    view->SetLiveDeskew(0);
+    ASSERT_TRUE(reducedGrows());
+
+    // So does the black-and-white preview, whose threshold works on the frame's pixels.
+    Access::settings(*view).m_strOutputImageFormat = "0";
+    view->ResumeShow();  // takes up the settings
+    EXPECT_TRUE(reducedStops());
+    Access::settings(*view).m_strOutputImageFormat = "2";
+    view->ResumeShow();
+    ASSERT_TRUE(reducedGrows());
+
+    // And a view as large as the frame.
+    fs::MoveWindow(*view, QRect(0, 0, 1280, 960));
+    EXPECT_TRUE(reducedStops());
 }
 
 // Panning follows the left button: a drag pans a zoomed picture (or moves the stamp when it
