@@ -462,20 +462,28 @@ std::ostream& operator<<(std::ostream& o, StampAway w) {
     return o;
 }
 
-class StampAndModes : public CapturePanels, public ::testing::WithParamInterface<StampAway> {
-protected:
-    // Pixels of the stamp's blue in a page file.
-    static int bluePixels(const QString& file) {
-        const cv::Mat page = cv::imread(QFile::encodeName(file).toStdString());
-        int n = 0;
-        for (int y = 0; y < page.rows; ++y)
-            for (int x = 0; x < page.cols; ++x) {
-                const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
-                n += p[0] > 180 && p[1] < 80 && p[2] < 80;
-            }
-        return n;
-    }
-};
+// Pixels of the stamp's blue in a page file.
+int bluePixels(const QString& file) {
+    const cv::Mat page = cv::imread(QFile::encodeName(file).toStdString());
+    int n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[0] > 180 && p[1] < 80 && p[2] < 80;
+        }
+    return n;
+}
+
+// The source file a scan added to the folder (not its halves), or an empty text.
+QString addedSource(const QString& folder, const QStringList& had) {
+    QStringList added = QDir(folder).entryList({"*.jpg"}, QDir::Files);
+    for (const QString& f : had)
+        added.removeAll(f);
+    added = added.filter(QRegularExpression("^[0-9_]+\\.jpg$"));
+    return added.size() == 1 ? folder + "/" + added.first() : QString();
+}
+
+class StampAndModes : public CapturePanels, public ::testing::WithParamInterface<StampAway> {};
 
 }  // namespace
 
@@ -537,12 +545,9 @@ TEST_P(StampAndModes, TheStampComesBackAndTheScanButtonFilesAPageWithIt) {
     const QStringList had = QDir(book() + "Source").entryList({"*.jpg"}, QDir::Files);
     scan();
     ASSERT_EQ(list().GetItemCount(), before + 1) << "the scan button filed a page";
-    QStringList added = QDir(book() + "Source").entryList({"*.jpg"}, QDir::Files);
-    for (const QString& f : had)
-        added.removeAll(f);
-    added = added.filter(QRegularExpression("^[0-9_]+\\.jpg$"));  // the source, not its halves
-    ASSERT_EQ(added.size(), 1) << added.join(' ').toStdString();
-    EXPECT_GT(bluePixels(book() + "Source/" + added.first()), 500) << "the stamp is blended in";
+    const QString page = addedSource(book() + "Source", had);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_GT(bluePixels(page), 500) << "the stamp is blended in";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StampAndModes,
@@ -552,6 +557,56 @@ INSTANTIATE_TEST_SUITE_P(Ways, StampAndModes,
                              o << i.param;
                              return o.str();
                          });
+
+// The stamp's box in its dialog decides whether captures get the stamp: ticked, the stamp is
+// blended in; unticked, the page is as the camera saw it.
+TEST_F(CapturePanels, AStampIsBlendedIntoCapturesOnlyWhileItsBoxIsTicked) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    QTemporaryDir dir;
+    QImage blue(400, 200, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(dir.filePath("stamp.png")));
+    ASSERT_TRUE(setting().m_dlgAddStempel.ImportFile(dir.filePath("stamp.png")));
+    const auto scanned = [&] {
+        const QStringList had = QDir(book() + "Source").entryList({"*.jpg"}, QDir::Files);
+        scan();
+        return addedSource(book() + "Source", had);
+    };
+    const auto toggle = [&] {
+        const auto act = fs::test::WhenModal::on<CDlg_AddStempel>([](CDlg_AddStempel& d) {
+            QTest::mouseClick(&d.m_chkShow, Qt::LeftButton);
+            QTest::mouseClick(&d.m_btnOK, Qt::LeftButton);
+        });
+        click(setting().m_btnAddStempel);
+        EXPECT_TRUE(act->acted());
+    };
+    const QString ticked = scanned();
+    ASSERT_FALSE(ticked.isEmpty());
+    EXPECT_GT(bluePixels(ticked), 500);
+    toggle();
+    ASSERT_FALSE(setting().m_dlgAddStempel.m_chkShow.GetCheck());
+    const QString unticked = scanned();
+    ASSERT_FALSE(unticked.isEmpty());
+    EXPECT_EQ(bluePixels(unticked), 0) << "an unticked stamp stays out of the page";
+    toggle();
+    const QString again = scanned();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_GT(bluePixels(again), 500);
+}
+
+// A scan with an add mode that takes no picture on this camera (the flat preview) leaves the
+// scan button working and asks for nothing.
+TEST_F(CapturePanels, AScanThatTakesNoPictureLeavesTheButtonWorking) {
+    startInCameraView();
+    setting().m_nAddMode = 4;
+    click(bar().m_btnScan);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_bPhotographing);
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    EXPECT_FALSE(g_bScanFromPreview);
+    EXPECT_EQ(list().GetItemCount(), 0);
+}
 
 // The focusing jobs reach the open camera; after the window has gone no job can reach it.
 TEST_F(CapturePanels, TheFocusingJobsReachTheOpenCameraWhileTheWindowLives) {
