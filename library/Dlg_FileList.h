@@ -115,8 +115,8 @@ public:
     // Makes the page of the row the current page (none when the row does not exist).
     void SelectRow(int row) { m_pCurItem = m_lbFileList.SetCurSel(row); }
     void RedrawList() { m_lbFileList.update(); }
-    // Takes the page out of the list and the book; its files stay where they are.
-    void DropItem(const CPageItem* item);
+    // Takes these pages out of the list and the book; their files stay where they are.
+    void DropItems(const std::vector<const CPageItem*>& items);
     // The next click on a row shows its page again.
     void ResetShownItem() { g_nLastShownItemId = -1; }
     // The main window's page tool bar follows whether the list has pages.
