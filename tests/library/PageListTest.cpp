@@ -9,6 +9,7 @@
 #include "config/AppConfig.h"
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
+#include "library/Dlg_tree.h"
 #include "library/PageFileChange.h"
 #include "output/Dlg_Export.h"
 #include "tests/library/LibraryFixture.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +438,27 @@ TEST_F(PageList, ADeletionWhoseSaveFailsPutsThePagesAndTheirFilesBack) {
     EXPECT_EQ(bookFiles(), filesOfPages({"p3"}, {Spread}));
 }
 
+// A book renamed while it is shown is shown again from its new folder: its pictures are there,
+// and deleting a page deletes its files there.
+TEST_F(PageList, ARenamedBookIsShownAndChangedInItsNewFolder) {
+    startWith(pages(3));
+    tree().OnCommand(CDlg_tree::ID_RENAMENODE);
+    auto* editor = tree().m_tree.viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1921 bis");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return tree().GetSelectedItemText() == "1921 bis"; }));
+    const QString renamed = lib + "/Books/Letters/1921 bis/";
+    EXPECT_EQ(box().m_strBookFolder, renamed);
+    EXPECT_EQ(list().GetItemCount(), 3);
+    EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath[2], renamed + "Source/p3.jpg") << "the last page, shown";
+    answer = fs::IDOK;
+    clickDelete(1);
+    EXPECT_EQ(pagesInFile(), (QStringList{"p1", "p3"}));
+    EXPECT_EQ(filesBelow(renamed), filesOfPages({"p1", "p3"}, {Spread, Spread}));
+}
+
 TEST_F(PageList, AFileAnotherRowNamesStaysWhenOneRowGoes) {
     // Config.xml names p1.jpg twice, and p2's left source half as a page of its own.
     pageFiles(book(), {"p1", Spread}, 0);
@@ -526,6 +549,29 @@ TEST_F(PageList, AHalfThatCannotBeDeletedLeavesThePageAsItWas) {
         EXPECT_EQ(bookFiles(), files);
         EXPECT_EQ(bookNode()->m_arrItems.GetAt(0)->m_nScanPaperType, PaperType_Double);
     }
+}
+
+TEST_F(PageList, AHalfDeletionWhoseSaveFailsLeavesThePageAndItsFilesAsTheyWere) {
+    startWith(pages(2));
+    const QStringList files = bookFiles();
+    const QByteArray before = readAll(configFile());
+    {
+        // Config.xml cannot be replaced in its folder.
+        fs::test::ReadOnlyFolder readOnly(home.path());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "the folder takes new files whatever its permissions";
+        asked.clear();
+        rightClick(0, CDlg_FileList::ID_DELETELEFTHALF);
+        ASSERT_EQ(asked.size(), 1u) << "told that the save failed";
+        EXPECT_TRUE(asked[0].text.contains("could not be saved")) << asked[0].text.toStdString();
+        EXPECT_EQ(bookFiles(), files);
+        EXPECT_EQ(bookNode()->m_arrItems.GetAt(0)->m_nScanPaperType, PaperType_Double);
+        EXPECT_EQ(readAll(configFile()), before);
+    }
+    // With the folder writable again the same command goes through.
+    rightClick(0, CDlg_FileList::ID_DELETELEFTHALF);
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"1", "0"}));
+    EXPECT_FALSE(QFileInfo::exists(book() + "Processed/p1_right.jpg"));
 }
 
 // ---- previous and next ----------------------------------------------------------------------
