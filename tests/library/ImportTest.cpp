@@ -514,6 +514,16 @@ TEST_F(Import, ACancelledFolderImportKeepsTheBookWithThePagesFiledSoFar) {
     for (int i = 0; i < widths.size(); ++i)
         EXPECT_EQ(widths[i], 100 + i);
     EXPECT_EQ(sourceFiles("Half").size(), widths.size());
+
+    // The cancel was for that import: the next one takes every picture.
+    const QString whole = input + "/Whole";
+    QDir().mkpath(whole);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(picture(200 + i).save(whole + QString("/%1.jpg").arg(i)));
+    fs::setFolderChooser([&](const fs::FolderRequest&) { return whole; });
+    select("Letters");
+    EXPECT_EQ(runJob(WMode_TreeImportFolder, 1)->m_outcome, fs::JobOutcome::Success);
+    EXPECT_EQ(sourceWidthsInFile("Whole"), (QList<int>{200, 201, 202}));
 }
 
 // ---- flattening of checked pages --------------------------------------------------------------------

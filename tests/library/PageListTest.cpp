@@ -661,6 +661,27 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
         << "moves touch no file";
 }
 
+// A moved page takes what it is with it: a spread stays a spread and a single page single, in
+// the list, in Config.xml and in what the page view is given.
+TEST_F(PageList, AMovedPageKeepsItsKind) {
+    startWith({{"p1", Spread}, {"p2", Single}, {"p3", KeepSrc}});
+    click(list().m_chkOrderAdjust);
+    clickRow(1);
+    click(list().m_btnMoveUp);
+    EXPECT_EQ(pagesInModel(), (QStringList{"p2", "p1", "p3"}));
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"1", "0", "2"}));
+    QStringList inModel;
+    for (const auto& p : bookNode()->m_arrItems)
+        inModel << QString::number(p->m_nScanPaperType);
+    EXPECT_EQ(inModel, scanTypesInFile());
+    EXPECT_FALSE(list().PageImagesOf(list().GetCurItem()).spread) << "p2, single, is current";
+    clickRow(2);
+    click(list().m_btnMoveTop);
+    EXPECT_EQ(pagesInModel(), (QStringList{"p3", "p2", "p1"}));
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"2", "1", "0"}));
+    EXPECT_TRUE(list().PageImagesOf(list().m_lbFileList.GetItem(2)).spread);
+}
+
 // ---- the buttons' visibility ----------------------------------------------------------------
 
 TEST_F(PageList, EachButtonShowsWhereItsCommandMeansSomething) {

@@ -85,8 +85,10 @@ TEST_F(TreeCommands, EveryCommandLeavesModelFoldersItemsAndConfigXmlAgreeing) {
          [](TreeCommands& t) {
              t.selectPath("Books/Category");
              t.tree().OnCommand(CDlg_tree::ID_NEWCHILDNODE);
+             EXPECT_EQ(t.tree().GetSelectedItemText(), "Book1") << "the label edited is the new node's";
              auto* editor = t.tree().m_tree.viewport()->findChild<QLineEdit*>();
              ASSERT_TRUE(editor) << "label editing starts at once";
+             EXPECT_EQ(editor->text(), "Book1");
              QTest::keyClick(editor, Qt::Key_Escape);
          },
          bookDirs("Books/Category/Book1"), {},
