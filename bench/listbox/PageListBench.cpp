@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -132,22 +133,30 @@ Window& window() {
     return w;
 }
 
+// One selection of `book` through the tree, timed from the click until its first rows are
+// painted; before it, untimed, the book is left for an empty one, `prepare` runs and the
+// thumbnails read so far are forgotten.
+void timeSelection(benchmark::State& state, Window& w, QTreeWidgetItem* book, QImage& target,
+                   const std::function<void()>& prepare = {}) {
+    state.PauseTiming();
+    w.dlg.m_dlgTree.SelectItem(w.item(QStringLiteral("Small")));
+    if (prepare)
+        prepare();
+    w.list().Thumbnails().Clear();
+    state.ResumeTiming();
+    w.dlg.m_dlgTree.SelectItem(book);
+    w.paint(target);
+    benchmark::DoNotOptimize(target.constBits());
+}
+
 // From the click in the tree to the first rows painted, their thumbnails read for the first
 // time; the book was left at its first row.
 void BM_SelectBook(benchmark::State& state) {
     Window& w = window();
     QTreeWidgetItem* big = w.item(QStringLiteral("Big"));
-    QTreeWidgetItem* small = w.item(QStringLiteral("Small"));
     QImage target(w.list().size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.dlg.m_dlgTree.SelectItem(small);
-        w.list().Thumbnails().Clear();
-        state.ResumeTiming();
-        w.dlg.m_dlgTree.SelectItem(big);
-        w.paint(target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    for (auto _ : state)
+        timeSelection(state, w, big, target);
     state.counters["pages"] = w.list().GetCount();
     // The page view reads the shown page on its own threads: let them finish (untimed).
     QCoreApplication::processEvents();
@@ -213,23 +222,18 @@ void BM_SelectBookWithMissingPages(benchmark::State& state) {
     CBookNode* gaps = config.GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(2);
     const int missing = static_cast<int>(state.range(0));
     const int step = missing / kPages + 1;  // rows per page with a file
-    QTreeWidgetItem* small = w.item(QStringLiteral("Small"));
     QTreeWidgetItem* item = w.item(QStringLiteral("Gaps"));
     QImage target(w.list().size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.dlg.m_dlgTree.SelectItem(small);
+    const auto rows = [&] {
         gaps->m_arrItems.clear();
         for (int i = 0, gone = 0; i < kPages || gone < missing;) {
             const bool present = i < kPages && (gone >= missing || gaps->m_arrItems.GetSize() % step == 0);
             const QString name = present ? pageName(i++) : QStringLiteral("gone_%1").arg(gone++);
             config.AppendItem(name + QStringLiteral(".jpg"), gaps, QStringLiteral("Gaps"), 1, 0, 0, 0, 0, 0);
         }
-        w.list().Thumbnails().Clear();
-        state.ResumeTiming();
-        w.dlg.m_dlgTree.SelectItem(item);
-        w.paint(target);
-        benchmark::DoNotOptimize(target.constBits());
+    };
+    for (auto _ : state) {
+        timeSelection(state, w, item, target, rows);
         state.PauseTiming();
         if (w.list().GetCount() != kPages)
             state.SkipWithError("the rows without files are not all gone, or more went");

@@ -161,6 +161,28 @@ struct Import : fs::test::LibraryWindowTest {
     }
     CDlg_FileList& list() { return dlg->m_dlgFileList; }
 
+    // `count` pictures named prefix0.jpg, prefix1.jpg... of widths firstWidth, firstWidth + 1...,
+    // the files the next import of chosen files gets.
+    QStringList choosePictures(const QString& prefix, int count, int firstWidth) {
+        QStringList chosen;
+        for (int i = 0; i < count; ++i) {
+            chosen << input + QString("/%1%2.jpg").arg(prefix).arg(i);
+            EXPECT_TRUE(picture(firstWidth + i).save(chosen.back()));
+        }
+        fs::setOpenFilesChooser([chosen](const fs::OpenFilesRequest&) { return chosen; });
+        return chosen;
+    }
+    // A folder `name` in the input folder with `count` pictures 0.jpg, 1.jpg... of widths
+    // firstWidth, firstWidth + 1..., the folder the next folder import gets.
+    QString choosePictureFolder(const QString& name, int count, int firstWidth) {
+        const QString folder = input + "/" + name;
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(picture(firstWidth + i).save(folder + QString("/%1.jpg").arg(i)));
+        fs::setFolderChooser([folder](const fs::FolderRequest&) { return folder; });
+        return folder;
+    }
+
     // Runs a job of the wait dialog without its window; questions are answered with `answer`.
     std::unique_ptr<fs::CWaitJob> runJob(int mode, int workers = 2,
                                          const std::function<void(fs::CWaitJob&)>& before = {}) {
@@ -281,12 +303,7 @@ TEST_F(Import, EveryReadablePictureBecomesAPageAndEveryOtherFileIsNamedAndCounte
 
 TEST_F(Import, PicturesThatAllReadSucceedAndTheChoiceCancelledImportsNothing) {
     startWithBook();
-    QStringList chosen;
-    for (int i = 0; i < 3; ++i) {
-        chosen << input + QString("/p%1.jpg").arg(i);
-        ASSERT_TRUE(picture(110 + i).save(chosen.back()));
-    }
-    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return chosen; });
+    choosePictures("p", 3, 110);
     auto job = runJob(WMode_ImportFiles, 1);
     EXPECT_EQ(job->m_outcome, fs::JobOutcome::Success);
     EXPECT_EQ(job->m_nResult, 1);
@@ -332,12 +349,7 @@ TEST_F(Import, TheFolderJobImportsTheImageFilesOfAFolderIntoTheSelectedBook) {
 
 TEST_F(Import, ACancelHalfWayKeepsThePagesFiledSoFarAndConfigXmlAgrees) {
     startWithBook();
-    QStringList chosen;
-    for (int i = 0; i < 10; ++i) {
-        chosen << input + QString("/%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(picture(100 + i).save(chosen.back()));
-    }
-    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return chosen; });
+    choosePictures("c", 10, 100);
     // The cancel comes while the fourth picture is written.
     std::atomic<fs::CWaitJob*> running{nullptr};
     std::atomic<int> synced{0};
@@ -369,12 +381,7 @@ TEST_F(Import, ACancelHalfWayKeepsThePagesFiledSoFarAndConfigXmlAgrees) {
 // written, Config.xml names every picture written before it (the one filed meanwhile included).
 TEST_F(Import, EachPictureIsInConfigXmlBeforeTheNextOneIsWritten) {
     startWithBook();
-    QStringList chosen;
-    for (int i = 0; i < 6; ++i) {
-        chosen << input + QString("/%1.jpg").arg(i);
-        ASSERT_TRUE(picture(100 + i).save(chosen.back()));
-    }
-    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return chosen; });
+    choosePictures("c", 6, 100);
     const QString source = QDir::cleanPath(book() + "Source");
     const auto rowsOnDisk = [this] { return static_cast<int>(fileBytes(configFile()).count("type=\"3\"")); };
     std::atomic<int> written{0};
@@ -492,11 +499,7 @@ TEST_F(Import, AFolderIsRefusedWhenItCannotBecomeABook) {
 
 TEST_F(Import, ACancelledFolderImportKeepsTheBookWithThePagesFiledSoFar) {
     startWithBook();
-    const QString scans = input + "/Half";
-    QDir().mkpath(scans);
-    for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(picture(100 + i).save(scans + QString("/%1.jpg").arg(i)));
-    fs::setFolderChooser([&](const fs::FolderRequest&) { return scans; });
+    choosePictureFolder("Half", 8, 100);
     select("Letters");
     std::atomic<int> synced{0};
     // The tree's own cancel, as the wait dialog's Cancel button posts it.
@@ -516,11 +519,7 @@ TEST_F(Import, ACancelledFolderImportKeepsTheBookWithThePagesFiledSoFar) {
     EXPECT_EQ(sourceFiles("Half").size(), widths.size());
 
     // The cancel was for that import: the next one takes every picture.
-    const QString whole = input + "/Whole";
-    QDir().mkpath(whole);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(picture(200 + i).save(whole + QString("/%1.jpg").arg(i)));
-    fs::setFolderChooser([&](const fs::FolderRequest&) { return whole; });
+    choosePictureFolder("Whole", 3, 200);
     select("Letters");
     EXPECT_EQ(runJob(WMode_TreeImportFolder, 1)->m_outcome, fs::JobOutcome::Success);
     EXPECT_EQ(sourceWidthsInFile("Whole"), (QList<int>{200, 201, 202}));

@@ -9,7 +9,6 @@
 #include "config/AppConfig.h"
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
-#include "library/Dlg_tree.h"
 #include "library/PageFileChange.h"
 #include "output/Dlg_Export.h"
 #include "tests/library/LibraryFixture.h"
@@ -18,7 +17,6 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QImage>
-#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -442,13 +440,7 @@ TEST_F(PageList, ADeletionWhoseSaveFailsPutsThePagesAndTheirFilesBack) {
 // and deleting a page deletes its files there.
 TEST_F(PageList, ARenamedBookIsShownAndChangedInItsNewFolder) {
     startWith(pages(3));
-    tree().OnCommand(CDlg_tree::ID_RENAMENODE);
-    auto* editor = tree().m_tree.viewport()->findChild<QLineEdit*>();
-    ASSERT_TRUE(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, "1921 bis");
-    QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return tree().GetSelectedItemText() == "1921 bis"; }));
+    ASSERT_TRUE(renameByTyping("1921 bis"));
     const QString renamed = lib + "/Books/Letters/1921 bis/";
     EXPECT_EQ(box().m_strBookFolder, renamed);
     EXPECT_EQ(list().GetItemCount(), 3);
