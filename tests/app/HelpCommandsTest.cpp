@@ -268,6 +268,50 @@ TEST_F(MainHelpTest, TheFaqButtonAndTheQuickStartOpenTheLanguagesFiles) {
     }
 }
 
+// A document nothing on the desktop opens is named to the user with its path; one that opens
+// shows no box.
+TEST_F(MainHelpTest, ADocumentTheDesktopCannotOpenIsShownWithItsPath) {
+    writeConfig({});
+    start();
+    const QString language = config().m_settings.m_strLanguageMode;
+    bool opens = false;
+    fs::setFileOpener([&](const QString& p) {
+        opened << p;
+        return opens;
+    });
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        Document document;
+    } cases[] = {
+        {"FAQ button", [&] { QTest::mouseClick(&dlg->m_btnFAQ, Qt::LeftButton); }, Document::Faq},
+        {"user guide entry",
+         [&] { withHelpMenu([&](QMenu& menu) { choose(menu, config().m_texts.m_strTreeMenu_OperatorDetail.trimmed()); }); },
+         Document::Manual},
+        {"scanning guidelines entry",
+         [&] { withHelpMenu([&](QMenu& menu) { choose(menu, config().m_texts.m_strTreeMenu_ScanRequirement.trimmed()); }); },
+         Document::ScanningHints},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = fs::help::documentPath(c.document, language);
+        for (const bool works : {false, true}) {
+            opens = works;
+            asked.clear();
+            opened.clear();
+            c.act();
+            EXPECT_EQ(opened, QStringList{path});
+            if (works) {
+                EXPECT_TRUE(asked.empty());
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(path))) << asked[0].text.toStdString();
+            EXPECT_FALSE(asked[0].showCancel);
+        }
+    }
+}
+
 TEST_F(MainHelpTest, TheFaqButtonStaysGreenUnderTheMouse) {
     writeConfig({});
     start();
