@@ -2,6 +2,7 @@
 // takes, and the page numbers it stamps into flattened pages.
 
 #include "app/HelpDocuments.h"
+#include "capture/Dlg_Camera.h"
 #include "app/Dlg_FeedbackAndSuggestions.h"
 #include "app/Dlg_about.h"
 #include "app/PageIndexStamp.h"
@@ -309,6 +310,35 @@ TEST_F(MainHelpTest, ADocumentTheDesktopCannotOpenIsShownWithItsPath) {
             EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(path))) << asked[0].text.toStdString();
             EXPECT_FALSE(asked[0].showCancel);
         }
+    }
+}
+
+// Without a camera the camera view shows the help picture of the interface language: the
+// accent-coloured heading of the picture, a different picture per language.
+TEST_F(MainHelpTest, TheNoDeviceScreenShowsTheHelpPictureOfTheLanguage) {
+    writeConfig({});
+    start();
+    dlg->OnCommand(CVorlenDlg::IDC_CLOSE);
+    ASSERT_EQ(dlg->m_bBrowseMode, 0);
+    CDlg_Camera& camera = dlg->m_dlgCamera;
+    ASSERT_FALSE(camera.m_bDevPresent);
+    ASSERT_GT(camera.width(), 820);
+    ASSERT_GT(camera.height(), 230);
+    const QRect help(450, 150, camera.width() - 820, camera.height() - 230);
+    QImage previous;
+    for (const char16_t* name : {u"English", u"中文", u"繁体"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        switchLanguage(QString::fromUtf16(name));
+        const QImage shown = camera.grab().toImage().copy(help);
+        int accent = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                accent += std::abs(c.red() - 0x3c) < 40 && c.green() > 160 && std::abs(c.blue() - 0x6a) < 50;
+            }
+        EXPECT_GT(accent, 200) << "the picture's heading";
+        EXPECT_NE(shown, previous);
+        previous = shown;
     }
 }
 
