@@ -25,11 +25,10 @@ void tellCatalogueKept(const CAppConfig& config, const QString& oldFolder, const
                        QWidget* owner) {
     if (keptAs.isEmpty())
         return;
-    const QString old = QDir::toNativeSeparators(oldFolder);
     askUser(config.m_texts.m_strMessageBox_Tooltip,
-            QStringLiteral("The library folder is now %1.\\nThe catalogue of the library in %2 is "
-                           "kept as %3. Choose %2 as the library folder again to open it.")
-                .arg(QDir::toNativeSeparators(config.GetOutputDir()), old, QDir::toNativeSeparators(keptAs)),
+            QStringLiteral("The catalogue of the library in %1 is kept as %2.\\nChoose that folder "
+                           "again as the output folder to open it.")
+                .arg(QDir::toNativeSeparators(oldFolder), QDir::toNativeSeparators(keptAs)),
             false, 0, owner);
 }
 
