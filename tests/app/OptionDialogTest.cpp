@@ -405,7 +405,7 @@ TEST_F(LibraryChange, ChoosingTheFolderOfALibraryLeftBeforeOffersItBack) {
     for (const int reopen : {fs::IDCANCEL, fs::IDOK}) {
         SCOPED_TRACE(reopen == fs::IDOK ? "opened again" : "declined");
         asked.clear();
-        fs::setMessageBoxResponder([&](const fs::MessageBoxRequest& r) {
+        fs::setMessageBoxResponder([this, reopen, keptPath](const fs::MessageBoxRequest& r) {
             asked.push_back(r);
             return r.text.contains(keptPath) ? reopen : fs::IDOK;
         });
@@ -432,6 +432,13 @@ TEST_F(LibraryChange, ChoosingTheFolderOfALibraryLeftBeforeOffersItBack) {
         EXPECT_EQ(dlg->m_dlgFileList.GetBookNode(), tree().GetSelectedNode());
         EXPECT_EQ(readAll(lib + "/Books/Letters/1921/Source/p.jpg"), "jpeg");
     }
+
+    // The folder of the library in use offers nothing back: its kept catalogue is older.
+    asked.clear();
+    chooseFolder(lib);
+    QTest::mouseClick(&open().m_btnOutputDir, Qt::LeftButton);
+    for (const fs::MessageBoxRequest& r : asked)
+        EXPECT_FALSE(r.text.contains(keptPath)) << r.text.toStdString();
 }
 
 TEST_F(LibraryChange, ACancelledWarningOrChooserAndARefusedFolderChangeNothing) {
