@@ -144,6 +144,7 @@ TEST(HelpDocuments, EveryDocumentIsShippedAsAPdfWithTextInItsLanguage) {
             ASSERT_TRUE(text.has_value());
             EXPECT_TRUE(text->contains(QStringLiteral("Folioscribe")));
             EXPECT_TRUE(text->contains(word, Qt::CaseInsensitive));
+            EXPECT_FALSE(text->contains(QStringLiteral("**"))) << "markup printed as text";
         }
     }
     // The quick start holds the three languages; the hints pictures are pictures.
@@ -153,6 +154,7 @@ TEST(HelpDocuments, EveryDocumentIsShippedAsAPdfWithTextInItsLanguage) {
     ASSERT_TRUE(text.has_value());
     for (const char16_t* word : {u"camera", u"摄像头", u"攝影機"})
         EXPECT_TRUE(text->contains(QString::fromUtf16(word), Qt::CaseInsensitive));
+    EXPECT_FALSE(text->contains(QStringLiteral("**"))) << "markup printed as text";
     for (const char16_t* language : {u"中文", u"English", u"Polish"}) {
         const QString file = QDir(fs::test::resourceDir())
                                  .filePath(fs::help::documentFile(Document::ScanningHints,
