@@ -8,6 +8,7 @@
 #include "app/VorlenDlg.h"
 #include "config/AppConfig.h"
 #include "config/SettingValues.h"
+#include "library/KeptLibrary.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "ui/MessageBox.h"
@@ -90,14 +91,21 @@ void CDlg_Option::OnBnClickedOutputDir() {
                     false, 1, this);
         return;
     }
+    // A folder whose library was left before can have it back.
+    const CAppConfig::KeptCatalogue reopen = fs::askReopenKeptLibrary(config, chosen, this);
     const QString root =
-        CAppConfig::ChosenLibraryRoot(chosen, m_fnNow ? m_fnNow() : QDateTime::currentDateTime());
+        !reopen.file.isEmpty()
+            ? reopen.outputDir
+            : CAppConfig::ChosenLibraryRoot(chosen, m_fnNow ? m_fnNow() : QDateTime::currentDateTime());
+    const QString oldRoot = config.GetOutputDir();
 
     // Nothing may point into the old tree while it goes.
     main->m_dlgTree.ClearTree();
     main->m_dlgFileList.SetBookNode(nullptr);
     QString keptAs;
-    if (!config.StartNewLibrary(root, &keptAs)) {
+    const bool moved = reopen.file.isEmpty() ? config.StartNewLibrary(root, &keptAs)
+                                             : config.ReopenLibrary(reopen.file, &keptAs);
+    if (!moved) {
         main->m_dlgTree.BuildTree();
         main->m_dlgTree.OnSelectNode();
         return;
@@ -115,6 +123,11 @@ void CDlg_Option::OnBnClickedOutputDir() {
     view.SetImage_Right(QString());
     view.DrawSelFrame(false, false, false);
     main->m_dlgFileList.m_lbFileList.SetItemArray(nullptr, root);
+    if (!reopen.file.isEmpty()) {
+        main->m_dlgTree.BuildTree();
+        main->m_dlgTree.OnSelectNode();
+    }
+    fs::tellCatalogueKept(config, oldRoot, keptAs, this);
 
     main->m_bAskOutputDir = 0;
     const bool scanShown = !main->m_btnStartScan.isHidden();

@@ -13,7 +13,7 @@
 #include <QPainterPath>
 #include <QScreen>
 
-#include "platform/ShellOpen.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
@@ -191,7 +191,7 @@ qintptr CDlg_Waitting::OnOpenResultFile(const QString& path) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         if (fs::askUser(m_texts.m_strMessageBox_Tooltip, m_texts.m_strMessageBox_OKOpenFileElseCancel,
                         true, 0, this) == fs::IDOK &&
-            !fs::openWithDesktop(path))
+            !fs::openForUser(path, m_texts.m_strMessageBox_Tooltip, this))
             Log(QStringLiteral("cannot open %1").arg(path));
     }
     m_gate.OfferDone();

@@ -6,7 +6,7 @@
 #include "app/Dlg_FeedbackAndSuggestions.h"
 #include "app/Dlg_about.h"
 #include "app/HelpDocuments.h"
-#include "platform/ShellOpen.h"
+#include "ui/DesktopOpen.h"
 #include "ui/Skin.h"
 
 #include <QCursor>
@@ -15,11 +15,10 @@
 
 namespace {
 
-// Hands the document to the desktop's viewer. A missing document shows nothing, like any file
-// the desktop cannot open.
-void openDocument(const CVorlenDlg& main, fs::help::Document document) {
-    fs::openWithDesktop(
-        fs::help::documentPath(document, main.m_config.m_settings.m_strLanguageMode));
+// Hands the document to the desktop's viewer; when none opens it, the user learns where it is.
+void openDocument(CVorlenDlg& main, fs::help::Document document) {
+    fs::openForUser(fs::help::documentPath(document, main.m_config.m_settings.m_strLanguageMode),
+                    main.m_config.m_texts.m_strMessageBox_Tooltip, &main);
 }
 
 }  // namespace

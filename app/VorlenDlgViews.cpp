@@ -132,18 +132,22 @@ void CVorlenDlg::OnBnClickedStartScan() {
 }
 
 bool CVorlenDlg::EnsureBookSelected() {
-    const CBookNode* node = m_dlgTree.GetSelectedNode();
-    const bool missing =
-        m_dlgTree.GetItemCount() <= 0 || !node || node->m_nType != NodeType_Book;
-    if (missing) {
+    const auto bookSelected = [this] {
+        const CBookNode* node = m_dlgTree.GetSelectedNode();
+        return m_dlgTree.GetItemCount() > 0 && node && node->m_nType == NodeType_Book;
+    };
+    if (!bookSelected()) {
         // The folder question's answer does not matter: cancelling it still leads to the book.
         if (m_bAskOutputDir == 1) {
             CDlg_SetOutputDir folder;
             folder.DoModal();
         }
-        CDlg_CreateBookNode wizard;
-        if (wizard.DoModal() == fs::IDCANCEL)
-            return false;
+        // A library opened again there comes with its selected book.
+        if (!bookSelected()) {
+            CDlg_CreateBookNode wizard;
+            if (wizard.DoModal() == fs::IDCANCEL)
+                return false;
+        }
     }
     m_btnStartScan.hide();
     m_stStartScan.hide();

@@ -11,8 +11,8 @@
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
 #include "platform/Messages.h"
-#include "platform/ShellOpen.h"
 #include "platform/zq/zq.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
@@ -503,7 +503,7 @@ void CDlg_Camera::StopRecordVideo() {
     if (zqVideoCapStop(m_hVideoCap) == 0) {
         if (fs::askUser(t.m_strTooltip_Success, QStringLiteral("\\n") + t.m_strMessageBox_VideoSuccess, true, 0,
                         this) == fs::IDOK)
-            fs::openWithDesktop(m_strVideoFile);
+            fs::openForUser(m_strVideoFile, t.m_strMessageBox_Tooltip, this);
     } else {
         fs::askUser(t.m_strMessageBox_Error, t.m_strScanOperator_StopVideo + t.m_strTooltip_Fail, false, 0, this);
     }

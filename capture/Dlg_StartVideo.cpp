@@ -6,8 +6,8 @@
 #include "capture/VideoRecordRules.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
-#include "platform/ShellOpen.h"
 #include "platform/zq/zq.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 #include "ui/PathDialog.h"
 #include "ui/Skin.h"
@@ -243,7 +243,7 @@ void CDlg_StartVideo::FinishRecording(const QString& why) {
                         lead + t.m_strScanOperator_StopVideo + t.m_strTooltip_Success + QStringLiteral("\\n") +
                             t.m_strMessageBox_OKOpenFileElseCancel,
                         true, 0, this) == fs::IDOK)
-            fs::openWithDesktop(m_strRecordFile);
+            fs::openForUser(m_strRecordFile, t.m_strMessageBox_Tooltip, this);
     } else {
         fs::askUser(t.m_strMessageBox_Error, lead + t.m_strScanOperator_StopVideo + t.m_strTooltip_Fail, false, 0,
                     this);

@@ -12,9 +12,16 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// What StartNewLibrary puts between Config.xml's name and the time of a kept catalogue.
+constexpr char kKeptCatalogueMark[] = ".library-";
 
 QString folderOf(const QString& file) {
     const qsizetype cut = file.lastIndexOf(QLatin1Char('/'));
@@ -335,33 +342,95 @@ void CAppConfig::SetRemoveFinger(bool on) {
     m_settings.m_strRemoveFinger = on ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-bool CAppConfig::StartNewLibrary(const QString& outputDir, QString* keptAs) {
+bool CAppConfig::keepCatalogueAside(const QString& moveTo, QString* keptAs) {
     if (keptAs)
         keptAs->clear();
-    if (m_pRoot) {
-        // The old catalogue is on disk whole before anything is taken out of it.
-        if (!SaveAll())
-            return false;
-        QFile file(m_strConfigFile);
-        const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        const QString base = m_strConfigFile + QLatin1String(".library-") +
-                             now().toString(QStringLiteral("yyyyMMddHHmmss"));
-        QString kept = base;
-        for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
-            kept = base + QLatin1Char('-') + QString::number(n);
-        if (old.isEmpty() || !fs::WriteFileAtomically(kept, old) || !ClearTreeInFile()) {
-            tell(QStringLiteral("The library could not be moved to %1: the current catalogue "
-                                "could not be kept beside %2. Nothing was changed.")
-                     .arg(QDir::toNativeSeparators(outputDir),
-                          QDir::toNativeSeparators(m_strConfigFile)));
-            return false;
-        }
-        DeleteRoot();
-        m_saveCache.reset();
-        if (keptAs)
-            *keptAs = kept;
+    if (!m_pRoot)
+        return true;
+    // The old catalogue is on disk whole before anything is taken out of it.
+    if (!SaveAll())
+        return false;
+    QFile file(m_strConfigFile);
+    const QByteArray old = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const QString base = m_strConfigFile + QLatin1String(kKeptCatalogueMark) +
+                         now().toString(QStringLiteral("yyyyMMddHHmmss"));
+    QString kept = base;
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n)
+        kept = base + QLatin1Char('-') + QString::number(n);
+    if (old.isEmpty() || !fs::WriteFileAtomically(kept, old) || !ClearTreeInFile()) {
+        tell(QStringLiteral("The library could not be moved to %1: the current catalogue "
+                            "could not be kept beside %2. Nothing was changed.")
+                 .arg(QDir::toNativeSeparators(moveTo), QDir::toNativeSeparators(m_strConfigFile)));
+        return false;
     }
+    DeleteRoot();
+    m_saveCache.reset();
+    if (keptAs)
+        *keptAs = kept;
+    return true;
+}
+
+bool CAppConfig::StartNewLibrary(const QString& outputDir, QString* keptAs) {
+    if (!keepCatalogueAside(outputDir, keptAs))
+        return false;
     m_settings.m_strOutputDir = outputDir;
+    return SaveAll();
+}
+
+namespace {
+
+// The order of kept catalogues: by the time in the name, then by the number after it.
+std::pair<QString, int> keptOrder(const QString& fileName, qsizetype stampAt) {
+    const QString rest = fileName.mid(stampAt);
+    const qsizetype dash = rest.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return {rest, 1};
+    return {rest.left(dash), rest.mid(dash + 1).toInt()};
+}
+
+}  // namespace
+
+CAppConfig::KeptCatalogue CAppConfig::KeptCatalogueOf(const QString& folder) const {
+    const QFileInfo config(m_strConfigFile);
+    if (m_strConfigFile.isEmpty() || folder.isEmpty())
+        return {};
+    const QString prefix = config.fileName() + QLatin1String(kKeptCatalogueMark);
+    std::vector<std::pair<std::pair<QString, int>, QString>> files;
+    for (const QFileInfo& f : config.dir().entryInfoList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden))
+        if (!f.isSymLink())
+            files.push_back({keptOrder(f.fileName(), prefix.size()), f.filePath()});
+    // Newest first: only as many files are read as it takes.
+    std::sort(files.begin(), files.end(), std::greater<>());
+    const QString wanted = QDir::cleanPath(folder);
+    for (const auto& [order, path] : files) {
+        CXmlDoc doc;
+        if (!fs::loadAtRoot(doc, path).read)
+            continue;
+        CSettingValues kept;
+        kept.ReadFrom(doc, path);
+        if (!kept.m_strOutputDir.isEmpty() && QDir::cleanPath(kept.m_strOutputDir) == wanted)
+            return {path, kept.m_strOutputDir};
+    }
+    return {};
+}
+
+bool CAppConfig::ReopenLibrary(const QString& keptFile, QString* keptAs) {
+    if (keptAs)
+        keptAs->clear();
+    CXmlDoc doc;
+    CSettingValues kept;
+    if (fs::loadAtRoot(doc, keptFile).read)
+        kept.ReadFrom(doc, keptFile);
+    if (kept.m_strOutputDir.isEmpty()) {
+        tell(QStringLiteral("The catalogue %1 could not be read. Nothing was changed.")
+                 .arg(QDir::toNativeSeparators(keptFile)));
+        return false;
+    }
+    if (!keepCatalogueAside(kept.m_strOutputDir, keptAs))
+        return false;
+    readTreeFrom(doc, m_strConfigFile);
+    m_settings.m_strOutputDir = kept.m_strOutputDir;
+    m_settings.m_strlastSelNode = kept.m_strlastSelNode;
     return SaveAll();
 }
 

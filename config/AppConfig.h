@@ -68,6 +68,19 @@ public:
     // nothing changed, when the old catalogue could not be kept (the user is told). keptAs, when
     // given, receives the path the old catalogue was kept under (empty when there was no tree).
     bool StartNewLibrary(const QString& outputDir, QString* keptAs = nullptr);
+    // A catalogue StartNewLibrary kept aside: its file and the library folder it belongs to.
+    struct KeptCatalogue {
+        QString file;
+        QString outputDir;
+    };
+    // The newest catalogue kept aside whose library folder is `folder` (compared as clean
+    // paths); empty when there is none.
+    KeptCatalogue KeptCatalogueOf(const QString& folder) const;
+    // Opens a library kept aside again: the current catalogue is kept aside as StartNewLibrary
+    // keeps it, then the kept file's tree, library folder and last selection become the
+    // library's and everything is saved. The kept file stays. False, with nothing changed, when
+    // the kept file cannot be read or the current catalogue cannot be kept (the user is told).
+    bool ReopenLibrary(const QString& keptFile, QString* keptAs = nullptr);
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
@@ -93,6 +106,10 @@ private:
     QDateTime now() const;
     // Keeps an unreadable Config.xml aside; returns the path it was moved to, or empty.
     QString keepUnreadableAside(const QString& path) const;
+    // Keeps Config.xml with the current tree aside as Config.xml.library-<YYYYmmddHHMMSS> and
+    // takes the tree out of file and memory; true without a tree. keptAs gets the path (empty
+    // without a tree). False, with the user told (naming `moveTo`), when nothing could be kept.
+    bool keepCatalogueAside(const QString& moveTo, QString* keptAs);
     // Loads the file into doc, enters its root element and reads the settings; false when the
     // file cannot be read whole.
     bool readConfig(CXmlDoc& doc, const QString& path);

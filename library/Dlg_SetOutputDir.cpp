@@ -3,6 +3,7 @@
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "config/AppConfig.h"
+#include "library/KeptLibrary.h"
 #include "ui/MessageBox.h"
 #include "ui/PathDialog.h"
 
@@ -47,6 +48,16 @@ void CDlg_SetOutputDir::OnBnClickedBrowse() {
                         QStringLiteral("*.*"), fs::BIF_RETURNONLYFSDIRS | fs::BIF_RETURNFSANCESTORS);
     if (!chooser.DoModal())
         return;
+    m_strReopenFile.clear();
+    if (main) {
+        const CAppConfig::KeptCatalogue kept = fs::askReopenKeptLibrary(main->m_config, chooser.GetPathName(), this);
+        if (!kept.file.isEmpty()) {
+            m_strReopenFile = kept.file;
+            m_strOutputDir = kept.outputDir;
+            m_editFolder.setText(QDir::toNativeSeparators(m_strOutputDir));
+            return;
+        }
+    }
     // A folder that holds a library of an older version gets a new library beside it.
     const QString path = CAppConfig::ChosenLibraryRoot(
         chooser.GetPathName(), m_fnNow ? m_fnNow() : QDateTime::currentDateTime());
@@ -61,6 +72,20 @@ void CDlg_SetOutputDir::OnBnClickedConfirm() {
         return;
     }
     CAppConfig& config = main->m_config;
+    const QString oldRoot = config.GetOutputDir();
+    QString keptAs;
+    if (!m_strReopenFile.isEmpty()) {
+        // The user chose to open a library left before: its books come back.
+        main->m_dlgTree.ClearTree();
+        const bool reopened = config.ReopenLibrary(m_strReopenFile, &keptAs);
+        main->m_dlgTree.BuildTree();
+        main->m_dlgTree.OnSelectNode();
+        if (!reopened)
+            return;
+        fs::tellCatalogueKept(config, oldRoot, keptAs, this);
+        done(fs::IDOK);
+        return;
+    }
     const auto same = [](QString a, QString b) {
         return QDir::cleanPath(a) == QDir::cleanPath(b);
     };
@@ -71,11 +96,12 @@ void CDlg_SetOutputDir::OnBnClickedConfirm() {
             fs::IDCANCEL)
             return;
         main->m_dlgTree.ClearTree();
-        if (!config.StartNewLibrary(m_strOutputDir)) {
+        if (!config.StartNewLibrary(m_strOutputDir, &keptAs)) {
             main->m_dlgTree.BuildTree();
             main->m_dlgTree.OnSelectNode();
             return;
         }
+        fs::tellCatalogueKept(config, oldRoot, keptAs, this);
         done(fs::IDOK);
         return;
     }

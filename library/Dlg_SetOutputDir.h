@@ -7,7 +7,8 @@
 //
 // When the tree already holds a library and another folder is confirmed, a new, empty library
 // begins there after the user agreed: the old catalogue is kept beside Config.xml and its
-// folders stay as they are (CAppConfig::StartNewLibrary).
+// folders stay as they are (CAppConfig::StartNewLibrary). A folder whose catalogue was kept
+// aside that way can have its library opened again.
 
 #include "library/WizardFrame.h"
 
@@ -36,6 +37,8 @@ public:
     static bool IsDirectoryExist(const QString& path);
 
     QString m_strOutputDir;
+    // A catalogue kept aside that Confirm opens again (the user chose its folder and agreed).
+    QString m_strReopenFile;
     QLineEdit m_editFolder{this};
     QPushButton m_btnBrowse{this};
     QPushButton m_btnConfirm{this};

@@ -11,7 +11,7 @@
 #include "config/NodeName.h"
 #include "config/TimestampName.h"
 #include "library/BookNames.h"
-#include "platform/ShellOpen.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
 
@@ -639,8 +639,9 @@ void CDlg_tree::ReselectAfterRemoval(QTreeWidgetItem* parentItem) {
 
 void CDlg_tree::OnOpenFolder() {
     const QString folder = GetSelectedNodePath();
+    const CVorlenDlg* main = fs::mainWnd();
     if (!folder.isEmpty())
-        fs::showFolderInFileManager(folder);
+        fs::showFolderForUser(folder, main ? main->m_config.m_texts.m_strMessageBox_Tooltip : QString(), this);
 }
 
 void CDlg_tree::OnImportFolder() {

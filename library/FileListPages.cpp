@@ -9,8 +9,8 @@
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
 #include "library/PageFileChange.h"
-#include "platform/ShellOpen.h"
 #include "platform/folivue/Picture.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 
 #include <QDir>
@@ -542,7 +542,9 @@ void CDlg_FileList::OnShowInExplorer() {
 void CDlg_FileList::ShowFileInExplorer(const QString& strPath) {
     if (strPath.isEmpty())
         return;
-    fs::showFolderInFileManager(QFileInfo(strPath).absolutePath());
+    const CVorlenDlg* main = fs::mainWnd();
+    fs::showFolderForUser(QFileInfo(strPath).absolutePath(),
+                          main ? main->m_config.m_texts.m_strMessageBox_Tooltip : QString(), this);
 }
 
 // ---- one half of a spread -----------------------------------------------------------------

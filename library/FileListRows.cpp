@@ -6,7 +6,7 @@
 #include "config/BookNode.h"
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
-#include "platform/ShellOpen.h"
+#include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
 
 #include <QCursor>
@@ -75,9 +75,11 @@ void CDlg_FileList::OnListItemDblClk() {
     if (!page)
         return;
     // A half that is not there is not asked for: the desktop would only say it is missing.
-    const auto open = [](const QString& path) {
+    const CVorlenDlg* main = fs::mainWnd();
+    const QString title = main ? main->m_config.m_texts.m_strMessageBox_Tooltip : QString();
+    const auto open = [&](const QString& path) {
         if (QFileInfo(path).isFile())
-            fs::openWithDesktop(path);
+            fs::openForUser(path, title, this);
     };
     open(GetItemFilePath(page, false, true));
     if (page->m_bPaperType || page->m_nScanPaperType == PaperType_Single)

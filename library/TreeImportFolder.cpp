@@ -7,6 +7,7 @@
 #include "app/WaitJob.h"
 #include "config/AppConfig.h"
 #include "config/BookNode.h"
+#include "config/SettingValues.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_tree.h"
 #include "library/FileImport.h"
@@ -17,6 +18,39 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// The capture settings a folder import changes to file its pictures as they are; the user's own
+// come back when the import ends, so that later captures are processed as the panel shows.
+struct UserCaptureState {
+    QString autoFlat, clrMode, processType;
+    int panelClrMode = kColorModeColor;
+    bool multiDeskew = false;
+    std::uint8_t mergeFlag = 0;
+
+    explicit UserCaptureState(const CVorlenDlg& main)
+        : autoFlat(main.m_config.m_settings.m_strAutoFlat),
+          clrMode(main.m_config.m_settings.m_strCameraSetting_ClrMode),
+          processType(main.m_config.m_settings.m_strCameraSetting_ImageProcessType),
+          panelClrMode(main.m_dlgCameraSetting.m_nClrMode),
+          multiDeskew(main.m_dlgCameraSetting.IsMultiDeskewChecked()),
+          mergeFlag(main.m_bImageMergeFlag.load()) {}
+
+    void restore(CVorlenDlg& main) const {
+        CSettingValues& s = main.m_config.m_settings;
+        s.m_strAutoFlat = autoFlat;
+        s.m_strCameraSetting_ClrMode = clrMode;
+        s.m_strCameraSetting_ImageProcessType = processType;
+        main.m_dlgCameraSetting.m_nClrMode = panelClrMode;
+        main.m_dlgCameraSetting.m_chkMultiDeskew.SetCheck(multiDeskew);
+        main.m_bImageMergeFlag = mergeFlag;
+    }
+};
+
+}  // namespace
 
 fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
     using fs::JobOutcome;
@@ -67,11 +101,19 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
 
     // The new book, selected, and the state the ingest is to file imported pictures in.
     int viewMode = ViewMode_Browse;
+    std::optional<UserCaptureState> user;
+    const auto userStateBack = [&user](CVorlenDlg& main) {
+        if (!user)
+            return;
+        user->restore(main);
+        main.m_config.SaveAll();
+    };
     CBookNode* book = fs::onGui([&]() -> CBookNode* {
         CVorlenDlg* main = fs::mainWnd();
         if (!main)
             return nullptr;
         viewMode = main->m_nViewMode;
+        user.emplace(*main);
         CAppConfig& config = main->m_config;
         main->m_dlgCameraSetting.m_nClrMode = kColorModeColor;
         main->m_dlgCameraSetting.m_chkMultiDeskew.SetCheck(false);
@@ -85,8 +127,10 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
     if (!book) {
         // The name or the folder was refused; the user has been told why.
         fs::onGui([&] {
-            if (CVorlenDlg* main = fs::mainWnd())
+            if (CVorlenDlg* main = fs::mainWnd()) {
                 main->m_nViewMode = viewMode;
+                userStateBack(*main);
+            }
         });
         importButtonsBack();
         return JobOutcome::Failed;
@@ -99,6 +143,7 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
     fs::onGui([&] {
         if (CVorlenDlg* m = fs::mainWnd()) {
             m->m_nViewMode = viewMode;
+            userStateBack(*m);
             m->m_dlgFileList.RedrawList();
             // The page view shows the current page as the list shows it.
             if (CPageItem* current = m->m_dlgFileList.GetCurItem())

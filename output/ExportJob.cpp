@@ -6,6 +6,7 @@
 #include "output/ExportNaming.h"
 #include "platform/OnGui.h"
 #include "platform/ShellOpen.h"
+#include "ui/DesktopOpen.h"
 #include "ui/PathDialog.h"
 
 #include <QDir>
@@ -218,8 +219,8 @@ JobOutcome CExportJob::Finish(const ExportResult& r, bool folderResult) {
                         folderResult ? t.m_strMessageBox_OKOpenDirElseCancel
                                      : t.m_strMessageBox_OKOpenFileElseCancel,
                         true, 0) == IDOK &&
-            m_hooks.Open && !r.strPath.isEmpty())
-            onGui([&] { m_hooks.Open(r.strPath); });
+            m_hooks.Open && !r.strPath.isEmpty() && !onGui([&] { return m_hooks.Open(r.strPath); }))
+            m_job.m_ask(t.m_strMessageBox_Tooltip, cannotOpenText(r.strPath), false, 1);
         break;
     case JobOutcome::Cancelled:
         CWaitJob::SetStatusText(t.m_strWaittingDlg_Cancel);

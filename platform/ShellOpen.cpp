@@ -43,13 +43,17 @@ FileOpener setFileOpener(FileOpener opener) {
     return previous;
 }
 
-void showFolderInFileManager(const QString& folder) {
-    showFolderInFileManager(folder, QDBusConnection::sessionBus());
+void showFolderInFileManager(const QString& folder, FolderNotShown notShown) {
+    showFolderInFileManager(folder, QDBusConnection::sessionBus(), std::move(notShown));
 }
 
-void showFolderInFileManager(const QString& folder, const QDBusConnection& bus) {
+void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, FolderNotShown notShown) {
+    const auto byDesktop = [folder, notShown = std::move(notShown)] {
+        if (!openWithDesktop(folder) && notShown)
+            notShown(folder);
+    };
     if (!bus.isConnected()) {
-        openWithDesktop(folder);
+        byDesktop();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -58,9 +62,9 @@ void showFolderInFileManager(const QString& folder, const QDBusConnection& bus) 
     call << QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* w) {
+                     [byDesktop](QDBusPendingCallWatcher* w) {
                          if (w->isError())
-                             openWithDesktop(folder);
+                             byDesktop();
                          w->deleteLater();
                      });
 }

@@ -20,13 +20,16 @@ bool openWithDesktop(const QString& path);
 // Replaces the opener (an empty function restores the desktop's); returns the previous one.
 FileOpener setFileOpener(FileOpener opener);
 
+// What runs when a folder could not be shown at all.
+using FolderNotShown = std::function<void(const QString& folder)>;
+
 // Shows the folder in the desktop's file manager through the standard D-Bus interface
 // (org.freedesktop.FileManager1 ShowFolders) on the session bus; where no file manager answers
-// there, the folder is opened through the desktop (openWithDesktop). The call does not wait for
-// the file manager: the fallback, when needed, runs later on this thread's event loop. GUI
-// thread.
-void showFolderInFileManager(const QString& folder);
+// there, the folder is opened through the desktop (openWithDesktop), and when that fails too,
+// notShown runs. The call does not wait for the file manager: the fallback, when needed, runs
+// later on this thread's event loop. GUI thread.
+void showFolderInFileManager(const QString& folder, FolderNotShown notShown = {});
 // The same on a given connection (tests use a private one).
-void showFolderInFileManager(const QString& folder, const QDBusConnection& bus);
+void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, FolderNotShown notShown = {});
 
 }  // namespace fs

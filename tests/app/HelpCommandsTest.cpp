@@ -1,20 +1,33 @@
-// The main window's help menu and documents, its language at run time, the OCR progress it
-// takes, and the page numbers it stamps into flattened pages.
+// The main window's help menu and documents (and the names the documents give its controls), its
+// language at run time, the OCR progress it takes, and the page numbers it stamps into flattened
+// pages.
 
-#include "app/HelpDocuments.h"
 #include "app/Dlg_FeedbackAndSuggestions.h"
+#include "app/Dlg_Option.h"
 #include "app/Dlg_about.h"
+#include "app/HelpDocuments.h"
 #include "app/PageIndexStamp.h"
 #include "app/WaitJob.h"
+#include "capture/Dlg_Camera.h"
+#include "library/Dlg_FileList.h"
+#include "library/Dlg_tree.h"
 #include "platform/FileReplace.h"
 #include "platform/Messages.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/Log.h"
 #include "platform/zq/zq.h"
 #include "tests/library/LibraryFixture.h"
+#include "ui/FButton.h"
+#include "ui/FListBox.h"
 #include "ui/FStatic.h"
+#include "ui/ListLayout.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDirIterator>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -29,6 +42,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -130,6 +144,7 @@ TEST(HelpDocuments, EveryDocumentIsShippedAsAPdfWithTextInItsLanguage) {
             ASSERT_TRUE(text.has_value());
             EXPECT_TRUE(text->contains(QStringLiteral("Folioscribe")));
             EXPECT_TRUE(text->contains(word, Qt::CaseInsensitive));
+            EXPECT_FALSE(text->contains(QStringLiteral("**"))) << "markup printed as text";
         }
     }
     // The quick start holds the three languages; the hints pictures are pictures.
@@ -139,6 +154,7 @@ TEST(HelpDocuments, EveryDocumentIsShippedAsAPdfWithTextInItsLanguage) {
     ASSERT_TRUE(text.has_value());
     for (const char16_t* word : {u"camera", u"摄像头", u"攝影機"})
         EXPECT_TRUE(text->contains(QString::fromUtf16(word), Qt::CaseInsensitive));
+    EXPECT_FALSE(text->contains(QStringLiteral("**"))) << "markup printed as text";
     for (const char16_t* language : {u"中文", u"English", u"Polish"}) {
         const QString file = QDir(fs::test::resourceDir())
                                  .filePath(fs::help::documentFile(Document::ScanningHints,
@@ -166,9 +182,9 @@ protected:
         dlg->ApplyCaptionTexts();
         dlg->ApplyLanguage(false);
     }
-    // Opens the help menu as a click on the help button does and, while it is open, runs `act`
-    // on it (which may choose an entry).
-    void withHelpMenu(const std::function<void(QMenu&)>& act) {
+    // Runs `open`, which opens a pop-up menu, and while the menu is open runs `act` on it (which
+    // may choose an entry). Some menus come from a posted message.
+    void withPopup(const std::function<void()>& open, const std::function<void(QMenu&)>& act) {
         bool acted = false;
         QTimer poll;
         poll.setInterval(1);
@@ -182,8 +198,12 @@ protected:
                 menu->close();
         });
         poll.start();
-        QTest::mouseClick(&dlg->m_btnHelp, Qt::LeftButton);
-        EXPECT_TRUE(acted);
+        open();
+        EXPECT_TRUE(fs::test::waitUntil([&] { return acted; }));
+    }
+    // The help menu, as a click on the help button opens it.
+    void withHelpMenu(const std::function<void(QMenu&)>& act) {
+        withPopup([this] { QTest::mouseClick(&dlg->m_btnHelp, Qt::LeftButton); }, act);
     }
     void choose(QMenu& menu, const QString& text) {
         for (QAction* a : menu.actions()) {
@@ -265,6 +285,79 @@ TEST_F(MainHelpTest, TheFaqButtonAndTheQuickStartOpenTheLanguagesFiles) {
                                        fs::help::documentPath(Document::QuickStart, language)}));
         for (const QString& path : opened)
             EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+}
+
+// A document nothing on the desktop opens is named to the user with its path; one that opens
+// shows no box.
+TEST_F(MainHelpTest, ADocumentTheDesktopCannotOpenIsShownWithItsPath) {
+    writeConfig({});
+    start();
+    const QString language = config().m_settings.m_strLanguageMode;
+    bool opens = false;
+    fs::setFileOpener([&](const QString& p) {
+        opened << p;
+        return opens;
+    });
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        Document document;
+    } cases[] = {
+        {"FAQ button", [&] { QTest::mouseClick(&dlg->m_btnFAQ, Qt::LeftButton); }, Document::Faq},
+        {"user guide entry",
+         [&] { withHelpMenu([&](QMenu& menu) { choose(menu, config().m_texts.m_strTreeMenu_OperatorDetail.trimmed()); }); },
+         Document::Manual},
+        {"scanning guidelines entry",
+         [&] { withHelpMenu([&](QMenu& menu) { choose(menu, config().m_texts.m_strTreeMenu_ScanRequirement.trimmed()); }); },
+         Document::ScanningHints},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = fs::help::documentPath(c.document, language);
+        for (const bool works : {false, true}) {
+            opens = works;
+            asked.clear();
+            opened.clear();
+            c.act();
+            EXPECT_EQ(opened, QStringList{path});
+            if (works) {
+                EXPECT_TRUE(asked.empty());
+                continue;
+            }
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(path))) << asked[0].text.toStdString();
+            EXPECT_FALSE(asked[0].showCancel);
+        }
+    }
+}
+
+// Without a camera the camera view shows the help picture of the interface language: the
+// accent-coloured heading of the picture, a different picture per language.
+TEST_F(MainHelpTest, TheNoDeviceScreenShowsTheHelpPictureOfTheLanguage) {
+    writeConfig({});
+    start();
+    dlg->OnCommand(CVorlenDlg::IDC_CLOSE);
+    ASSERT_EQ(dlg->m_bBrowseMode, 0);
+    CDlg_Camera& camera = dlg->m_dlgCamera;
+    ASSERT_FALSE(camera.m_bDevPresent);
+    ASSERT_GT(camera.width(), 820);
+    ASSERT_GT(camera.height(), 230);
+    const QRect help(450, 150, camera.width() - 820, camera.height() - 230);
+    QImage previous;
+    for (const char16_t* name : {u"English", u"中文", u"繁体"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        switchLanguage(QString::fromUtf16(name));
+        const QImage shown = camera.grab().toImage().copy(help);
+        int accent = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                accent += std::abs(c.red() - 0x3c) < 40 && c.green() > 160 && std::abs(c.blue() - 0x6a) < 50;
+            }
+        EXPECT_GT(accent, 200) << "the picture's heading";
+        EXPECT_NE(shown, previous);
+        previous = shown;
     }
 }
 
@@ -393,6 +486,165 @@ TEST_F(MainHelpTest, ALanguageWithoutAFileShowsTheEnglishTexts) {
     for (const QString& text : shown.texts)
         EXPECT_TRUE(madeOfFileTexts(english, text)) << text.toStdString();
     EXPECT_FALSE(dlg->m_stClrMode[0].m_strLabel.isEmpty());
+}
+
+// ---- the names the documents use ----
+
+// The help documents name the program's controls as the program shows them: every name set in
+// bold in a document's text is the label or the tip of a control that the window, its menus or
+// the dialogs its buttons open show in that document's language.
+
+// The text sources of the documents, by the language the program shows them in.
+const std::map<QString, QString> kDocumentLanguages = {
+    {QStringLiteral("en"), QStringLiteral("English")},
+    {QStringLiteral("zh_CN"), QString::fromUtf16(u"中文")},
+    {QStringLiteral("zh_TW"), QString::fromUtf16(u"繁体")},
+};
+
+// Each name set in bold (**...**), with the file it is in.
+std::vector<std::pair<QString, QString>> boldNames(const QString& folder) {
+    std::vector<std::pair<QString, QString>> out;
+    static const QRegularExpression bold(QStringLiteral("\\*\\*([^*]+)\\*\\*"));
+    QDirIterator files(folder, {QStringLiteral("*.md")}, QDir::Files);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString text = QString::fromUtf8(fs::test::readAll(file));
+        for (auto m = bold.globalMatch(text); m.hasNext();)
+            out.emplace_back(QFileInfo(file).fileName(), m.next().captured(1).simplified());
+    }
+    return out;
+}
+
+// What a control says: its label, and its tip.
+void addShown(QWidget& top, QSet<QString>& out) {
+    QList<QWidget*> widgets = top.findChildren<QWidget*>();
+    widgets.prepend(&top);
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(&top) && w != &top)
+            continue;
+        QStringList texts{w->toolTip()};
+        if (auto* s = qobject_cast<FStatic*>(w))
+            texts << s->m_strLabel;
+        else if (auto* c = qobject_cast<FStatic_ColorMode*>(w))
+            texts << c->m_strLabel;
+        if (auto* b = qobject_cast<FButtonBase*>(w))
+            texts << b->m_strText;
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            texts << b->text();
+        if (auto* l = qobject_cast<QLabel*>(w))
+            texts << l->text();
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                texts << c->itemText(i);
+        for (const QString& t : texts)
+            if (!t.simplified().isEmpty())
+                out.insert(t.simplified());
+    }
+}
+
+void addEntries(const QMenu* menu, QSet<QString>& out) {
+    if (!menu)
+        return;
+    for (const QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible())
+            out.insert(a->text().simplified());
+}
+
+class HelpDocumentNames : public MainHelpTest {
+protected:
+    // A book with a flattened spread and a single page, its files on disk.
+    void startWithPages() {
+        const QString book = lib + QStringLiteral("/Books/Letters/Book/");
+        QImage page(300, 400, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        for (const char* f : {"Source/a.jpg", "Source/a_left.jpg", "Source/a_right.jpg", "Processed/a_left.jpg",
+                              "Processed/a_right.jpg", "Source/b.jpg", "Processed/b_left.jpg"}) {
+            QDir().mkpath(QFileInfo(book + f).path() + QStringLiteral("/KVThumbnail"));
+            ASSERT_TRUE(page.save(book + f));
+        }
+        writeConfig("<Node name=\"Books\" type=\"0\" createTime=\"r\">\r\n"
+                    "<Node name=\"Letters\" type=\"1\" createTime=\"c\">\r\n"
+                    "<Node name=\"Book\" type=\"2\" createTime=\"b\">\r\n"
+                    "<Node name=\"a.jpg\" type=\"3\" Seal=\"0\" PaperType=\"1\" ScanPaperType=\"0\" ColorMode=\"0\" "
+                    "ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"
+                    "<Node name=\"b.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" ScanPaperType=\"1\" ColorMode=\"0\" "
+                    "ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"
+                    "</Node>\r\n</Node>\r\n</Node>\r\n",
+                    "b");
+        start();
+        ASSERT_EQ(dlg->m_dlgFileList.GetItemCount(), 2);
+    }
+    // Runs `open`, which opens a pop-up menu, and takes its entries.
+    void addPopup(const char* what, const std::function<void()>& open, QSet<QString>& out) {
+        SCOPED_TRACE(what);
+        withPopup(open, [&out](QMenu& menu) { addEntries(&menu, out); });
+    }
+    // Runs `act`, which opens a modal dialog, and takes what the dialog shows.
+    void addDialog(const char* what, const std::function<void()>& act, QSet<QString>& out) {
+        SCOPED_TRACE(what);
+        fs::test::WhenModal take([&out](QWidget* w) {
+            addShown(*w, out);
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->done(fs::IDCANCEL);
+            return true;
+        });
+        act();
+        EXPECT_TRUE(take.acted());
+    }
+    // A right click on a tree item, as the window system reports it to the tree.
+    void rightClick(QTreeWidgetItem* item) {
+        QWidget* viewport = tree().m_tree.viewport();
+        const QPoint at = tree().m_tree.visualItemRect(item).center();
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &menu);
+    }
+    void rightClickRow(int row) {
+        FListBox& box = dlg->m_dlgFileList.m_lbFileList;
+        const QPoint at = box.Layout().Parts(row, box.m_bThumbnailMode != 0).text.center();
+        QTest::mouseClick(&box, Qt::RightButton, {}, at);
+    }
+
+    // Everything the program shows in the language: both views, the menus of the help button,
+    // the tree and the page list, and the dialogs of the buttons the documents talk about.
+    QSet<QString> shownIn(const QString& language) {
+        switchLanguage(language);
+        QSet<QString> out;
+        CDlg_FileList& list = dlg->m_dlgFileList;
+        addPopup("help menu", [&] { QTest::mouseClick(&dlg->m_btnHelp, Qt::LeftButton); }, out);
+        addPopup("library menu", [&] { rightClick(tree().m_tree.topLevelItem(0)); }, out);
+        addPopup("book menu", [&] { rightClick(itemNamed(QStringLiteral("Book"))); }, out);
+        addPopup("page menu", [&] { rightClickRow(0); }, out);
+        // The pages checked, as the dialogs below want them.
+        if (!list.m_lbFileList.HasCheckedItem())
+            QTest::mouseClick(&list.m_btnCheckAll, Qt::LeftButton);
+        addShown(*dlg, out);
+        QTest::mouseClick(&dlg->m_btnImageProcess, Qt::LeftButton);
+        addShown(*dlg, out);
+        QTest::mouseClick(&dlg->m_btnImageProcess, Qt::LeftButton);
+        addDialog("export", [&] { QTest::mouseClick(&list.m_btnExport, Qt::LeftButton); }, out);
+        addDialog("ocr", [&] { QTest::mouseClick(&dlg->m_btnOcr, Qt::LeftButton); }, out);
+        addDialog("print", [&] { QTest::mouseClick(&dlg->m_btnPrint, Qt::LeftButton); }, out);
+        addDialog("settings", [&] { QTest::mouseClick(&dlg->m_btnOption, Qt::LeftButton); }, out);
+        // The camera view, as its button shows it.
+        dlg->OnCommand(CVorlenDlg::IDC_CLOSE);
+        EXPECT_EQ(dlg->m_bBrowseMode, 0);
+        addShown(*dlg, out);
+        dlg->OnCommand(CVorlenDlg::IDC_MAINHOME);
+        return out;
+    }
+};
+
+TEST_F(HelpDocumentNames, EveryNameInBoldIsAControlTheProgramShows) {
+    startWithPages();
+    const QString sources = fs::test::sourceDir() + QStringLiteral("/tools/docgen/text/");
+    for (const auto& [folder, language] : kDocumentLanguages) {
+        SCOPED_TRACE(folder.toStdString());
+        const QSet<QString> shown = shownIn(language);
+        const auto names = boldNames(sources + folder);
+        EXPECT_GE(names.size(), 10u) << "the documents name the controls they talk about";
+        for (const auto& [file, name] : names)
+            EXPECT_TRUE(shown.contains(name)) << file.toStdString() << ": " << name.toStdString();
+    }
 }
 
 // ---- OCR progress ----

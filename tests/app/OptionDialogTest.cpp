@@ -358,7 +358,7 @@ void LibraryChange::ExpectNewLibrary(bool books) {
     dlg->m_log.SetLogFile(home.filePath("tavro.log"));
     QTest::mouseClick(&d.m_btnOutputDir, Qt::LeftButton);
 
-    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].text, config().m_texts.m_strMessageBox_SetOutputDir);
     EXPECT_EQ(asked[0].iconType, 1);
     EXPECT_FALSE(d.isVisible()) << "the change closes the dialog";
@@ -378,6 +378,10 @@ void LibraryChange::ExpectNewLibrary(bool books) {
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(nodeLinesInFile(home.filePath(kept[0])), (QStringList{"Books", "  Letters", "    1921"}));
     EXPECT_TRUE(readAll(home.filePath("tavro.log")).contains(kept[0].toUtf8())) << "named in the log";
+    // The user is told where, and how the old library comes back.
+    EXPECT_FALSE(asked[1].showCancel);
+    EXPECT_TRUE(asked[1].text.contains(QDir::toNativeSeparators(home.filePath(kept[0])))) << asked[1].text.toStdString();
+    EXPECT_TRUE(asked[1].text.contains(QDir::toNativeSeparators(lib))) << asked[1].text.toStdString();
     EXPECT_EQ(readAll(lib + "/Books/Letters/1921/Source/p.jpg"), "jpeg");
     EXPECT_TRUE(QFileInfo(lib + "/Books/Letters/1921").isDir());
 }
@@ -385,6 +389,57 @@ void LibraryChange::ExpectNewLibrary(bool books) {
 TEST_F(LibraryChange, APlainFolderBecomesTheNewLibrary) { ExpectNewLibrary(false); }
 
 TEST_F(LibraryChange, AFolderWithAnOlderLibraryGetsADatedSubfolder) { ExpectNewLibrary(true); }
+
+// The folder of a library left before offers it back: Cancel starts yet another library, OK
+// opens the old one with its books and selection.
+TEST_F(LibraryChange, ChoosingTheFolderOfALibraryLeftBeforeOffersItBack) {
+    const QString other = home.filePath("Other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    chooseFolder(other);
+    QTest::mouseClick(&open().m_btnOutputDir, Qt::LeftButton);
+    ASSERT_EQ(config().GetOutputDir(), other + "/");
+    const QStringList kept = QDir(home.path()).entryList({"Config.xml.library-*"});
+    ASSERT_EQ(kept.size(), 1);
+    const QString keptPath = QDir::toNativeSeparators(home.filePath(kept[0]));
+
+    for (const int reopen : {fs::IDCANCEL, fs::IDOK}) {
+        SCOPED_TRACE(reopen == fs::IDOK ? "opened again" : "declined");
+        asked.clear();
+        fs::setMessageBoxResponder([this, reopen, keptPath](const fs::MessageBoxRequest& r) {
+            asked.push_back(r);
+            return r.text.contains(keptPath) ? reopen : fs::IDOK;
+        });
+        chooseFolder(lib);
+        CDlg_Option& d = open();
+        d.m_fnNow = [] { return QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)); };
+        QTest::mouseClick(&d.m_btnOutputDir, Qt::LeftButton);
+        ASSERT_GE(asked.size(), 2u);
+        EXPECT_TRUE(asked[1].showCancel);
+        EXPECT_TRUE(asked[1].text.contains(QDir::toNativeSeparators(lib))) << asked[1].text.toStdString();
+        EXPECT_FALSE(d.isVisible());
+        if (reopen == fs::IDCANCEL) {
+            EXPECT_EQ(config().GetOutputDir(), lib + "/2024-03-07 140509/");
+            EXPECT_EQ(config().GetRoot(), nullptr);
+            continue;
+        }
+        EXPECT_EQ(config().GetOutputDir(), lib);
+        EXPECT_EQ(fs::test::nodeLines(config().GetRoot()), (QStringList{"Books", "  Letters", "    1921"}));
+        EXPECT_EQ(nodeLinesInFile(configFile()), (QStringList{"Books", "  Letters", "    1921"}));
+        EXPECT_EQ(settingsInFile(configFile()).at("m_strOutputDir"), lib);
+        EXPECT_EQ(tree().GetItemCount(), 3);
+        ASSERT_NE(tree().GetSelectedNode(), nullptr);
+        EXPECT_EQ(tree().GetSelectedNode()->m_strName, "1921") << "the book selected when it was left";
+        EXPECT_EQ(dlg->m_dlgFileList.GetBookNode(), tree().GetSelectedNode());
+        EXPECT_EQ(readAll(lib + "/Books/Letters/1921/Source/p.jpg"), "jpeg");
+    }
+
+    // The folder of the library in use offers nothing back: its kept catalogue is older.
+    asked.clear();
+    chooseFolder(lib);
+    QTest::mouseClick(&open().m_btnOutputDir, Qt::LeftButton);
+    for (const fs::MessageBoxRequest& r : asked)
+        EXPECT_FALSE(r.text.contains(keptPath)) << r.text.toStdString();
+}
 
 TEST_F(LibraryChange, ACancelledWarningOrChooserAndARefusedFolderChangeNothing) {
     const QByteArray before = readAll(configFile());

@@ -40,6 +40,23 @@ QStringList pageNames(const CBookNode* n) {
     return out;
 }
 
+// The nodes depth first, two blanks per level.
+QStringList treeLines(const CBookNode* node, int depth = 0) {
+    QStringList out;
+    if (!node)
+        return out;
+    out << QString(depth * 2, QLatin1Char(' ')) + node->m_strName;
+    for (const auto& c : node->m_arrChildren)
+        out << treeLines(c.get(), depth + 1);
+    return out;
+}
+
+QStringList treeLinesInFile(const QString& path) {
+    CBookTree t;
+    t.LoadTree(path);
+    return treeLines(t.GetRoot());
+}
+
 struct Config : ::testing::Test {
     QTemporaryDir tmp;
     QString home;     // the program folder, which holds Config.xml
@@ -596,6 +613,60 @@ TEST_F(Config, DestroyingTheObjectSavesEvenWithoutChanges) {
     }
     // The destructor wrote the settings of memory back.
     EXPECT_TRUE(readAll(file).contains("<LanguageMode>English</LanguageMode>"));
+}
+
+// A library left for another folder keeps its catalogue aside; the newest one kept for a
+// folder opens that library again with its books and its last selection.
+TEST_F(Config, ALibraryLeftForAnotherFolderComesBackWithItsBooks) {
+    const QString a = tmp.path() + "/A/", b = tmp.path() + "/B/", c = tmp.path() + "/C/";
+    auto cfg = make();
+    int tick = 0;  // every catalogue kept aside gets a time of its own
+    cfg->SetClock([&tick] { return kNow.addSecs(tick++); });
+    cfg->Load(file);
+    cfg->m_settings.m_strOutputDir = a;
+    CBookNode* root = cfg->NewNode("Books", NodeType_Root, nullptr, "r");
+    cfg->NewNode("Letters", NodeType_Category, root, "c");
+    cfg->m_settings.m_strlastSelNode = "c";
+    ASSERT_TRUE(cfg->SaveAll());
+
+    QString keptA, keptB;
+    ASSERT_TRUE(cfg->StartNewLibrary(b, &keptA));
+    EXPECT_TRUE(cfg->KeptCatalogueOf(b).file.isEmpty()) << "the library in use is kept nowhere";
+    EXPECT_EQ(cfg->KeptCatalogueOf(a).file, keptA);
+    EXPECT_EQ(cfg->KeptCatalogueOf(tmp.path() + "/A").file, keptA) << "with or without the last '/'";
+    EXPECT_EQ(cfg->KeptCatalogueOf(a).outputDir, a);
+    cfg->NewNode("Maps", NodeType_Root, nullptr, "m");
+    cfg->m_settings.m_strlastSelNode = "m";
+
+    // Back to A: B is kept aside in turn.
+    ASSERT_TRUE(cfg->ReopenLibrary(keptA, &keptB));
+    EXPECT_EQ(cfg->GetOutputDir(), a);
+    EXPECT_EQ(treeLines(cfg->GetRoot()), (QStringList{"Books", "  Letters"}));
+    EXPECT_EQ(cfg->m_settings.m_strlastSelNode, "c");
+    EXPECT_EQ(treeLinesInFile(file), (QStringList{"Books", "  Letters"}));
+    EXPECT_TRUE(readAll(file).contains("<OutputDir>" + a.toUtf8() + "</OutputDir>"));
+    EXPECT_TRUE(QFileInfo(keptA).isFile()) << "the kept catalogue stays";
+    EXPECT_EQ(cfg->KeptCatalogueOf(b).file, keptB);
+
+    // A's later state, kept when leaving it again, is the one that comes back; an unreadable
+    // file of a later name is passed over.
+    cfg->NewNode("Later", NodeType_Category, cfg->GetRoot(), "l");
+    QString keptA2;
+    ASSERT_TRUE(cfg->StartNewLibrary(c, &keptA2));
+    ASSERT_NE(keptA2, keptA);
+    ASSERT_TRUE(writeAll(file + ".library-29991231235959", "<Setting><OutputDir>"));
+    EXPECT_EQ(cfg->KeptCatalogueOf(a).file, keptA2);
+    ASSERT_TRUE(cfg->ReopenLibrary(cfg->KeptCatalogueOf(a).file));
+    EXPECT_EQ(treeLines(cfg->GetRoot()), (QStringList{"Books", "  Letters", "  Later"}));
+    EXPECT_TRUE(told.isEmpty()) << told.join("|").toStdString();
+
+    // A kept file that cannot be read changes nothing, and says so.
+    const QByteArray before = readAll(file);
+    EXPECT_FALSE(cfg->ReopenLibrary(home + "/Config.xml.library-gone"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(readAll(file), before);
+    EXPECT_EQ(cfg->GetOutputDir(), a);
+    EXPECT_EQ(treeLines(cfg->GetRoot()), (QStringList{"Books", "  Letters", "  Later"}));
 }
 
 TEST(ConfigValues, SwitchesAndNumbers) {

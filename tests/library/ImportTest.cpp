@@ -12,6 +12,7 @@
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_LoadFilesSetting.h"
 #include "library/FileImport.h"
+#include "library/IngestJob.h"
 #include "platform/FileReplace.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Images.h"
@@ -442,11 +443,64 @@ TEST_F(Import, AFolderBecomesABookWithItsFoldersAndThePagesInNameOrder) {
         EXPECT_TRUE(QFileInfo(book("Scans") + f).isDir()) << f;
     EXPECT_EQ(sourceWidthsInFile("Scans"), (QList<int>{110, 120, 130}));
     EXPECT_EQ(tree().GetSelectedNode()->m_strName, "Scans");
-    EXPECT_EQ(rows().size(), 3);
-    const QString saved = QString::fromUtf8(fileBytes(configFile()));
-    EXPECT_TRUE(saved.contains("<AutoFlat>0</AutoFlat>"));
-    EXPECT_TRUE(saved.contains("ClrMode=\"0\""));
-    EXPECT_TRUE(saved.contains("ImageProcessType=\"2\""));
+    ASSERT_EQ(rows().size(), 3);
+    // The pictures are filed as they are, in colour, whatever the capture settings say.
+    for (const auto& page : tree().GetSelectedNode()->m_arrItems) {
+        EXPECT_EQ(page->m_nScanPaperType, PaperType_KeepSrc);
+        EXPECT_EQ(page->m_nColorMode, kColorModeColor);
+    }
+}
+
+// The import's own settings end with it: the user's capture settings are back in memory, in
+// Config.xml and on the capture panel, and the next capture is flattened as the panel shows.
+TEST_F(Import, AFolderImportLeavesTheUsersCaptureSettingsAsTheyWere) {
+    struct Case {
+        const char* what;
+        std::function<void(Import&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"done", [](Import&) {}},
+        {"refused name", [](Import& t) { QDir().mkpath(t.book("Scans")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        startWithBook({}, {},
+                      "<AutoFlat>1</AutoFlat>\r\n<CameraSetting ClrMode=\"2\" ScanType=\"0\" "
+                      "ImageProcessType=\"0\" DeskewCrop=\"0\" MultiDeskewCrop=\"1\"/>\r\n");
+        const QString scans = input + "/Scans";
+        QDir().mkpath(scans);
+        ASSERT_TRUE(picture(110).save(scans + "/a.jpg"));
+        c.end(*this);
+        CDlg_CameraSetting& panel = dlg->m_dlgCameraSetting;
+        ASSERT_TRUE(panel.m_btnProcessDouble.GetCheck());
+        ASSERT_TRUE(panel.IsMultiDeskewChecked());
+        const int panelColour = panel.m_nClrMode;
+        fs::setFolderChooser([&](const fs::FolderRequest&) { return scans; });
+        select("Letters");
+
+        runJob(WMode_TreeImportFolder);
+
+        const CSettingValues& s = config().m_settings;
+        EXPECT_EQ(s.m_strAutoFlat, "1");
+        EXPECT_EQ(s.m_strCameraSetting_ClrMode, "2");
+        EXPECT_EQ(s.m_strCameraSetting_ImageProcessType, "0");
+        EXPECT_TRUE(config().IsAutoFlat());
+        const QString saved = QString::fromUtf8(fileBytes(configFile()));
+        EXPECT_TRUE(saved.contains("<AutoFlat>1</AutoFlat>"));
+        EXPECT_TRUE(saved.contains("ClrMode=\"2\""));
+        EXPECT_TRUE(saved.contains("ImageProcessType=\"0\""));
+        EXPECT_TRUE(panel.m_btnProcessDouble.GetCheck());
+        EXPECT_EQ(panel.GetPaperType(), PaperType_Double);
+        EXPECT_EQ(panel.m_nClrMode, panelColour);
+        EXPECT_TRUE(panel.IsMultiDeskewChecked());
+        EXPECT_EQ(dlg->m_bImageMergeFlag.load(), 0);
+        select("1921");
+        const auto next = list().PrepareAppend(tree().GetSelectedNode(), "1921");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->params.paperType, PaperType_Double) << "the next capture is flattened";
+        EXPECT_EQ(next->params.colorMode, panelColour);
+        dlg.reset();
+    }
 }
 
 TEST_F(Import, AFolderIsRefusedWhenItCannotBecomeABook) {

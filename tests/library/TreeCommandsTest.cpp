@@ -275,6 +275,14 @@ TEST_F(TreeCommands, OpenInTheFileManagerShowsTheNodesFolder) {
     EXPECT_EQ(opened, QStringList{lib + "/Books/Category/Book/"});
     EXPECT_EQ(tree().GetSourcePath(), lib + "/Books/Category/Book/Source/");
     EXPECT_EQ(tree().GetProcessedPath(), lib + "/Books/Category/Book/Processed/");
+    EXPECT_TRUE(asked.empty());
+
+    // Nothing on the desktop shows folders: the user is told which folder it is.
+    fs::setFileOpener([](const QString&) { return false; });
+    tree().OnCommand(CDlg_tree::ID_OPENFOLDER);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }));
+    EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(lib + "/Books/Category/Book/")))
+        << asked[0].text.toStdString();
 }
 
 TEST_F(TreeCommands, TheRootItemFollowsTheLanguageTheRootNodeKeepsItsName) {

@@ -284,6 +284,45 @@ TEST_F(Wizards, AnotherFolderForAnExistingLibraryStartsANewOneAndKeepsTheOld) {
     EXPECT_TRUE(QFileInfo(lib + "/Books/Letters").isDir());
 }
 
+// The folder of a library left before, chosen in the folder wizard of a scan: after the user
+// agreed, that library comes back with its selected book, and the scan goes on with it.
+TEST_F(Wizards, TheFolderOfALibraryLeftBeforeBringsItBackToTheScan) {
+    writeConfig("<Node name=\"Books\" type=\"0\" createTime=\"r\">\r\n"
+                "<Node name=\"Letters\" type=\"1\" createTime=\"c\">\r\n"
+                "<Node name=\"1921\" type=\"2\" createTime=\"b\"/>\r\n</Node>\r\n</Node>\r\n",
+                "b");
+    ASSERT_TRUE(QDir().mkpath(lib + "/Books/Letters/1921/Source"));
+    start();
+    // Left for another folder in an earlier run.
+    tree().ClearTree();
+    ASSERT_TRUE(config().StartNewLibrary(home.filePath("Other") + "/"));
+    ASSERT_EQ(tree().GetItemCount(), 0);
+    const QStringList kept = QDir(home.path()).entryList({"Config.xml.library-*"});
+    ASSERT_EQ(kept.size(), 1);
+
+    chooseFolder(lib);
+    QString shown;
+    const auto folderWizard = WhenModal::on<CDlg_SetOutputDir>([&](CDlg_SetOutputDir& w) {
+        w.m_btnBrowse.click();
+        shown = w.m_editFolder.text();
+        w.m_btnConfirm.click();
+    });
+    const auto bookWizard = WhenModal::on<CDlg_CreateBookNode>([](CDlg_CreateBookNode& w) { w.m_btnClose.click(); });
+    dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
+
+    ASSERT_TRUE(folderWizard->acted());
+    EXPECT_FALSE(bookWizard->acted()) << "the library came with its book";
+    EXPECT_EQ(shown, QDir::toNativeSeparators(lib));
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(home.filePath(kept[0])))) << asked[0].text.toStdString();
+    EXPECT_EQ(config().GetOutputDir(), lib);
+    EXPECT_EQ(nodeLines(config().GetRoot()), (QStringList{"Books", "  Letters", "    1921"}));
+    EXPECT_EQ(nodeLinesInFile(configFile()), (QStringList{"Books", "  Letters", "    1921"}));
+    ASSERT_NE(tree().GetSelectedNode(), nullptr);
+    EXPECT_EQ(tree().GetSelectedNode()->m_strName, "1921");
+    EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera) << "the scan went on";
+}
+
 // ---- selecting a book of a library written elsewhere ----
 
 QByteArray bookWithPages(const QByteArray& pages) {

@@ -219,7 +219,7 @@ ExportHooks ExportFixture::hooks() {
     h.StoreExportDirectory = [this](const QString& v) { storedDirectory = v; };
     h.Open = [this](const QString& path) {
         opened.push_back(path);
-        return true;
+        return openWorks;
     };
     h.Now = [this] { return now; };
     h.Progress = [this](int index, int total) {

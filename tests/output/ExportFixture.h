@@ -95,6 +95,7 @@ protected:
     std::vector<SaveFileRequest> saveRequests;
     int folderQuestions = 0;
     std::vector<QString> opened;
+    bool openWorks = true;          // whether the desktop opens what it is given
     QString storedDirectory;
     QDateTime now = QDateTime(QDate(2024, 3, 7), QTime(21, 5, 7));
     int cancelAfter = -1;           // pages after which the test presses cancel

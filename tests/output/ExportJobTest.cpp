@@ -87,6 +87,23 @@ TEST_F(ExportJobTest, TheTargetIsStoredAndOfferedForOpening) {
     opened.clear();
     EXPECT_EQ(exportJob().Export(true), JobOutcome::Success);
     EXPECT_TRUE(opened.empty());
+
+    // Nothing on the desktop opens it: the user is told where it is.
+    for (const int type : {ExportType_Image, ExportType_Pdf}) {
+        settings().m_strExportSetting_ExportType = QString::number(type);
+        chosenFile = target + QStringLiteral("/unopened.pdf");
+        const QString result = type == ExportType_Pdf ? chosenFile : target;
+        answer = IDOK;
+        openWorks = false;
+        asked.clear();
+        opened.clear();
+        EXPECT_EQ(exportJob().Export(true), JobOutcome::Success);
+        EXPECT_EQ(opened, std::vector<QString>{result});
+        ASSERT_EQ(asked.size(), 2u);
+        EXPECT_TRUE(asked[1].text.contains(QDir::toNativeSeparators(result))) << asked[1].text.toStdString();
+        EXPECT_FALSE(asked[1].showCancel);
+        EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("Success")) << "the export itself succeeded";
+    }
 }
 
 TEST_F(ExportJobTest, CancellingTheFolderQuestionWritesNothing) {

@@ -1,12 +1,19 @@
 #include "tools/docgen/DocBuilder.h"
 
+#include "platform/FileReplace.h"
+#include "ui/SkinPalette.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageWriter>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
+#include <QPalette>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -102,6 +109,80 @@ QList<DocumentEntry> readDocumentList(const QString& listFile, QString* error) {
     return entries;
 }
 
+namespace {
+
+QFont documentFont(int pointSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPointSize(pointSize);
+    return font;
+}
+
+bool writeBytes(const QString& outputFile, const QByteArray& bytes, QString* error) {
+    if (bytes.isEmpty() || !fs::WriteFileAtomically(outputFile, bytes)) {
+        *error = QStringLiteral("cannot write %1").arg(outputFile);
+        return false;
+    }
+    return true;
+}
+
+QByteArray printedPdf(QTextDocument& doc, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(0, 0, 0, 0)));
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Folioscribe"));
+        writer.setResolution(300);
+        doc.print(&writer);
+    }
+    return bytes;
+}
+
+// The text drawn on the no-device screen's grey: white, headings in the accent colour.
+QByteArray paintedPicture(QTextDocument& doc, const QByteArray& format, QString* error) {
+    constexpr int margin = 48;
+    doc.setDocumentMargin(0);
+    doc.setTextWidth(kPictureWidth - 2 * margin);
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(block.position());
+        cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        QTextCharFormat colour;
+        colour.setForeground(block.blockFormat().headingLevel() > 0 ? fs::kAccent : fs::kText);
+        cursor.mergeCharFormat(colour);
+    }
+    if (doc.size().height() > kPictureHeight - 2 * margin) {
+        *error = QStringLiteral("the text is %1 pixels high; the picture holds %2")
+                     .arg(doc.size().height())
+                     .arg(kPictureHeight - 2 * margin);
+        return {};
+    }
+    QImage picture(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+    picture.fill(fs::kWindowBackground);
+    {
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.translate(margin, margin);
+        // The list numbers take the palette's colour, not the text's.
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, fs::kText);
+        doc.documentLayout()->draw(&p, context);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpeg")
+        writer.setQuality(92);
+    return writer.write(picture) ? bytes : QByteArray();
+}
+
+}  // namespace
+
 bool buildDocument(const QString& sourceDir, const DocumentEntry& entry, const QString& outputFile,
                    QString* error) {
     QString markdown;
@@ -111,35 +192,22 @@ bool buildDocument(const QString& sourceDir, const DocumentEntry& entry, const Q
             return false;
         markdown += text + QStringLiteral("\n\n");
     }
+    const QString suffix = QFileInfo(outputFile).suffix().toLower();
+    const bool picture = suffix == QLatin1String("png") || suffix == QLatin1String("jpg");
     QTextDocument doc;
-    QFont font;
-    font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPointSize(10);
-    doc.setDefaultFont(font);
+    // A picture is read at a distance: its text is larger.
+    doc.setDefaultFont(documentFont(picture ? 21 : 10));
     doc.setMarkdown(markdown);
     if (!placePictures(doc, sourceDir, error))
         return false;
+    if (picture) {
+        const QByteArray bytes = paintedPicture(doc, suffix == QLatin1String("png") ? "png" : "jpeg", error);
+        if (bytes.isEmpty() && error->isEmpty())
+            *error = QStringLiteral("cannot draw %1").arg(outputFile);
+        return !bytes.isEmpty() && writeBytes(outputFile, bytes, error);
+    }
     const QString title = breakPagesAtChapters(doc);
-
-    QSaveFile file(outputFile);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1").arg(outputFile);
-        return false;
-    }
-    {
-        QPdfWriter writer(&file);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Folioscribe"));
-        writer.setResolution(300);
-        doc.print(&writer);
-    }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1").arg(outputFile);
-        return false;
-    }
-    return true;
+    return writeBytes(outputFile, printedPdf(doc, title), error);
 }
 
 }  // namespace fs::docgen

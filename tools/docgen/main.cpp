@@ -3,10 +3,11 @@
 
 #include "tools/docgen/DocBuilder.h"
 
+#include "platform/FileReplace.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -38,8 +39,7 @@ int main(int argc, char* argv[]) {
         }
         written += e.output + QLatin1Char('\n');
     }
-    QSaveFile list(out.filePath(QStringLiteral("documents.txt")));
-    if (!list.open(QIODevice::WriteOnly) || list.write(written.toUtf8()) < 0 || !list.commit()) {
+    if (!fs::WriteFileAtomically(out.filePath(QStringLiteral("documents.txt")), written.toUtf8())) {
         std::fprintf(stderr, "fs-docgen: could not write the list\n");
         return 1;
     }
