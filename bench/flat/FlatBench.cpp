@@ -259,6 +259,14 @@ void useOneCpu(bool one) {
     cv::setNumThreads(one ? 1 : startCpuCount());
 }
 
+// The machine's load before a timed run: on a shared machine the figures depend on it.
+void printLoad() {
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
+                    load[2], startCpuCount());
+}
+
 double median3(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -595,10 +603,7 @@ void runSizes(const QString& dir) {
     std::printf("Time per spread by camera size (all cores; median of 3 runs after one more), beside the anchor: "
                 "decoding the spread and encoding its two halves (OpenCV JPEG, quality 95) in the same run. "
                 "Goal: at most 2x the anchor.\n\n");
-    double load[3] = {};
-    if (getloadavg(load, 3) > 0)
-        std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
-                    load[2], startCpuCount());
+    printLoad();
     std::printf("| picture | megapixels | anchor ms | flattening ms | x anchor |\n|---|---|---|---|---|\n");
     const QSize sizes[] = {{3264, 2448}, {4000, 3000}, {5164, 3873}, {5900, 4400}};
     scene::SpreadSpec spec = scene::defaultSpread(3);
@@ -858,10 +863,7 @@ int main(int argc, char** argv) {
                     "flattening spread after spread), median of 3 runs after one more; one core: the process bound to one\n"
                     "CPU. Beside it decoding the spread and encoding its two halves (OpenCV) in the same run, and the minor\n"
                     "page faults per spread.\n\n");
-        double load[3] = {};
-        if (getloadavg(load, 3) > 0)
-            std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
-                        load[2], startCpuCount());
+        printLoad();
         std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | processor ms | page faults | with finger and edge removal ms | page faults |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
         struct SpeedCase {
