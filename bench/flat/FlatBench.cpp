@@ -13,24 +13,37 @@
 //    the renderer's;
 //  - time per spread at 5900 x 4400 on one core and on all cores, beside the time of decoding
 //    the spread and encoding its two halves in the same run, and the minor page faults per
-//    spread.
+//    spread;
+//  - varied spreads (scene::variedSpread: books, cameras and curl as a book scanner meets them),
+//    on a tuning set of seeds and on a held-out set never tuned on: how many are flattened,
+//    refused or kept unflattened and why; the aspect error of every page; OCR of the pages the
+//    user gets against the flat print and the unflattened half, summed over all characters;
+//    line straightness; against the goals (every spread flattened, aspect error under 1.5 %,
+//    OCR within 2 points of the print and never below the unflattened half, lines under 1 per
+//    mille);
+//  - time per spread at 8, 12, 20 and 26 megapixels beside a decode of the spread and encodes
+//    of its two halves in the same run (the anchor), goal at most twice the anchor.
 // Page-turn detection has its own bench, turn-bench.
 //
-// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|kinds|speed]
+// Usage: flat-bench [--quick] [--size WxH] [--out DIR] [--only quality|kinds|speed|varied|sizes]
 //   --quick   fewer cases and a smaller picture (a few minutes instead of many)
 //   --size    the size of the pictures of the quality cases (5900x4400)
 //   --out     keeps the pictures and flat pages there
 //   --only    runs one of the three parts
 //   --no-ocr  leaves out the OCR columns (quicker)
 //   --kind N  runs only the N-th hard kind (from 0)
+//   --spreads N  varied spreads per set (18); --varied-size WxH their pictures (3000x2200)
+//   --set tuning|held-out  runs one set of varied spreads
 
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/JpegFiles.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/scene/SpreadKinds.h"
+#include "platform/zq/Ocr.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <opencv2/core/utility.hpp>
@@ -48,6 +61,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +259,14 @@ void useOneCpu(bool one) {
     cv::setNumThreads(one ? 1 : startCpuCount());
 }
 
+// The machine's load before a timed run: on a shared machine the figures depend on it.
+void printLoad() {
+    double load[3] = {};
+    if (getloadavg(load, 3) > 0)
+        std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
+                    load[2], startCpuCount());
+}
+
 double median3(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -290,6 +312,332 @@ double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// ---- varied spreads on a tuning and a held-out set of seeds ---------------------------------
+
+// Seeds of the two sets: the tuning set is what the flattening may be tuned on; the held-out set
+// is never looked at while tuning, so that its figures are what an unseen book gets.
+constexpr uint64_t kTuningSeed0 = 1, kHeldOutSeed0 = 5001;
+
+// Every sixth spread is a Chinese book.
+const char* variedLanguage(uint64_t seed) {
+    return seed % 6 == 5 ? "chi_sim" : "eng";
+}
+
+// Whether both pages lie wholly inside the picture, a pixel in from its border.
+bool pagesInside(const scene::Rendered& r) {
+    for (const scene::PageTruth& p : r.truth.pages)
+        for (const QPointF& q : p.outline)
+            if (q.x() < 1 || q.y() < 1 || q.x() > r.image.cols - 1 || q.y() > r.image.rows - 1)
+                return false;
+    return true;
+}
+
+// The spread of a seed, its book made smaller in the picture until both pages are wholly in it.
+scene::Rendered renderWhole(scene::SpreadSpec spec, QSize size, uint64_t noise) {
+    scene::Rendered r = scene::makeSpread(spec)->render(size, 0, noise);
+    for (int k = 0; k < 6 && !pagesInside(r); ++k) {
+        spec.coverage *= 0.93;
+        spec.offset *= 0.8;
+        r = scene::makeSpread(spec)->render(size, 0, noise);
+    }
+    return r;
+}
+
+// Characters read right out of the truth's (the truth's length less the edit distance).
+double charsRight(const QString& read, const QString& truth) {
+    const std::u32string got = normalised(read), want = normalised(truth);
+    return std::max(0.0, static_cast<double>(want.size()) - static_cast<double>(editDistance(got, want)));
+}
+
+struct VariedPage {
+    QString name;          // spread and side
+    QString lang;
+    QString truthText;
+    QString flatPath, printPath, rawPath;
+    bool flattened = false;
+    double aspectPct = 0, perMille = -1, printPerMille = -1;
+    int lines = 0;
+    double okFlat = -1, okPrint = -1, okRaw = -1;  // characters read right
+};
+
+struct VariedSet {
+    int spreads = 0, flattened = 0, refused = 0, kept = 0;
+    std::map<std::string, int> why;
+    std::vector<VariedPage> pages;
+    std::vector<std::string> rows;
+};
+
+// What the flattening's own model says of a spread: why a page was kept unflattened, the
+// camera's focal length found against the renderer's, and each page's aspect error had the
+// flattening known the camera (what is left when the camera's height is right).
+struct ModelLook {
+    std::vector<std::string> why{"", ""};
+    double focalRatio = 0;
+    double aspectTrueCamera[2] = {0, 0};
+};
+
+ModelLook lookAtModel(const scene::Rendered& r, const QString& src, bool fingers, bool kept) {
+    ModelLook out;
+    // The picture as the flattening read it.
+    const cv::Mat image = cv::imread(src.toStdString(), cv::IMREAD_COLOR);
+    folivue::BookModel model;
+    if (image.empty() || !folivue::detectBook(image, true, model) || model.pages.size() != 2) {
+        out.why = {"no page found", "no page found"};
+        return out;
+    }
+    out.focalRatio = model.focal / r.truth.focalPx;
+    folivue::FlattenOptions options;
+    options.removeFinger = fingers;
+    options.removeEdge = true;
+    if (kept) {
+        const auto pages = folivue::flattenPages(image, model, options);
+        for (size_t p = 0; p < pages.size() && p < 2; ++p)
+            out.why[p] = pages[p].flattened ? std::string() : pages[p].why;
+    }
+    model.focal = r.truth.focalPx;
+    options.evenLight = false;
+    const auto pages = folivue::flattenPages(image, model, options);
+    for (size_t p = 0; p < pages.size() && p < 2; ++p) {
+        const cv::Mat& flat = r.truth.pages[p].flat.image;
+        out.aspectTrueCamera[p] = 100.0 * ((static_cast<double>(pages[p].page.cols) / pages[p].page.rows) /
+                                               (static_cast<double>(flat.cols) / flat.rows) -
+                                           1.0);
+    }
+    return out;
+}
+
+// The reason without its figures, to count alike reasons together.
+std::string reasonKind(const std::string& why) {
+    std::string out;
+    for (char c : why) {
+        if ((c >= '0' && c <= '9') || c == '.')
+            continue;
+        if (c == ';')
+            break;
+        out.push_back(c);
+    }
+    return out;
+}
+
+void runVariedSet(const char* title, uint64_t seed0, int count, QSize size, const QString& dir, bool ocrOn) {
+    VariedSet set;
+    std::printf("### %s: seeds %llu to %llu, pictures %dx%d\n\n", title, static_cast<unsigned long long>(seed0),
+                static_cast<unsigned long long>(seed0 + count - 1), size.width(), size.height());
+    std::printf("| seed | book | result | page | aspect error %% | lines, per mille (the print's) | OCR pages %% | OCR print %% | OCR unflattened %% | why kept | camera found / true | aspect error with the true camera %% |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    for (int i = 0; i < count; ++i) {
+        const uint64_t seed = seed0 + static_cast<uint64_t>(i);
+        const char* lang = variedLanguage(seed);
+        const scene::SpreadSpec spec = scene::variedSpread(seed, lang);
+        const scene::Rendered r = renderWhole(spec, size, seed);
+        const QString base = QDir(dir).filePath(QString("v%1").arg(seed));
+        const QString src = base + ".jpg", left = base + "_left.jpg", right = base + "_right.jpg";
+        QFile::remove(left);
+        QFile::remove(right);
+        folivue::writeJpeg(src, r.image, 300, 300, 95);
+        const int res = Folivue_AutoFlat(0, src, left, right, spec.fingers, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0);
+        ++set.spreads;
+        const ModelLook look = lookAtModel(r, src, spec.fingers, res == kFolivueFlatUnflattened);
+        std::vector<std::string> why(2);
+        if (res >= 0) {
+            ++set.flattened;
+        } else if (res == kFolivueFlatUnflattened) {
+            ++set.kept;
+            why = look.why;
+        } else {
+            ++set.refused;
+            why = {"refused: no page found", "refused: no page found"};
+        }
+        const QString book = QString("%1x%2 mm, curl %3%4, camera %5x page height, pitch %6, tilt %7%8%9%10")
+                                 .arg(spec.left.sizeMm.width())
+                                 .arg(spec.left.sizeMm.height())
+                                 .arg(spec.curl, 0, 'f', 2)
+                                 .arg(spec.rightCurl >= 0 ? QString("/%1").arg(spec.rightCurl, 0, 'f', 2) : QString())
+                                 .arg(spec.cameraHeightMm / spec.left.sizeMm.height(), 0, 'f', 2)
+                                 .arg(spec.pitchDeg, 0, 'f', 1)
+                                 .arg(spec.tiltDeg, 0, 'f', 1)
+                                 .arg(spec.fingers ? ", fingers" : "")
+                                 .arg(spec.lighting.gloss > 0 ? ", gloss" : "")
+                                 .arg(QString(lang) == "eng" ? "" : ", chi_sim");
+        for (int p = 0; p < 2; ++p) {
+            VariedPage page;
+            page.name = QString("%1 %2").arg(seed).arg(p ? "right" : "left");
+            page.lang = lang;
+            const scene::PageTruth& truth = r.truth.pages[static_cast<size_t>(p)];
+            page.truthText = truth.flat.text();
+            page.flatPath = p ? right : left;
+            page.printPath = base + (p ? "_print_right.png" : "_print_left.png");
+            page.rawPath = base + (p ? "_raw_right.png" : "_raw_left.png");
+            cv::imwrite(page.printPath.toStdString(), truth.flat.image);
+            cv::imwrite(page.rawPath.toStdString(), unflattenedHalf(r.image, truth));
+            page.flattened = res >= 0 || (res == kFolivueFlatUnflattened && why[static_cast<size_t>(p)].empty());
+            if (!why[static_cast<size_t>(p)].empty())
+                ++set.why[reasonKind(why[static_cast<size_t>(p)])];
+            const cv::Mat out = cv::imread(page.flatPath.toStdString(), cv::IMREAD_COLOR);
+            // Two columns: the lines of each column apart (their rows do not line up).
+            auto perMille = [&](const cv::Mat& m, int* lines) {
+                double dev = -1;
+                if (spec.left.columns == 2) {
+                    int a = 0, b = 0;
+                    const double da = lineDeviation(m.colRange(0, m.cols / 2), &a);
+                    const double db = lineDeviation(m.colRange(m.cols / 2, m.cols), &b);
+                    *lines = a + b;
+                    dev = std::max(da, db);
+                } else {
+                    dev = lineDeviation(m, lines);
+                }
+                return dev < 0 ? -1 : 1000.0 * dev / m.rows;
+            };
+            int printLines = 0;
+            page.printPerMille = perMille(truth.flat.image, &printLines);
+            if (!out.empty()) {
+                page.perMille = perMille(out, &page.lines);
+                page.aspectPct = 100.0 * ((static_cast<double>(out.cols) / out.rows) /
+                                              (static_cast<double>(truth.flat.image.cols) / truth.flat.image.rows) -
+                                          1.0);
+            } else {
+                // Nothing written: the user gets the unflattened half.
+                page.flatPath = page.rawPath;
+                const cv::Mat raw = unflattenedHalf(r.image, truth);
+                page.aspectPct = 100.0 * ((static_cast<double>(raw.cols) / raw.rows) /
+                                              (static_cast<double>(truth.flat.image.cols) / truth.flat.image.rows) -
+                                          1.0);
+            }
+            set.rows.push_back(QString("| %1 | %2 | %3 | %4 | %5 | %6 | ").arg(seed).arg(p ? QString() : book)
+                                   .arg(res >= 0 ? "flattened" : res == kFolivueFlatUnflattened ? (page.flattened ? "flattened (other page kept)" : "kept unflattened") : "refused")
+                                   .arg(p ? "right" : "left")
+                                   .arg(page.aspectPct, 0, 'f', 2)
+                                   .arg(QString("%1 (print %2)").arg(page.perMille, 0, 'f', 2).arg(page.printPerMille, 0, 'f', 2))
+                                   .toStdString() +
+                               "%OCR% | " + why[static_cast<size_t>(p)] + " | " +
+                               QString("%1 | %2 |").arg(look.focalRatio, 0, 'f', 3).arg(look.aspectTrueCamera[p], 0, 'f', 2).toStdString());
+            set.pages.push_back(page);
+        }
+    }
+    // OCR of every page, its print and its unflattened half, a language at a time, all engines.
+    if (ocrOn) {
+        for (const char* lang : {"eng", "chi_sim"}) {
+            QStringList images;
+            std::vector<std::pair<size_t, int>> which;
+            for (size_t k = 0; k < set.pages.size(); ++k) {
+                if (set.pages[k].lang != lang)
+                    continue;
+                images << set.pages[k].flatPath << set.pages[k].printPath << set.pages[k].rawPath;
+                which.emplace_back(k, 0);
+                which.emplace_back(k, 1);
+                which.emplace_back(k, 2);
+            }
+            if (images.isEmpty())
+                continue;
+            fs::ocr::Options options;
+            options.languages = lang;
+            options.threads = 0;
+            std::vector<fs::ocr::Page> read;
+            bool cancelled = false;
+            QString error;
+            if (!fs::ocr::recognise(images, options, &read, {}, {}, {}, &cancelled, &error) || read.size() != which.size()) {
+                std::printf("OCR %s failed: %s\n", lang, qPrintable(error));
+                continue;
+            }
+            for (size_t j = 0; j < read.size(); ++j) {
+                VariedPage& pg = set.pages[which[j].first];
+                const double ok = charsRight(read[j].text(), pg.truthText);
+                (which[j].second == 0 ? pg.okFlat : which[j].second == 1 ? pg.okPrint : pg.okRaw) = ok;
+            }
+        }
+    }
+    double sumAbs = 0, worstAspect = 0, worstLines = 0, worstPrintLines = 0, chars = 0, okFlat = 0, okPrint = 0, okRaw = 0;
+    int belowRaw = 0, aspectMet = 0, linesMet = 0, worstGapPage = 0;
+    double worstGap = -100;
+    for (size_t k = 0; k < set.pages.size(); ++k) {
+        const VariedPage& pg = set.pages[k];
+        std::string row = set.rows[k];
+        const size_t at = row.find("%OCR%");
+        const double len = static_cast<double>(normalised(pg.truthText).size());
+        QString ocr = " | | ";
+        if (pg.okFlat >= 0 && len > 0) {
+            ocr = QString("%1 | %2 | %3").arg(100 * pg.okFlat / len, 0, 'f', 1).arg(100 * pg.okPrint / len, 0, 'f', 1)
+                      .arg(100 * pg.okRaw / len, 0, 'f', 1);
+            chars += len;
+            okFlat += pg.okFlat;
+            okPrint += pg.okPrint;
+            okRaw += pg.okRaw;
+            belowRaw += pg.okFlat < pg.okRaw;
+            const double gap = 100 * (pg.okPrint - pg.okFlat) / len;
+            if (gap > worstGap) {
+                worstGap = gap;
+                worstGapPage = static_cast<int>(k);
+            }
+        }
+        row.replace(at, 5, ocr.toStdString());
+        std::printf("%s\n", row.c_str());
+        sumAbs += std::abs(pg.aspectPct);
+        worstAspect = std::max(worstAspect, std::abs(pg.aspectPct));
+        aspectMet += std::abs(pg.aspectPct) < 1.5;
+        worstLines = std::max(worstLines, pg.perMille);
+        worstPrintLines = std::max(worstPrintLines, pg.printPerMille);
+        linesMet += pg.perMille >= 0 && pg.perMille < 1.0;
+    }
+    const int n = static_cast<int>(set.pages.size());
+    std::printf("\n%s: %d spreads: %d flattened, %d refused, %d with a page kept unflattened (goal: all flattened)\n", title,
+                set.spreads, set.flattened, set.refused, set.kept);
+    for (const auto& [reason, times] : set.why)
+        std::printf("  kept or refused %d times: %s\n", times, reason.c_str());
+    std::printf("aspect error over %d pages: mean %.2f %%, worst %.2f %%, under 1.5 %%: %d pages (goal: every page)\n", n,
+                n ? sumAbs / n : 0.0, worstAspect, aspectMet);
+    std::printf("lines: worst %.2f per mille (the flat print's worst %.2f), under 1 per mille: %d pages (goal: every page)\n",
+                worstLines, worstPrintLines, linesMet);
+    if (chars > 0)
+        std::printf("OCR summed over all pages: the pages the user gets %.1f %%, the flat print %.1f %%, the unflattened "
+                    "halves %.1f %%; gap to the print %.1f points (goal <= 2), worst page %.1f points (%s); pages below "
+                    "their unflattened half: %d (goal 0)\n",
+                    100 * okFlat / chars, 100 * okPrint / chars, 100 * okRaw / chars, 100 * (okPrint - okFlat) / chars,
+                    worstGap, qPrintable(set.pages[static_cast<size_t>(worstGapPage)].name), belowRaw);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// Time per spread at camera sizes from 8 to 26 megapixels, beside the anchor measured in the
+// same run: a decode of the spread and encodes of its two halves.
+void runSizes(const QString& dir) {
+    std::printf("Time per spread by camera size (all cores; median of 3 runs after one more), beside the anchor: "
+                "decoding the spread and encoding its two halves (OpenCV JPEG, quality 95) in the same run. "
+                "Goal: at most 2x the anchor.\n\n");
+    printLoad();
+    std::printf("| picture | megapixels | anchor ms | flattening ms | x anchor |\n|---|---|---|---|---|\n");
+    const QSize sizes[] = {{3264, 2448}, {4000, 3000}, {5164, 3873}, {5900, 4400}};
+    scene::SpreadSpec spec = scene::defaultSpread(3);
+    spec.curl = 0.18;
+    for (const QSize size : sizes) {
+        const scene::Rendered r = scene::makeSpread(spec)->render(size, 0, 1);
+        const QString src = QDir(dir).filePath("size.jpg");
+        folivue::writeJpeg(src, r.image, 300, 300, 95);
+        const QString left = QDir(dir).filePath("size_left.jpg"), right = QDir(dir).filePath("size_right.jpg");
+        std::vector<double> ref, flat;
+        // Anchor and flattening in turns, so that the machine's load falls on both alike.
+        for (int k = 0; k < 4; ++k) {
+            double t0 = nowMs();
+            const cv::Mat img = cv::imread(src.toStdString(), cv::IMREAD_COLOR);
+            const int half = img.cols / 2;
+            cv::imwrite(left.toStdString(), img.colRange(0, half), {cv::IMWRITE_JPEG_QUALITY, 95});
+            cv::imwrite(right.toStdString(), img.colRange(half, img.cols), {cv::IMWRITE_JPEG_QUALITY, 95});
+            const double a = nowMs() - t0;
+            t0 = nowMs();
+            const int res = Folivue_AutoFlat(0, src, left, right, 0, 2, 0, 1, 0, 0, 51, 1, 1, 0, 0, 0);
+            const double f = res == -1 ? -1 : nowMs() - t0;
+            if (k > 0) {
+                ref.push_back(a);
+                flat.push_back(f);
+            }
+        }
+        const double a = median3(ref), f = median3(flat);
+        std::printf("| %dx%d | %.1f | %.0f | %.0f | %.2f |\n", size.width(), size.height(),
+                    size.width() * static_cast<double>(size.height()) / 1e6, a, f, f / a);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,7 +646,9 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     startCpus();
     bool quick = false, noOcr = false;
-    int onlyKind = -1;
+    int onlyKind = -1, spreads = 18;
+    QSize variedSize(3000, 2200);
+    QString onlySet;
     QSize size(5900, 4400);
     QString outDir, only;
     for (int i = 1; i < argc; ++i) {
@@ -312,6 +662,14 @@ int main(int argc, char** argv) {
                 size = QSize(wh[0].toInt(), wh[1].toInt());
         } else if (a == "--kind" && i + 1 < argc) {
             onlyKind = QString::fromLocal8Bit(argv[++i]).toInt();
+        } else if (a == "--spreads" && i + 1 < argc) {
+            spreads = QString::fromLocal8Bit(argv[++i]).toInt();
+        } else if (a == "--set" && i + 1 < argc) {
+            onlySet = QString::fromLocal8Bit(argv[++i]);
+        } else if (a == "--varied-size" && i + 1 < argc) {
+            const QStringList wh = QString::fromLocal8Bit(argv[++i]).split('x');
+            if (wh.size() == 2)
+                variedSize = QSize(wh[0].toInt(), wh[1].toInt());
         } else if (a == "--no-ocr") {
             noOcr = true;
         } else if (a == "--only" && i + 1 < argc) {
@@ -505,10 +863,7 @@ int main(int argc, char** argv) {
                     "flattening spread after spread), median of 3 runs after one more; one core: the process bound to one\n"
                     "CPU. Beside it decoding the spread and encoding its two halves (OpenCV) in the same run, and the minor\n"
                     "page faults per spread.\n\n");
-        double load[3] = {};
-        if (getloadavg(load, 3) > 0)
-            std::printf("Load average of the machine before the run: %.1f %.1f %.1f on %d processors\n\n", load[0], load[1],
-                        load[2], startCpuCount());
+        printLoad();
         std::printf("| spread | cores | decode + 2 encodes ms | flattening ms | x decode+encodes | processor ms | page faults | with finger and edge removal ms | page faults |\n");
         std::printf("|---|---|---|---|---|---|---|---|---|\n");
         struct SpeedCase {
@@ -580,6 +935,17 @@ int main(int argc, char** argv) {
         useOneCpu(false);
         std::printf("\n");
     }
+
+    if (only.isEmpty() || only == "varied") {
+        std::printf("Varied spreads: books, cameras and curl drawn for each seed; the tuning set was tuned on, the "
+                    "held-out set never\n\n");
+        if (onlySet.isEmpty() || onlySet == "tuning")
+            runVariedSet("Tuning set", kTuningSeed0, spreads, variedSize, dir, !noOcr);
+        if (onlySet.isEmpty() || onlySet == "held-out")
+            runVariedSet("Held-out set", kHeldOutSeed0, spreads, variedSize, dir, !noOcr);
+    }
+    if (only.isEmpty() || only == "sizes")
+        runSizes(dir);
 
     return 0;
 }

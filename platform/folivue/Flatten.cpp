@@ -15,8 +15,10 @@ namespace fs::folivue {
 
 namespace {
 
-// The longer side of the picture on which pages are found.
+// The longer side of the picture on which pages are found, first coarsely, then to a fraction of
+// a pixel.
 constexpr int kDetectSide = 1200;
+constexpr int kFindSide = 2400;
 // Parts of the picture smaller than this (of its area) are not pages.
 constexpr double kMinPageArea = 0.04;
 // Paper is at least this bright, and this much brighter than its surroundings (grey levels).
@@ -29,6 +31,10 @@ constexpr double kSpineZone = 0.1;
 // A flat page whose text lines are bowed by more than this (of its height) has not been
 // flattened.
 constexpr double kMaxLineBow = 0.012;
+// A flat page in doubt is kept when its text lines are straight (bowed by at most
+// kStraightLines of its height) or at most kStraighter as bowed as in the unflattened page.
+constexpr double kStraightLines = 0.004;
+constexpr double kStraighter = 0.75;
 // The most a page's outer part is lengthened by its slope (1 / cos 60 degrees), against its middle.
 constexpr double kMaxOuterStretch = 2.0;
 // The most the text of a flat page may be wider or narrower in one part than in the rest (log).
@@ -823,9 +829,10 @@ cv::Point2f BookModel::fromUpright(cv::Point2f p) const {
     return {static_cast<float>(cx + c * dx - s * dy), static_cast<float>(cy + s * dx + c * dy)};
 }
 
-bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
-    if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 32 || bgr.rows < 32)
-        return false;
+namespace {
+
+// detectBook on a picture of at most kFindSide pixels; spine receives the spine's upright x.
+bool findBook(const cv::Mat& bgr, bool doublePage, BookModel& model, double& spine) {
     const double scale = std::min(1.0, static_cast<double>(kDetectSide) / std::max(bgr.cols, bgr.rows));
     cv::Mat small;
     shrinkArea(bgr, small, scale);
@@ -904,7 +911,7 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
             e.spineLeft = p == 1;
             // Neither page takes a column of the other.
             if (p == 0) e.x1 = static_cast<int>(std::floor(spineFull));
-            else e.x0 = static_cast<int>(std::ceil(spineFull));
+            else e.x0 = static_cast<int>(std::floor(spineFull)) + 1;
         }
         if (e.x1 - e.x0 < 16)
             return false;
@@ -983,7 +990,64 @@ bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
     }
     measureTextWidths(fullGrey, model);
     model.focal = focalFromText(model, focalPrior(model));
+    spine = spineFull;
     return !model.pages.empty();
+}
+
+// The model found on a picture shrunk by 1 / k (about its centre) for the full picture of size
+// full: the same upright turn, every length k times as long, the edges at every whole column.
+BookModel scaledUp(const BookModel& s, cv::Size full, double k, double spine) {
+    BookModel m;
+    m.imageSize = full;
+    m.angleDeg = s.angleDeg;
+    m.focal = s.focal * k;
+    // A small pixel's centre lies (k - 1) / 2 full pixels in from where the turn about the
+    // picture's centre puts it, along both axes of the picture.
+    const double a = s.angleDeg * kPi / 180.0, d = (k - 1) / 2;
+    const cv::Point2d rd(std::cos(a) * d + std::sin(a) * d, -std::sin(a) * d + std::cos(a) * d);
+    const cv::Point2d cs(s.imageSize.width / 2.0, s.imageSize.height / 2.0), cf(full.width / 2.0, full.height / 2.0);
+    auto upX = [&](double x) { return cf.x + k * (x - cs.x) + rd.x; };
+    auto upY = [&](double y) { return cf.y + k * (y - cs.y) + rd.y; };
+    auto downX = [&](double x) { return cs.x + (x - cf.x - rd.x) / k; };
+    const double spineF = upX(spine);
+    for (const PageEdges& e : s.pages) {
+        PageEdges f = e;
+        f.x0 = e.spineLeft ? static_cast<int>(std::floor(spineF)) + 1 : static_cast<int>(std::floor(upX(e.x0)));
+        f.x1 = e.spineRight ? static_cast<int>(std::floor(spineF)) : static_cast<int>(std::ceil(upX(e.x1)));
+        f.top.resize(static_cast<size_t>(f.x1 - f.x0 + 1));
+        f.bottom.resize(f.top.size());
+        for (int x = f.x0; x <= f.x1; ++x) {
+            const double xs = downX(x);
+            f.top[static_cast<size_t>(x - f.x0)] = static_cast<float>(upY(e.topAt(xs)));
+            f.bottom[static_cast<size_t>(x - f.x0)] = static_cast<float>(upY(e.bottomAt(xs)));
+        }
+        for (double& x : f.text.x)
+            x = upX(x);
+        f.text.halfWidth *= k;
+        m.pages.push_back(std::move(f));
+    }
+    return m;
+}
+
+}  // namespace
+
+bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model) {
+    if (bgr.empty() || bgr.type() != CV_8UC3 || bgr.cols < 32 || bgr.rows < 32)
+        return false;
+    double spine = 0;
+    const int side = std::max(bgr.cols, bgr.rows);
+    if (side <= kFindSide)
+        return findBook(bgr, doublePage, model, spine);
+    // The pages are found on a smaller picture: what it shows of their edges and text is as
+    // good at any camera's size, and costs the same.
+    cv::Mat small;
+    shrinkArea(bgr, small, static_cast<double>(kFindSide) / side);
+    BookModel found;
+    if (!findBook(small, doublePage, found, spine))
+        return false;
+    const double k = 0.5 * (static_cast<double>(bgr.cols) / small.cols + static_cast<double>(bgr.rows) / small.rows);
+    model = scaledUp(found, bgr.size(), k, spine);
+    return true;
 }
 
 namespace {
@@ -1288,16 +1352,28 @@ cv::Mat uprightHalf(const cv::Mat& bgr, const BookModel& model, const PageEdges&
     return remapPage(bgr, model, cm, top, bot, paper);
 }
 
-// Why a flat page cannot be right, or empty when it may be: its size against the part of the
-// picture it came from, how much of it lies outside the picture, how bowed its text lines are.
-std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vector<float>& top,
-                        const std::vector<float>& bot, const BookModel& model, bool doublePage) {
-    if (!e.shapeKnown)
-        return "part of an edge lies outside the picture and the text does not show its shape";
+// Why a flat page may be wrong although it can be made: heights no page lying open shows, text
+// wider in one part than in the rest. Such a page is made and kept only when its text lines come
+// out straight, or clearly straighter than in the unflattened page. Empty when nothing is in doubt.
+std::string doubtful(const ColumnMap& cm) {
     // A page comes no nearer the camera than a camera close over a deep bulge would see.
     if (cm.highest > 1.6 || cm.lowest < 0.6)
         return "apparent height from " + std::to_string(cm.lowest) + " to " + std::to_string(cm.highest) +
                " times the reference";
+    // Print is equally wide all over a page: text squeezed or stretched in one part of the
+    // flat page means its shape was followed wrongly there.
+    if (cm.textMisfit > kMaxTextMisfit)
+        return "text " + std::to_string(static_cast<int>(std::lround(100 * (std::exp(cm.textMisfit) - 1)))) +
+               " % wider or narrower in one part of the page than in the rest";
+    return {};
+}
+
+// Why a flat page cannot be made, or empty when it can: part of its shape outside the picture,
+// its size against the part of the picture it came from, how much of it lies outside the picture.
+std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vector<float>& top,
+                        const std::vector<float>& bot, const BookModel& model, bool doublePage) {
+    if (!e.shapeKnown)
+        return "part of an edge lies outside the picture and the text does not show its shape";
     const double aspect = static_cast<double>(cm.width) / cm.height;
     if (doublePage ? (aspect < 0.25 || aspect > 1.6) : (aspect < 0.15 || aspect > 6.5))
         return "width to height " + std::to_string(aspect);
@@ -1322,12 +1398,12 @@ std::string implausible(const PageEdges& e, const ColumnMap& cm, const std::vect
     }
     if (outside > total * 0.12)
         return std::to_string(100 * outside / total) + " % of the page lies outside the picture";
-    // Print is equally wide all over a page: text squeezed or stretched in one part of the
-    // flat page means its shape was followed wrongly there.
-    if (cm.textMisfit > kMaxTextMisfit)
-        return "text " + std::to_string(static_cast<int>(std::lround(100 * (std::exp(cm.textMisfit) - 1)))) +
-               " % wider or narrower in one part of the page than in the rest";
     return {};
+}
+
+std::string perMille(double v) {
+    return std::to_string(static_cast<int>(std::lround(v * 1000))) + "." +
+           std::to_string(static_cast<int>(std::lround(v * 10000)) % 10) + " per mille";
 }
 
 }  // namespace
@@ -1376,6 +1452,7 @@ std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
     const size_t n = model.pages.size();
     std::vector<FlatResult> pages(n);
     std::vector<cv::Scalar> paper(n);
+    std::vector<std::string> doubt(n);
     for (size_t i = 0; i < n; ++i) {
         const PageEdges& e = model.pages[i];
         FlatResult& res = pages[i];
@@ -1384,8 +1461,10 @@ std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
         std::vector<float> top, bot;
         edgesAtColumns(e, cm, top, bot);
         res.why = implausible(e, cm, top, bot, model, options.doublePage);
-        if (res.why.empty())
+        if (res.why.empty()) {
+            doubt[i] = doubtful(cm);
             res.page = remapPage(bgr, model, cm, top, bot, paper[i]);
+        }
     }
     // The straightness of the lines, and the paper's level for the stack's edges.
     std::vector<double> bow(n, 0);
@@ -1399,14 +1478,36 @@ std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
         else
             stack[i] = stackLevel(pages[i].page);
     });
+    // A page in doubt, or whose lines came out bowed, is set against the unflattened page: it is
+    // kept unflattened only when the flattening did not straighten its lines.
+    std::vector<cv::Mat> raw(n);
+    std::vector<double> rawBow(n, 0);
+    for (size_t i = 0; i < n; ++i)
+        if (pages[i].why.empty() && (!doubt[i].empty() || bow[i] > kMaxLineBow))
+            raw[i] = uprightHalf(bgr, model, model.pages[i], paper[i]);
+    sideBySide(n, [&](size_t i) {
+        if (!raw[i].empty())
+            rawBow[i] = lineBow(raw[i]);
+    });
     for (size_t i = 0; i < n; ++i) {
         const PageEdges& e = model.pages[i];
         FlatResult& res = pages[i];
-        if (res.why.empty() && bow[i] > kMaxLineBow)
-            res.why = "text lines bowed by " + std::to_string(bow[i] * 1000) + " per mille";
+        if (!raw[i].empty()) {
+            const std::string lines = "text lines bowed by " + perMille(bow[i]) + ", unflattened by " + perMille(rawBow[i]);
+            // Without lines to compare (pictures, too little text) the doubt decides.
+            const bool compared = rawBow[i] > 0 && bow[i] > 0;
+            // In doubt, lines that come out straight keep the page flat; lines still bowed must
+            // be clearly straighter than they were.
+            const bool worse = compared ? (doubt[i].empty() ? bow[i] > rawBow[i]
+                                                            : bow[i] > kMaxLineBow ||
+                                                                  (bow[i] > kStraightLines && bow[i] > kStraighter * rawBow[i]))
+                                        : !doubt[i].empty() || bow[i] > kMaxLineBow;
+            if (worse)
+                res.why = doubt[i].empty() ? lines : doubt[i] + "; " + lines;
+        }
         if (!res.why.empty()) {
             res.flattened = false;
-            res.page = uprightHalf(bgr, model, e, paper[i]);
+            res.page = raw[i].empty() ? uprightHalf(bgr, model, e, paper[i]) : raw[i];
         } else {
             // Along a flat page's sides lie the stack's edges and the gutter's shadow.
             trimStackEdges(res.page, e.spineLeft, e.spineRight, stack[i]);

@@ -73,6 +73,8 @@ struct FlattenOptions {
 
 // Finds the page (doublePage false) or the two pages of a spread in a BGR picture. False when
 // no page is found.
+// Pictures larger than a working size are searched on a smaller copy, so that the search costs
+// the same for any camera; the model is for the picture given.
 bool detectBook(const cv::Mat& bgr, bool doublePage, BookModel& model);
 
 // The model that the curve tool's dots describe. False when the dots do not make pages (fewer
@@ -91,8 +93,10 @@ struct FlatResult {
 };
 
 // The flat pages of the model, left to right. A page whose flattening cannot be right (its
-// size or shape against what the picture shows, most of it outside the picture, text lines
-// still bowed) comes out unflattened instead, and says why.
+// size or shape against what the picture shows, part of it outside the picture) comes out
+// unflattened instead, and says why; so does one whose flattening is in doubt (heights no open
+// page shows, text wider in one part than in the rest, lines still bowed) and whose text lines
+// come out no straighter than in the unflattened page.
 std::vector<FlatResult> flattenPages(const cv::Mat& bgr, const BookModel& model,
                                      const FlattenOptions& options);
 

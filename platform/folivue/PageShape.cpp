@@ -17,22 +17,32 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The camera's height over the book as a multiple of the open book's width: a page flattened for
-// it comes out as far too wide from a camera at 1.1 as too narrow from one at 1.8.
-constexpr double kCameraOverWidth = 1.36;
+// it comes out as far too wide from a camera at 0.6 as too narrow from one at 1.8.
+constexpr double kCameraOverWidth = 1.04;
 // The range the text may choose from, in the same measure.
-constexpr double kCameraOverWidthMin = 0.7, kCameraOverWidthMax = 3.2;
+constexpr double kCameraOverWidthMin = 0.45, kCameraOverWidthMax = 3.2;
+
+// The text's width read from its spectrum narrows less where the page slopes than the page does
+// (a band holds letters of several slopes): the focal length that fits it comes out this much
+// too short on rendered books of every kind.
+constexpr double kTextFocalBias = 1.12;
 
 // The least fall of the text width's misfit over the range of cameras (log scale, squared) for
 // the text to choose the focal length.
 constexpr double kMinFocalContrast = 4e-4;
 // The least height of a page in the picture (pixels) for its text's width to be read.
-constexpr double kMinTextRows = 800;
+constexpr double kMinTextRows = 640;
 // A band with at least this share of the most text a band holds is firm enough to judge a
 // flat page's width by.
 constexpr double kFirmBand = 0.6;
 // A band whose text the flattening widens by more than this (log) against the page's least
 // foreshortened band slopes too steeply to judge by.
 constexpr double kSteepBand = 0.2;
+
+// A band whose text width is further off the flat page's than this (log) is not print to fit
+// the camera by, and than kNotPrint not print at all.
+constexpr double kTextOutlier = 0.06;
+constexpr double kNotPrint = 0.35;
 
 // A band's vertical ink profile must hold this much of the strongest band's structure to count.
 constexpr double kMinProfileEnergy = 0.12;
@@ -478,6 +488,11 @@ TextWidth textWidthScale(const cv::Mat& grey, double greyScale, const BookModel&
                 bestD = d;
             }
         }
+        // To a fraction of the step: a parabola through the best and its neighbours.
+        const double cm = diff(bi, bestD - 0.01), cp = diff(bi, bestD + 0.01);
+        const double den = cm - 2 * best + cp;
+        if (den > 1e-12 && cm < 1e17 && cp < 1e17)
+            bestD += 0.01 * std::clamp(0.5 * (cm - cp) / den, -0.5, 0.5);
         out.x.push_back(centre[bi]);
         out.logScale.push_back(bestD);
         out.weight.push_back(energy[bi] / energy[ref]);
@@ -548,7 +563,7 @@ void textWidthResiduals(const PageEdges& e, const std::vector<double>& h, double
         const int k = std::min(static_cast<int>(i), n - 2);
         return arc[static_cast<size_t>(k)] + (arc[static_cast<size_t>(k + 1)] - arc[static_cast<size_t>(k)]) * (i - k);
     };
-    double o = 0, ws = 0;
+    double ws = 0;
     for (size_t i = 0; i < e.text.x.size(); ++i) {
         const double a = e.text.x[i] - e.text.halfWidth, b = e.text.x[i] + e.text.halfWidth;
         const double pred = std::log((b - a) / std::max(1e-6, at(b) - at(a)));
@@ -557,12 +572,23 @@ void textWidthResiduals(const PageEdges& e, const std::vector<double>& h, double
             predicted->push_back(pred);
         // Weak bands (little text, the gutter's deep fold) count much less.
         w.push_back(e.text.weight[i] * e.text.weight[i]);
-        o += w.back() * r.back();
         ws += w.back();
     }
     if (ws <= 0)
         return;
-    o /= ws;
+    // The print's own width: the weighted median, so that a band of something else (a picture,
+    // the gap between two columns) does not move it.
+    std::vector<size_t> order(r.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return r[a] < r[b]; });
+    double acc = 0, o = r[order.back()];
+    for (size_t k : order) {
+        acc += w[k];
+        if (acc >= ws / 2) {
+            o = r[k];
+            break;
+        }
+    }
     for (double& v : r)
         v -= o;
 }
@@ -594,8 +620,9 @@ double focalFromText(const BookModel& model, double prior) {
         std::vector<double> r, w;
         for (const Page& p : pages) {
             textWidthResiduals(*p.e, p.h, p.ref, cx, f, r, w);
+            // A band far off every camera's prediction is something other than print.
             for (size_t i = 0; i < r.size(); ++i) {
-                total += w[i] * r[i] * r[i];
+                total += w[i] * std::min(r[i] * r[i], kTextOutlier * kTextOutlier);
                 wsum += w[i];
             }
         }
@@ -614,7 +641,7 @@ double focalFromText(const BookModel& model, double prior) {
     const double cm = c[static_cast<size_t>(best - 1)], c0 = c[static_cast<size_t>(best)], cp = c[static_cast<size_t>(best + 1)];
     const double den = cm - 2 * c0 + cp;
     const double off = den > 1e-15 ? std::clamp(0.5 * (cm - cp) / den, -0.5, 0.5) : 0.0;
-    return prior * std::exp(lo + (hi - lo) * (best + off) / kSteps);
+    return kTextFocalBias * prior * std::exp(lo + (hi - lo) * (best + off) / kSteps);
 }
 
 double textWidthMisfit(const PageEdges& e, const std::vector<double>& h, double ref, double cx, double focal) {
@@ -625,9 +652,11 @@ double textWidthMisfit(const PageEdges& e, const std::vector<double>& h, double 
     // Where the page slopes steeply (deep in the gutter) a band holds text of many widths and
     // reads as less squeezed than it is: only bands of moderate slope judge the flat page.
     const double widest = *std::max_element(pred.begin(), pred.end());
+    // A band off by more than any wrongly followed edge makes is no print (a picture, the gap
+    // between two columns, letters the spectrum cannot read).
     double worst = 0;
     for (size_t i = 0; i < r.size(); ++i)
-        if (w[i] >= kFirmBand * kFirmBand && pred[i] > widest - kSteepBand)
+        if (w[i] >= kFirmBand * kFirmBand && pred[i] > widest - kSteepBand && std::abs(r[i]) < kNotPrint)
             worst = std::max(worst, std::abs(r[i]));
     return worst;
 }

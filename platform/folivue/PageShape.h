@@ -56,8 +56,8 @@ double textWidthMisfit(const PageEdges& e, const std::vector<double>& h, double 
 // straight line through it, over the lines, in parts of the page's height (0 without lines).
 double lineBow(const cv::Mat& page);
 
-// The camera's focal length in pixels for a model: the camera about 1.36 times the open book's
-// flat width above it, which keeps the worst error over cameras from 1.1 to 1.8 times the
+// The camera's focal length in pixels for a model: the camera about 1.04 times the open book's
+// flat width above it, which keeps the worst error over cameras from 0.6 to 1.8 times the
 // smallest (the pages' outline alone cannot tell a deep bulge seen from high above from a
 // shallow one seen from close by).
 double focalPrior(const BookModel& model);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <ZXing/BarcodeFormat.h>
@@ -158,6 +159,28 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     const double top = H * 0.08, bottom = H * 0.90;
 
     std::vector<QRectF> blocked;
+    // Pictures: a photograph-like block in one column, the text flowing around it.
+    const int columns = std::clamp(spec.columns, 1, 2);
+    const double gap = columns > 1 ? 0.05 * W : 0.0;
+    const double colWidth = (right - left - gap * (columns - 1)) / columns;
+    std::vector<QRectF> pictures;
+    {
+        std::mt19937_64 rng(spec.seed * 131 + 17);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        const int n = std::clamp(spec.pictures, 0, 2);
+        for (int i = 0; i < n; ++i) {
+            const int col = static_cast<int>(rng() % static_cast<uint64_t>(columns));
+            const double w = colWidth * (columns > 1 ? 0.9 + 0.1 * u(rng) : 0.45 + 0.4 * u(rng));
+            const double h = H * (0.12 + 0.1 * u(rng));
+            // Two pictures take the upper and the lower half of the body.
+            const double band0 = top + (bottom - top) * (n == 1 ? 0.15 : i * 0.5 + 0.05);
+            const double band1 = top + (bottom - top) * (n == 1 ? 0.85 : i * 0.5 + 0.45);
+            const double y0 = band0 + std::max(0.0, band1 - band0 - h) * u(rng);
+            const double x0 = left + col * (colWidth + gap) + (colWidth - w) * u(rng);
+            pictures.emplace_back(x0, y0, w, h);
+            blocked.push_back(pictures.back().adjusted(-0.01 * W, -0.01 * H, 0.01 * W, 0.01 * H));
+        }
+    }
     for (const BarcodeSpec& b : spec.barcodes) {
         const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm, b.rectMm.width() * pxPerMm,
                        b.rectMm.height() * pxPerMm);
@@ -171,14 +194,35 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const QRectF& r = pictures[i];
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, QColor(70 + 40 * static_cast<int>(i), 95, 120));
+        g.setColorAt(1, QColor(190, 170, 140 - 30 * static_cast<int>(i)));
+        p.fillRect(r, g);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 50, 45));
+        p.drawEllipse(QRectF(r.x() + 0.15 * r.width(), r.y() + 0.45 * r.height(), 0.5 * r.width(), 0.45 * r.height()));
+        p.setBrush(QColor(235, 225, 180));
+        p.drawEllipse(QRectF(r.x() + 0.7 * r.width(), r.y() + 0.1 * r.height(), 0.12 * r.width(), 0.12 * r.width()));
+        p.setBrush(Qt::NoBrush);
+    }
     p.setPen(spec.ink);
 
     double y = top;
-    auto placeLine = [&](const QString& text, const QFont& font, double x, double lineH) -> bool {
+    double bodyTop = top;
+    int col = 0;
+    // A line at indent from the current column's left side; the next column when one is full.
+    auto placeLine = [&](const QString& text, const QFont& font, double indent, double lineH) -> bool {
         const QFontMetricsF fm(font);
         for (;;) {
-            if (y + lineH > bottom)
-                return false;
+            if (y + lineH > bottom) {
+                if (col + 1 >= columns)
+                    return false;
+                ++col;
+                y = bodyTop;
+            }
+            const double x = left + col * (colWidth + gap) + indent;
             const double baseline = y + fm.ascent() + (lineH - fm.height()) / 2;
             const QRectF box(x, baseline - fm.ascent(), fm.horizontalAdvance(text), fm.height());
             y += lineH;
@@ -193,9 +237,10 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
 
     if (spec.heading && bodyPx > 0) {
         const QFont hf = pageFont(spec, bodyPx * 1.5, true);
-        placeLine(headingText(spec.language, spec.seed), hf, left, bodyPx * 1.5 * 1.8);
+        placeLine(headingText(spec.language, spec.seed), hf, 0, bodyPx * 1.5 * 1.8);
         y += bodyPx * 0.5;
     }
+    bodyTop = y;
 
     const QFont bf = pageFont(spec, bodyPx, false);
     const QFontMetricsF fm(bf);
@@ -207,9 +252,9 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         paragraphs = generateParagraphs(spec.language, spec.seed, 40);
     bool full = false;
     for (const QString& para : paragraphs) {
-        const QStringList lines = wrap(para, fm, right - left, indent, chinese);
+        const QStringList lines = wrap(para, fm, colWidth, indent, chinese);
         for (int i = 0; i < lines.size() && !full; ++i)
-            full = !placeLine(lines[i], bf, i == 0 ? left + indent : left, lineH);
+            full = !placeLine(lines[i], bf, i == 0 ? indent : 0, lineH);
         if (full)
             break;
         y += lineH * 0.35;

@@ -152,6 +152,7 @@ public:
         for (Side& sd : m_side) {
             sd.rise = rise;
             sd.drop = drop;
+            sd.lift = std::max(0.0, s.outerLift) * m_W;
         }
         // Arc length along each profile, sampled finely in X.
         const int n = 4000;
@@ -242,7 +243,9 @@ public:
     double Z(double X, int side = 1) const {
         const Side& sd = sideOf(side);
         const double t = std::max(0.0, X) / m_W;
-        return m_zBase + sd.h * (1.0 - std::exp(-t / sd.rise)) * (1.0 - sd.drop * t * t);
+        // The outer part lifting off the block: from 70 % of the width outwards.
+        const double o = std::max(0.0, (t - 0.7) / 0.3);
+        return m_zBase + sd.h * (1.0 - std::exp(-t / sd.rise)) * (1.0 - sd.drop * t * t) + sd.lift * o * o;
     }
     double dZ(double X, int side = 1) const { return (Z(X + 0.05, side) - Z(X - 0.05, side)) / 0.1; }
     // Arc length from the spine to X.
@@ -288,7 +291,7 @@ public:
 
 private:
     struct Side {
-        double h = 0, rise = 0.1, drop = 0.45, Xmax = 0, q0 = 0;
+        double h = 0, rise = 0.1, drop = 0.45, lift = 0, Xmax = 0, q0 = 0;
         std::vector<double> u;
         std::vector<Column> cols;
     };
@@ -513,6 +516,76 @@ private:
     PageCache m_cache;
 };
 
+// The camera not quite as the book model has it: turned a few degrees off vertical (about its
+// own centre, the picture kept centred on what the upright camera sees in its middle) and with
+// radial lens distortion. Maps points of the upright camera's picture (continuous coordinates)
+// to the real one and back, and warps a picture.
+class CameraWarp {
+public:
+    CameraWarp(double focalPx, QSize size, double pitchDeg, double rollDeg, double k1)
+        : m_f(focalPx), m_c(size.width() / 2.0, size.height() / 2.0), m_k1(k1) {
+        const double p = deg2rad(pitchDeg), r = deg2rad(rollDeg);
+        const cv::Matx33d rx(1, 0, 0, 0, std::cos(p), -std::sin(p), 0, std::sin(p), std::cos(p));
+        const cv::Matx33d ry(std::cos(r), 0, std::sin(r), 0, 1, 0, -std::sin(r), 0, std::cos(r));
+        m_r = rx * ry;
+        m_ri = m_r.t();
+        m_d2 = m_c.x() * m_c.x() + m_c.y() * m_c.y();
+        m_active = pitchDeg != 0 || rollDeg != 0 || k1 != 0;
+        m_shift = QPointF(0, 0);
+        m_shift = turn(m_c, m_r) - m_c;
+    }
+    bool active() const { return m_active; }
+
+    QPointF toReal(QPointF p) const {
+        const QPointF q = turn(p, m_r) - m_shift - m_c;
+        const double k = 1 + m_k1 * (q.x() * q.x() + q.y() * q.y()) / m_d2;
+        return m_c + q * k;
+    }
+    QPointF fromReal(QPointF p) const {
+        const QPointF qd = p - m_c;
+        QPointF q = qd;
+        for (int i = 0; i < 8; ++i)
+            q = qd / (1 + m_k1 * (q.x() * q.x() + q.y() * q.y()) / m_d2);
+        return turn(m_c + q + m_shift, m_ri);
+    }
+    // The real picture from the upright camera's; beyond it lies the table.
+    void warp(cv::Mat& img, const QColor& table) const {
+        cv::Mat mapX(img.size(), CV_32F), mapY(img.size(), CV_32F);
+        cv::parallel_for_(cv::Range(0, img.rows), [&](const cv::Range& rr) {
+            for (int y = rr.start; y < rr.end; ++y) {
+                float* mx = mapX.ptr<float>(y);
+                float* my = mapY.ptr<float>(y);
+                for (int x = 0; x < img.cols; ++x) {
+                    const QPointF s = fromReal(QPointF(x + 0.5, y + 0.5));
+                    mx[x] = static_cast<float>(s.x() - 0.5);
+                    my[x] = static_cast<float>(s.y() - 0.5);
+                }
+            }
+        });
+        cv::Mat out;
+        cv::remap(img, out, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                  cv::Scalar(table.blue(), table.green(), table.red()));
+        img = out;
+    }
+    void apply(std::vector<QPointF>& pts) const {
+        for (QPointF& p : pts)
+            p = toReal(p);
+    }
+
+private:
+    // A camera turned by r sees the upright camera's point p here.
+    QPointF turn(QPointF p, const cv::Matx33d& r) const {
+        const cv::Vec3d v = r * cv::Vec3d(p.x() - m_c.x(), p.y() - m_c.y(), m_f);
+        return QPointF(m_c.x() + m_f * v[0] / v[2], m_c.y() + m_f * v[1] / v[2]);
+    }
+    double m_f;
+    QPointF m_c;
+    double m_k1, m_d2 = 1;
+    cv::Matx33d m_r, m_ri;
+    QPointF m_shift;
+    bool m_active = false;
+};
+
 class SpreadScene : public Scene {
 public:
     explicit SpreadScene(SpreadSpec s) : m_spec(std::move(s)) {}
@@ -539,6 +612,20 @@ public:
                     drawHand(out.image, tip, unit(tip - outer), book.s0(), true));
             }
             out.truth.stable = true;
+        }
+        const auto cam = std::make_shared<const CameraWarp>(out.truth.focalPx, size, m_spec.pitchDeg, m_spec.rollDeg,
+                                                            m_spec.lensK1);
+        if (cam->active()) {
+            cam->warp(out.image, m_spec.table);
+            for (PageTruth& t : out.truth.pages) {
+                cam->apply(t.outline);
+                cam->apply(t.topEdge);
+                cam->apply(t.bottomEdge);
+                t.toImage = [cam, upright = t.toImage](QPointF p) { return cam->toReal(upright(p)); };
+            }
+            for (auto& h : out.truth.hands)
+                cam->apply(h);
+            out.truth.spine = QLineF(cam->toReal(out.truth.spine.p1()), cam->toReal(out.truth.spine.p2()));
         }
         applyLighting(out.image, m_spec.lighting, noiseSeed);
         return out;
@@ -823,8 +910,14 @@ void applyLighting(cv::Mat& bgr, const Lighting& light, uint64_t noiseSeed) {
                 const double dx = (x - lx) / diag;
                 const double g = light.brightness * (1.0 - light.falloff * 4 * (dx * dx + dy * dy));
                 const cv::Vec3s& nz = nrow[(x + ox) % T];
+                double shine = 0;
+                if (light.gloss > 0) {
+                    const double gx = (x - light.glossX * W) / std::max(1.0, light.glossWidth * W);
+                    shine = light.gloss * std::exp(-0.5 * gx * gx);
+                }
                 for (int c = 0; c < 3; ++c) {
                     double v = d[x][c] * g;
+                    v += shine * (255.0 - v);
                     if (noise)
                         v += nz[c] / 16.0;
                     d[x][c] = static_cast<uchar>(std::clamp(v + 0.5, 0.0, 255.0));

@@ -52,6 +52,8 @@ struct PageSpec {
     QString fontFamily;               // empty: DejaVu Serif, or WenQuanYi Micro Hei for Chinese
     double margin = 0.12;             // left and right margins, parts of the page's width
     double lineSpacing = 0;           // body line pitch over the font size; 0: 1.55 (Chinese 1.7)
+    int columns = 1;                  // body text in one or two columns
+    int pictures = 0;                 // pictures on the page (0 to 2), the text flowing around them
 };
 
 // One printed line of text, in pixels of the flat page image.
@@ -87,6 +89,9 @@ struct Lighting {
     QPointF lightCentre{0.5, 0.4};  // brightest point, as fractions of width and height
     double noiseSigma = 2.5;        // sensor noise, grey levels
     double blurSigma = 0.0;         // defocus, pixels of a 1000-pixel-wide picture
+    double gloss = 0.0;             // a glossy band of reflected light: how far it lifts to white
+    double glossX = 0.6;            // where the band runs, as a fraction of the width
+    double glossWidth = 0.04;       // its half-width, as a fraction of the width
 };
 
 enum class TurnPhase { None, Resting, HandApproaching, Turning, HandLeaving, Settled };
@@ -147,11 +152,18 @@ struct SpreadSpec {
     double rightCurl = -1;           // the right page's bulge when it differs (>= 0)
     double gutterRise = 0.1;         // how soon the pages rise from the gutter (part of the width)
     double outerDrop = 0.45;         // how far the bulge falls again towards the outer edge
+    double outerLift = 0;            // the outer part of a page lifting off the block (part of
+                                     // the width it rises at the outer edge)
     double coverage = 0.92;          // how much of the picture the spread fills (above 1: cut off)
     double tiltDeg = 0;              // the book turned on the table
     QPointF offset{0, 0};            // shift of the book on the table from under the camera,
                                      // as a fraction of the picture
     double cameraHeightMm = 400;     // distance of the camera from the table
+    double pitchDeg = 0;             // the camera turned off vertical along the picture's height
+    double rollDeg = 0;              // and along its width (the picture stays centred on what
+                                     // the upright camera would see in its middle)
+    double lensK1 = 0;               // radial lens distortion: the picture's corners move out
+                                     // (> 0, pincushion) or in (< 0, barrel) by this part
     bool fingers = false;            // fingers holding both outer edges
     QColor table{38, 38, 42};
     QColor cover{70, 35, 30};

@@ -1,5 +1,9 @@
 #include "platform/scene/SpreadKinds.h"
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 namespace fs::scene {
 
 namespace {
@@ -97,6 +101,69 @@ std::vector<SpreadKind> spreadKinds(const QString& language) {
         out.push_back({QString::fromLatin1(sh.name), s});
     }
     return out;
+}
+
+SpreadSpec variedSpread(uint64_t seed, const QString& language) {
+    std::mt19937_64 rng(seed * 0x9E3779B97F4A7C15ull + 0x5bd1e995);
+    std::uniform_real_distribution<double> u01(0.0, 1.0);
+    auto u = [&](double a, double b) { return a + (b - a) * u01(rng); };
+    auto chance = [&](double p) { return u01(rng) < p; };
+    auto sign = [&] { return chance(0.5) ? 1.0 : -1.0; };
+    const bool chinese = language.startsWith(QLatin1String("chi"));
+
+    SpreadSpec s = defaultSpread(1000 + seed, language);
+    const Look& look = kLooks[rng() % std::size(kLooks)];
+    const QSizeF sizes[] = {{110, 178}, {128, 198}, {148, 210}, {155, 235}, {176, 250}, {210, 297}, {280, 215}, {240, 240}};
+    const QSizeF pageMm = sizes[rng() % std::size(sizes)];
+    const bool wide = pageMm.width() >= 176;
+    const char* const fonts[] = {"DejaVu Serif", "DejaVu Sans", "DejaVu Sans Condensed", "DejaVu Serif Condensed"};
+    const char* font = fonts[rng() % std::size(fonts)];
+    const double fontPt = u(8.5, 12.5), margin = u(0.07, 0.16), spacing = u(1.3, 1.8);
+    const int columns = wide && chance(0.4) ? 2 : 1;
+    const int pictures = chance(0.3) ? 1 + static_cast<int>(rng() % 2) : 0;
+    for (PageSpec* p : {&s.left, &s.right}) {
+        p->sizeMm = pageMm;
+        p->paper = look.paper;
+        p->ink = look.ink;
+        p->fontPt = fontPt;
+        p->margin = margin;
+        p->lineSpacing = spacing;
+        p->columns = columns;
+        p->pictures = pictures;
+        if (!chinese)
+            p->fontFamily = QString::fromLatin1(font);
+    }
+    // The pages bulge deepest near the spine: a short rise, some falling flat outside.
+    s.curl = u(0.06, 0.30);
+    s.rightCurl = chance(0.3) ? std::clamp(s.curl * u(0.6, 1.4), 0.04, 0.32) : -1;
+    s.gutterRise = u(0.03, 0.16);
+    s.outerDrop = u(0.0, 0.7);
+    s.outerLift = chance(0.3) ? u(0.01, 0.05) : 0;
+    // The camera: its height over the page's height, turned a little, its lens not perfect.
+    // No camera sees a spread wider than 1.25 times its height over it.
+    s.cameraHeightMm = std::max(u(1.15, 2.5) * pageMm.height(), 0.8 * 2 * pageMm.width());
+    s.pitchDeg = sign() * u(0, 4);
+    s.rollDeg = sign() * u(0, 3);
+    s.lensK1 = u(-0.03, 0.03);
+    // The book on the table: inside the picture, off centre and turned.
+    s.coverage = u(0.68, 0.82);
+    s.tiltDeg = sign() * u(0, 5);
+    const double room = std::max(0.0, (0.82 - s.coverage) / 2);
+    s.offset = QPointF(sign() * u(0, room), sign() * u(0, room));
+    s.fingers = chance(0.3);
+    s.table = look.table;
+    s.cover = look.cover;
+    s.lighting.brightness = look.brightness * u(0.92, 1.05);
+    s.lighting.falloff = look.falloff;
+    s.lighting.noiseSigma = look.noise;
+    s.lighting.blurSigma = look.blur;
+    s.lighting.lightCentre = look.light;
+    if (chance(0.25)) {
+        s.lighting.gloss = u(0.25, 0.55);
+        s.lighting.glossX = u(0.2, 0.8);
+        s.lighting.glossWidth = u(0.015, 0.04);
+    }
+    return s;
 }
 
 }  // namespace fs::scene

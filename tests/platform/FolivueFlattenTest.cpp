@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,64 @@ TEST(FolivueFlatten, DarkEdgesAlongTheBorderArePaintedOver) {
         cv::Mat inner = page(inside).clone();
         clean(mark).copyTo(inner(mark - inside.tl()));
         EXPECT_EQ(cv::norm(inner, clean(inside), cv::NORM_INF), 0) << "the text";
+    }
+}
+
+// A page the flattening keeps unflattened is the upright box of its columns: every column from
+// its first to its last, both included, at its own place in the picture. The columns are marked
+// in the picture (first red, last blue) and the pages' models are made by hand; an edge that
+// leaves the picture without text to follow keeps each page unflattened.
+TEST(FolivueFlatten, PageKeptUnflattenedHoldsEveryColumnOfItsPage) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> pages;  // first and last column of each page
+    };
+    const Case cases[] = {
+        {"one page", {{100, 499}}},
+        {"a spread", {{60, 330}, {331, 590}}},
+        {"a narrow page at the picture's left border", {{0, 37}}},
+    };
+    const cv::Scalar red(0, 0, 255), blue(255, 0, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat picture(400, 640, CV_8UC3, cv::Scalar(40, 40, 40));
+        fs::folivue::BookModel model;
+        model.imageSize = picture.size();
+        for (size_t p = 0; p < c.pages.size(); ++p) {
+            const auto [x0, x1] = c.pages[p];
+            picture(cv::Rect(x0, 50, x1 - x0 + 1, 300)).setTo(cv::Scalar(230, 235, 240));
+            picture.col(x0).rowRange(50, 350).setTo(red);
+            picture.col(x1).rowRange(50, 350).setTo(blue);
+            fs::folivue::PageEdges e;
+            e.x0 = x0;
+            e.x1 = x1;
+            e.top.assign(static_cast<size_t>(x1 - x0 + 1), 50.f);
+            e.bottom.assign(e.top.size(), 350.f);
+            e.shapeKnown = false;
+            e.spineRight = c.pages.size() == 2 && p == 0;
+            e.spineLeft = c.pages.size() == 2 && p == 1;
+            model.pages.push_back(e);
+        }
+        fs::folivue::FlattenOptions options;
+        options.doublePage = c.pages.size() == 2;
+        options.evenLight = false;
+        const auto out = fs::folivue::flattenPages(picture, model, options);
+        ASSERT_EQ(out.size(), c.pages.size());
+        for (size_t p = 0; p < out.size(); ++p) {
+            SCOPED_TRACE(p);
+            const auto [x0, x1] = c.pages[p];
+            const cv::Mat& page = out[p].page;
+            EXPECT_FALSE(out[p].flattened);
+            EXPECT_FALSE(out[p].why.empty());
+            ASSERT_EQ(page.cols, x1 - x0 + 1);
+            ASSERT_EQ(page.rows, 300);
+            const cv::Rect rows(0, 2, 1, page.rows - 4);
+            EXPECT_EQ(cv::norm(page.col(0)(rows), cv::Mat(rows.size(), CV_8UC3, red), cv::NORM_INF), 0) << "first column";
+            EXPECT_EQ(cv::norm(page.col(page.cols - 1)(rows), cv::Mat(rows.size(), CV_8UC3, blue), cv::NORM_INF), 0)
+                << "last column";
+            EXPECT_GT(cv::mean(page.col(1)(rows))[1], 200) << "paper next to the first column";
+            EXPECT_GT(cv::mean(page.col(page.cols - 2)(rows))[1], 200) << "paper next to the last column";
+        }
     }
 }
 

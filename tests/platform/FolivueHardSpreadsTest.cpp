@@ -2,6 +2,7 @@
 // camera nearer or farther, the book zoomed), the pages it keeps unflattened, and the JPEG files
 // it reads and writes itself.
 
+#include "platform/folivue/CurveDotEditor.h"
 #include "platform/folivue/Flatten.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/folivue/JpegFiles.h"
@@ -112,7 +113,9 @@ TEST(FolivueHardSpreads, TextTellsHowHighTheCameraIs) {
             EXPECT_GE(e.text.x.size(), 6u) << "bands of text measured";
         model.focal = folivue::focalFromText(model, prior);
         EXPECT_NEAR(model.focal, r.truth.focalPx, 0.12 * r.truth.focalPx) << "prior " << prior;
-        EXPECT_LT(std::abs(model.focal - r.truth.focalPx), std::abs(prior - r.truth.focalPx));
+        // Closer than the assumed height, unless that one is right already.
+        EXPECT_LT(std::abs(model.focal - r.truth.focalPx),
+                  std::max(std::abs(prior - r.truth.focalPx), 0.05 * r.truth.focalPx));
         const auto pages = folivue::flattenPages(r.image, model, {});
         ASSERT_EQ(pages.size(), 2u);
         for (size_t p = 0; p < 2; ++p) {
@@ -163,6 +166,33 @@ TEST(FolivueHardSpreads, TextStretchedInPartOfThePageKeepsItUnflattened) {
     EXPECT_NE(bad[1].why.find("text"), std::string::npos) << bad[1].why;
 }
 
+// A page whose flattening is in doubt only because its text reads as wider in one part than in
+// the rest (here one band misread by 15 %) is flattened when its text lines come out straight: the
+// text's width alone keeps no page unflattened. (Lines that come out bowed keep it unflattened:
+// TextStretchedInPartOfThePageKeepsItUnflattened.)
+TEST(FolivueHardSpreads, PageInDoubtOfItsTextWidthIsFlattenedWhenItsLinesComeOutStraight) {
+    CurledSpread s(31, 0.22, 1.3, QSize(2000, 1490));
+    folivue::BookModel model = s.model;
+    model.focal = folivue::focalFromText(model, folivue::focalPrior(model));
+    for (folivue::PageEdges& e : model.pages) {
+        ASSERT_GE(e.text.x.size(), 6u);
+        const size_t firm = static_cast<size_t>(std::max_element(e.text.weight.begin(), e.text.weight.end()) -
+                                                e.text.weight.begin());
+        e.text.logScale[firm] += std::log(1.15);
+        const auto h = folivue::apparentHeight(e);
+        ASSERT_GT(folivue::textWidthMisfit(e, h, folivue::referenceHeight(e, h), model.imageSize.width / 2.0, model.focal),
+                  0.1);
+    }
+    const folivue::FlattenOptions options;
+    const auto sound = folivue::flattenPages(s.r.image, model, options);
+    ASSERT_EQ(sound.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(sound[p].flattened) << sound[p].why;
+        EXPECT_LT(std::abs(aspectError(sound[p].page, s.r.truth.pages[p].flat.image)), 0.03);
+    }
+}
+
 // A page that seems to stand up steeply at its outer side (the edges of the pages underneath
 // falling to the table, taken for the page) is not stretched out there: it comes out as wide as
 // the page without that strip.
@@ -189,7 +219,7 @@ TEST(FolivueHardSpreads, SteepOuterStripDoesNotWidenThePage) {
     ASSERT_TRUE(pages[0].flattened) << pages[0].why;
     EXPECT_LE(pages[0].page.cols, e.x1 - e.x0 + 1);
     EXPECT_GE(pages[0].page.cols, e.x1 - e.x0 + 1 - 40);
-    EXPECT_NEAR(pages[0].page.rows, 700, 3);
+    EXPECT_EQ(pages[0].page.rows, 700);
 }
 
 // Where the pages' top or bottom edges run past the picture's border, the pages come out with
@@ -227,22 +257,22 @@ TEST(FolivueHardSpreads, PagesWhoseEdgesLeaveThePictureKeepTheirShape) {
 }
 
 // How deep a page bends follows from the book's own width in the picture, so a book photographed
-// small or large in the picture from the same height comes out the same.
+// small or large in the picture from the same height comes out the same (pages seen too small to
+// read their text's width: the camera is where it is assumed).
 TEST(FolivueHardSpreads, ZoomDoesNotChangeThePagesShape) {
     scene::SpreadSpec spec = scene::defaultSpread(17);
     spec.curl = 0.25;
-    scene::setCameraOverWidth(spec, 1.45);
+    scene::setCameraOverWidth(spec, 1.1);
     std::vector<double> aspects;
     for (double coverage : {0.62, 0.95}) {
         SCOPED_TRACE(coverage);
         spec.coverage = coverage;
-        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(1200, 900), 0, 3);
+        const scene::Rendered r = scene::makeSpread(spec)->render(QSize(900, 675), 0, 3);
         Spread s(r.image);
         ASSERT_GE(s.flatten(), 0);
         const cv::Mat page = s.page(1);
         ASSERT_FALSE(page.empty());
         aspects.push_back(static_cast<double>(page.cols) / page.rows);
-        // The camera's height read from the text of pages seen this small is some 8 % low.
         EXPECT_LT(std::abs(aspectError(page, r.truth.pages[1].flat.image)), 0.025);
     }
     EXPECT_NEAR(aspects[0], aspects[1], 0.01 * aspects[1]);
@@ -261,6 +291,43 @@ double trueEdgeAt(const std::vector<QPointF>& edge, const folivue::BookModel& mo
             return up[i - 1].y + std::clamp(t, 0.0, 1.0) * (up[i].y - up[i - 1].y);
         }
     return up.back().y;
+}
+
+// On a picture larger than the one the pages are found on, the pages' edges and the spine are
+// found on a smaller copy and lie where the full picture shows them.
+TEST(FolivueHardSpreads, PagesFoundOnASmallerCopyLieOnTheFullPicturesEdges) {
+    scene::SpreadSpec spec = scene::defaultSpread(19);
+    spec.curl = 0.2;
+    spec.tiltDeg = 2;
+    const scene::Rendered r = scene::makeSpread(spec)->render(QSize(3100, 2300), 0, 4);
+    folivue::BookModel model;
+    ASSERT_TRUE(folivue::detectBook(r.image, true, model));
+    ASSERT_EQ(model.pages.size(), 2u);
+    EXPECT_EQ(model.imageSize, r.image.size());
+    EXPECT_EQ(model.pages[1].x0, model.pages[0].x1 + 1);
+    const QPointF half(0.5, 0.5);
+    const QPointF a = r.truth.spine.p1() - half, b = r.truth.spine.p2() - half;
+    const double spine = (model.toUpright(cv::Point2f(float(a.x()), float(a.y()))).x +
+                          model.toUpright(cv::Point2f(float(b.x()), float(b.y()))).x) / 2;
+    EXPECT_NEAR(model.pages[0].x1, spine, 1.5);
+    for (size_t p = 0; p < 2; ++p) {
+        const folivue::PageEdges& e = model.pages[p];
+        ASSERT_EQ(e.top.size(), static_cast<size_t>(e.x1 - e.x0 + 1));
+        for (double f : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+            const double x = p == 0 ? e.x1 - f * (e.x1 - e.x0) : e.x0 + f * (e.x1 - e.x0);
+            const double top = trueEdgeAt(r.truth.pages[p].topEdge, model, x);
+            const double bottom = trueEdgeAt(r.truth.pages[p].bottomEdge, model, x);
+            EXPECT_NEAR(e.topAt(x), top, 3.0) << "page " << p << " at " << f;
+            EXPECT_NEAR(e.bottomAt(x), bottom, 3.0) << "page " << p << " at " << f;
+        }
+        EXPECT_GE(e.text.x.size(), 6u) << "the text's widths measured";
+    }
+    // What was found on the smaller copy, at the full picture's scale.
+    cv::Mat small;
+    cv::resize(r.image, small, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    folivue::BookModel halfSize;
+    ASSERT_TRUE(folivue::detectBook(small, true, halfSize));
+    EXPECT_LT(std::abs(model.focal / (2 * halfSize.focal) - 1), 0.1);
 }
 
 // Beyond the pages' top and bottom edges the edges of the pages underneath show as a narrow,
@@ -373,15 +440,15 @@ TEST(FolivueHardSpreads, ImplausibleFlatteningKeepsThePageUnflattenedAndSaysSo) 
     const cv::Mat left = s.page(0), right = s.page(1);
     ASSERT_FALSE(left.empty());
     ASSERT_FALSE(right.empty());
-    // The left page is the upright box of its dots, cut at the picture's border.
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f;
+    // The left page is the upright box of its dots, every one of its columns, cut at the
+    // picture's border.
+    folivue::BookModel model;
+    ASSERT_TRUE(folivue::modelFromDots(folivue::dotsForPages(dots, 2), spread.image.size(), model));
+    EXPECT_EQ(left.cols, model.pages[0].x1 - model.pages[0].x0 + 1);
+    float y0 = 1e9f;
     for (const auto* edge : {&dots.pages[0].top, &dots.pages[0].bottom})
-        for (const cv::Point2f& q : *edge) {
-            x0 = std::min(x0, q.x);
-            x1 = std::max(x1, q.x);
+        for (const cv::Point2f& q : *edge)
             y0 = std::min(y0, q.y);
-        }
-    EXPECT_NEAR(left.cols, x1 - x0, 3);
     EXPECT_NEAR(left.rows, spread.image.rows - y0, 3);
     EXPECT_NEAR(static_cast<double>(right.cols) / right.rows, spread.pageAspect, 0.03 * spread.pageAspect);
     folivue::clearViewState(kView);

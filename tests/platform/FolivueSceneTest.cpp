@@ -31,8 +31,9 @@ std::vector<double> sideColumnMedians(const cv::Mat& page, bool right, int n) {
 }
 
 // The paper's grey in the middle of a page (most of it is paper).
-// A flattened page has the printed page's width to height within tolerance (1 %).
-void expectPrintedShape(const cv::Mat& page, const cv::Mat& printed, double tolerance = 0.01) {
+// A flattened page has the printed page's width to height within tolerance (2 %: the camera's
+// height read from the text of pages some 700 pixels tall is a few percent off).
+void expectPrintedShape(const cv::Mat& page, const cv::Mat& printed, double tolerance = 0.02) {
     const double aspect = static_cast<double>(page.cols) / page.rows;
     const double truth = static_cast<double>(printed.cols) / printed.rows;
     EXPECT_NEAR(aspect, truth, tolerance * truth);
@@ -73,6 +74,7 @@ TEST(FolivueScene, SpreadPagesEndAtTheSpineWithThePrintedShapeAndNoShadow) {
                               model.toUpright(cv::Point2f(float(b.x()), float(b.y()))).x) / 2;
         EXPECT_NEAR(model.pages[0].x1, spine, 1.0);
         EXPECT_NEAR(model.pages[1].x0, spine, 1.0);
+        EXPECT_EQ(model.pages[1].x0, model.pages[0].x1 + 1) << "the pages meet without sharing a column";
 
         QTemporaryDir dir;
         const QString src = dir.filePath("s.png"), left = dir.filePath("s_left.png"), right = dir.filePath("s_right.png");
@@ -89,6 +91,38 @@ TEST(FolivueScene, SpreadPagesEndAtTheSpineWithThePrintedShapeAndNoShadow) {
             const double darkest = *std::min_element(cols.begin(), cols.end());
             EXPECT_GT(darkest, 0.9 * paper) << "a dark strip along the spine";
         }
+    }
+}
+
+// Each page goes to its own file: the left page (on yellowish paper) to the left file and the
+// right one (on bluish paper) to the right file, and the other way round when the page order
+// puts the right page first.
+TEST(FolivueScene, EachPageGoesToTheFileOfItsPlaceInThePageOrder) {
+    fs::scene::SpreadSpec spec = fs::scene::defaultSpread(9);
+    spec.curl = 0.10;
+    spec.left.paper = QColor(250, 236, 200);
+    spec.right.paper = QColor(212, 228, 250);
+    const auto r = fs::scene::makeSpread(spec)->render(QSize(1200, 900), 0, 4);
+    QTemporaryDir dir;
+    const QString src = dir.filePath("s.png"), first = dir.filePath("s_left.png"), second = dir.filePath("s_right.png");
+    ASSERT_TRUE(cv::imwrite(src.toStdString(), r.image));
+    // Red over blue of a page's paper (the brighter half of its pixels).
+    const auto warmth = [](const QString& path) {
+        const cv::Mat page = cv::imread(path.toStdString(), cv::IMREAD_COLOR);
+        EXPECT_FALSE(page.empty());
+        if (page.empty())
+            return 0.0;
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        const cv::Scalar paper = cv::mean(page, grey > paperGrey(page) * 0.9);
+        return paper[2] - paper[0];
+    };
+    for (int order : {1, 2}) {
+        SCOPED_TRACE(order);
+        ASSERT_GE(Folivue_AutoFlat(0, src, first, second, 0, 2, 0, 1, 0, 0, 51, order, 0, 0, 0, 1), 0);
+        const double a = warmth(first), b = warmth(second);
+        EXPECT_GT(order == 1 ? a : b, 20) << "the left page on its yellowish paper";
+        EXPECT_LT(order == 1 ? b : a, -20) << "the right page on its bluish paper";
     }
 }
 

@@ -349,3 +349,135 @@ TEST(SceneRenderer, BookAwayFromTheMiddleIsSeenInPerspective) {
     const double sk = b.topEdge[k].x() - a.topEdge[k].x();
     EXPECT_NEAR(sk / s0, hk / h0, 0.01);
 }
+
+// Spreads drawn for seeds (the camera turned off vertical and its lens distorting, pages of many
+// sizes, curl shapes and layouts): the same spread for the same seed, both pages inside the
+// picture, and the text where the truth says, through the camera's turn and lens.
+TEST(SceneRenderer, VariedSpreadsShowWhatTheirTruthSays) {
+    const QSize size(960, 704);
+    for (uint64_t seed : {3u, 8u, 11u, 5003u}) {
+        SCOPED_TRACE(seed);
+        const SpreadSpec spec = variedSpread(seed);
+        EXPECT_NE(spec.pitchDeg, 0);
+        EXPECT_NE(spec.lensK1, 0);
+        const Rendered r = makeSpread(spec)->render(size, 0, 2);
+        const Rendered again = makeSpread(variedSpread(seed))->render(size, 0, 2);
+        EXPECT_EQ(cv::norm(r.image, again.image, cv::NORM_INF), 0);
+        ASSERT_EQ(r.truth.pages.size(), 2u);
+        for (const PageTruth& p : r.truth.pages) {
+            expectTextWhereTruthSaysSo(r.image, p);
+            EXPECT_FALSE(leavesPicture(p.topEdge, size) || leavesPicture(p.bottomEdge, size));
+        }
+    }
+    // Chinese books, pictures, two columns, fingers and gloss all come up among few seeds.
+    bool chinese = variedSpread(4, "chi_sim").left.language == "chi_sim", columns = false, pictures = false,
+         fingers = false, gloss = false;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        const SpreadSpec s = variedSpread(seed);
+        columns = columns || s.left.columns == 2;
+        pictures = pictures || s.left.pictures > 0;
+        fingers = fingers || s.fingers;
+        gloss = gloss || s.lighting.gloss > 0;
+    }
+    EXPECT_TRUE(chinese && columns && pictures && fingers && gloss);
+}
+
+// A camera turned off vertical sees the book as a keystone: the page's far edge shorter than its
+// near one; lens distortion bends straight edges. The text stays where the truth says.
+TEST(SceneRenderer, TurnedCameraAndLensMoveThePagesAsTheirTruthSays) {
+    const QSize size(1000, 750);
+    SpreadSpec spec = defaultSpread(6);
+    spec.curl = 0.05;
+    const Rendered upright = makeSpread(spec)->render(size);
+    struct Case {
+        double pitch, roll, k1;
+    };
+    for (const Case c : {Case{4, 0, 0}, Case{0, -3, 0}, Case{0, 0, 0.03}, Case{-3, 2, -0.03}}) {
+        SCOPED_TRACE(testing::Message() << c.pitch << " " << c.roll << " " << c.k1);
+        spec.pitchDeg = c.pitch;
+        spec.rollDeg = c.roll;
+        spec.lensK1 = c.k1;
+        const Rendered r = makeSpread(spec)->render(size);
+        for (const PageTruth& p : r.truth.pages)
+            expectTextWhereTruthSaysSo(r.image, p);
+        // The outer edge's length (top to bottom corner) against the spine's, on each page.
+        auto ratio = [](const PageTruth& p) {
+            const QPointF s = p.bottomEdge.front() - p.topEdge.front(), o = p.bottomEdge.back() - p.topEdge.back();
+            return std::hypot(o.x(), o.y()) / std::hypot(s.x(), s.y());
+        };
+        if (c.roll != 0) {
+            // Turned along the width: one outer edge grows against the other.
+            const double before = ratio(upright.truth.pages[1]) / ratio(upright.truth.pages[0]);
+            const double after = ratio(r.truth.pages[1]) / ratio(r.truth.pages[0]);
+            EXPECT_GT(std::abs(after / before - 1), 0.015);
+        }
+        if (c.pitch != 0) {
+            // Turned along the height: the top edge's span against the bottom edge's changes.
+            auto span = [](const Rendered& x) {
+                return (x.truth.pages[1].topEdge.back().x() - x.truth.pages[0].topEdge.back().x()) /
+                       (x.truth.pages[1].bottomEdge.back().x() - x.truth.pages[0].bottomEdge.back().x());
+            };
+            EXPECT_GT(std::abs(span(r) / span(upright) - 1), 0.015);
+        }
+        if (c.k1 != 0 && c.pitch == 0) {
+            // The middle of the top edge against the chord between its ends: bent by the lens.
+            const auto& top = r.truth.pages[1].topEdge;
+            const auto& top0 = upright.truth.pages[1].topEdge;
+            const QPointF m = top[top.size() / 2], m0 = top0[top0.size() / 2];
+            const double sag = m.y() - (top.front().y() + top.back().y()) / 2;
+            const double sag0 = m0.y() - (top0.front().y() + top0.back().y()) / 2;
+            EXPECT_GT(std::abs(sag - sag0), 1.0);
+        }
+    }
+}
+
+// Two columns and pictures: the text runs in both columns and around the pictures, which are on
+// the page; one column and no pictures draw the page as before.
+TEST(SceneRenderer, TwoColumnsAndPicturesOnAPage) {
+    PageSpec spec;
+    spec.sizeMm = QSizeF(210, 297);
+    spec.seed = 12;
+    const FlatPage plain = renderPage(spec, 4.0);
+    spec.columns = 2;
+    const FlatPage twoColumns = renderPage(spec, 4.0);
+    spec.pictures = 2;
+    const FlatPage withPictures = renderPage(spec, 4.0);
+    const double w = plain.image.cols;
+    // Lines of the second column start right of the page's middle; none crosses the middle.
+    // (The heading spans the page, the page number sits in its middle.)
+    int second = 0;
+    for (size_t i = 1; i + 1 < twoColumns.lines.size(); ++i) {
+        const TextLine& l = twoColumns.lines[i];
+        if (l.box.left() > w / 2)
+            ++second;
+        else
+            EXPECT_LT(l.box.right(), w / 2 + 1) << l.text.toStdString();
+    }
+    EXPECT_GT(second, 10);
+    EXPECT_LT(withPictures.lines.size(), twoColumns.lines.size()) << "text flows around the pictures";
+    // The pictures are colourful where paper and text are not.
+    cv::Mat hsv;
+    cv::cvtColor(withPictures.image, hsv, cv::COLOR_BGR2HSV);
+    std::vector<cv::Mat> ch;
+    cv::split(hsv, ch);
+    EXPECT_GT(cv::countNonZero(ch[1] > 60), 0.02 * withPictures.image.total());
+    cv::cvtColor(twoColumns.image, hsv, cv::COLOR_BGR2HSV);
+    cv::split(hsv, ch);
+    EXPECT_EQ(cv::countNonZero(ch[1] > 60), 0);
+}
+
+// A glossy band lifts the picture towards white where it runs, by its strength there, and
+// leaves the rest alone.
+TEST(SceneRenderer, GlossLiftsABandTowardsWhite) {
+    Lighting light;
+    light.falloff = 0;
+    light.noiseSigma = 0;
+    light.gloss = 0.5;
+    light.glossX = 0.25;
+    light.glossWidth = 0.02;
+    cv::Mat img(100, 400, CV_8UC3, cv::Scalar(100, 100, 100));
+    applyLighting(img, light, 1);
+    EXPECT_NEAR(img.at<cv::Vec3b>(50, 100)[1], 100 + 0.5 * 155, 2) << "the middle of the band";
+    EXPECT_EQ(img.at<cv::Vec3b>(50, 300)[1], 100) << "far from it";
+    EXPECT_GT(img.at<cv::Vec3b>(50, 100)[1], img.at<cv::Vec3b>(50, 110)[1]);
+}
