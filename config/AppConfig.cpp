@@ -33,12 +33,16 @@ bool IsDirectoryExist(const QString& path) {
 CAppConfig::CAppConfig() {
     SetRootDirSource([this] { return GetOutputDir(); });
     SetNodesChangedHandler([this] { SaveAll(); });
+    // Every file written below the library folder stays inside it. The folder is changed on the
+    // GUI thread only while no page is being written.
+    fs::setLibraryRootSource(this, [this] { return GetOutputDir(); });
 }
 
 CAppConfig::~CAppConfig() {
     // The owner is going away: no window may be opened now.
     SetNotifier({});
     SaveAll();
+    fs::clearLibraryRootSource(this);
     SetNodesChangedHandler({});
 }
 
