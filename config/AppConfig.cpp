@@ -1,5 +1,6 @@
 #include "config/AppConfig.h"
 
+#include "config/LibraryFs.h"
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
 #include "config/XmlFile.h"
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -366,6 +368,29 @@ bool CAppConfig::StartNewLibrary(const QString& outputDir, QString* keptAs) {
     }
     m_settings.m_strOutputDir = outputDir;
     return SaveAll();
+}
+
+int CAppConfig::SweepCrashedSaves() const {
+    const QString root = GetOutputDir();
+    if (root.trimmed().isEmpty() || !GetRoot())
+        return 0;
+    // Placeholders older than this are no capture's own.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    int removed = 0;
+    std::vector<const CBookNode*> nodes{GetRoot()};
+    while (!nodes.empty()) {
+        const CBookNode* node = nodes.back();
+        nodes.pop_back();
+        for (const auto& child : node->m_arrChildren)
+            nodes.push_back(child.get());
+        if (node->m_nType != NodeType_Book)
+            continue;
+        QSet<QString> named;
+        for (const auto& page : node->m_arrItems)
+            named.insert(page->m_strFileName);
+        removed += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
+    }
+    return removed;
 }
 
 bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {

@@ -1,13 +1,16 @@
 #include "config/LibraryFs.h"
 
+#include "platform/FileReplace.h"
 #include "platform/FolderChain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -191,6 +194,64 @@ FolderResult CreateDirectoryInside(const QString& root, const QString& folder, b
         return FolderResult::Failed;
     }
     return FolderResult::Done;
+}
+
+namespace {
+
+// Whether the process that made a temporary may still be writing it.
+bool processRuns(long long pid) {
+    if (pid <= 0 || pid > 0x7fffffff)
+        return false;
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool isPlaceholderName(const QString& name) {
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}_[0-9]{6}_[0-9]{3,4}\\.[A-Za-z0-9]{1,5}$"));
+    return stamp.match(name).hasMatch();
+}
+
+}  // namespace
+
+int SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
+                      const QSet<QString>& named, const QDateTime& placeholdersBefore) {
+    const QStringList bookNames = namesBelow(root, bookFolder);
+    if (bookNames.isEmpty())
+        return 0;
+    int removed = 0;
+    for (const QString& sub : subFolders) {
+        const Fd dir = openDirChain(root, bookNames + sub.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+        if (!dir.valid())
+            continue;
+        const bool source = sub == QLatin1String("Source");
+        const int listFd = ::dup(dir.get());
+        DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!list) {
+            if (listFd >= 0)
+                ::close(listFd);
+            continue;
+        }
+        QStringList names;
+        while (const dirent* e = ::readdir(list))
+            names << QFile::decodeName(e->d_name);
+        ::closedir(list);
+        for (const QString& name : names) {
+            long long pid = 0;
+            const bool temporary = isHiddenTemporaryName(name, &pid) && !processRuns(pid);
+            const bool placeholder = source && isPlaceholderName(name) && !named.contains(name);
+            if (!temporary && !placeholder)
+                continue;
+            const QByteArray n = QFile::encodeName(name);
+            struct stat st {};
+            if (::fstatat(dir.get(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (!temporary && (st.st_size != 0 ||
+                               QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) >= placeholdersBefore))
+                continue;
+            if (::unlinkat(dir.get(), n.constData(), 0) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace fs
