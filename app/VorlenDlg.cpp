@@ -301,6 +301,9 @@ bool CVorlenDlg::OnInitDialog() {
     LoadConfig();
     m_log.SetEnable(fs::decimalValue(m_config.m_settings.m_strLog) != 0);
     m_log.SetLogFile(m_strModuleDir + QStringLiteral("tavro.log"));
+    // What saves cut short by a crash left in the library goes before anything is written there.
+    if (const int swept = m_config.SweepCrashedSaves())
+        m_log.Log(QStringLiteral("(CVorlenDlg::OnInitDialog) %1 files left by saves cut short were removed").arg(swept));
     ApplyLanguage(true);
     InitWindowRect();
     LayoutCaptionButtons();

@@ -1,5 +1,6 @@
 #include "config/AppConfig.h"
 
+#include "config/LibraryFs.h"
 #include "config/XmlDoc.h"
 #include "config/XmlDocFile.h"
 #include "config/XmlFile.h"
@@ -40,12 +41,16 @@ bool IsDirectoryExist(const QString& path) {
 CAppConfig::CAppConfig() {
     SetRootDirSource([this] { return GetOutputDir(); });
     SetNodesChangedHandler([this] { SaveAll(); });
+    // Every file written below the library folder stays inside it. The folder is changed on the
+    // GUI thread only while no page is being written.
+    fs::setLibraryRootSource(this, [this] { return GetOutputDir(); });
 }
 
 CAppConfig::~CAppConfig() {
     // The owner is going away: no window may be opened now.
     SetNotifier({});
     SaveAll();
+    fs::clearLibraryRootSource(this);
     SetNodesChangedHandler({});
 }
 
@@ -432,6 +437,29 @@ bool CAppConfig::ReopenLibrary(const QString& keptFile, QString* keptAs) {
     m_settings.m_strOutputDir = kept.m_strOutputDir;
     m_settings.m_strlastSelNode = kept.m_strlastSelNode;
     return SaveAll();
+}
+
+int CAppConfig::SweepCrashedSaves() const {
+    const QString root = GetOutputDir();
+    if (root.trimmed().isEmpty() || !GetRoot())
+        return 0;
+    // Placeholders older than this are no capture's own.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+    int removed = 0;
+    std::vector<const CBookNode*> nodes{GetRoot()};
+    while (!nodes.empty()) {
+        const CBookNode* node = nodes.back();
+        nodes.pop_back();
+        for (const auto& child : node->m_arrChildren)
+            nodes.push_back(child.get());
+        if (node->m_nType != NodeType_Book)
+            continue;
+        QSet<QString> named;
+        for (const auto& page : node->m_arrItems)
+            named.insert(page->m_strFileName);
+        removed += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
+    }
+    return removed;
 }
 
 bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {

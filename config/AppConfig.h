@@ -84,6 +84,9 @@ public:
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
+    // Removes in every book's folders what saves cut short by a crash left behind (see
+    // fs::SweepCrashedSaves); returns how many files went.
+    int SweepCrashedSaves() const;
 
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.

@@ -4,6 +4,7 @@
 #include "config/LibraryFs.h"
 #include "config/NodeName.h"
 #include "platform/FileReplace.h"
+#include "platform/ImageFileInfo.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -56,7 +57,7 @@ void CBookTree::CreateBookDirs(const QString& bookDir) {
     if (bookDir.isEmpty())
         return;
     for (const QString& sub : fs::bookFolders())
-        QDir().mkpath(bookDir + QLatin1Char('/') + sub);
+        fs::makeFolderPath(bookDir + QLatin1Char('/') + sub);
 }
 
 QString fs::FolderRefusalText(FolderResult result, const QString& folder) {
@@ -146,10 +147,8 @@ bool CBookTree::SaveThumbnail(const QString& imagePath) {
                                       Qt::SmoothTransformation);
 
     const QString target = fi.absolutePath() + QLatin1String("/KVThumbnail/") + fileName;
-    return fs::SaveFileAtomically(target, [&](const QString& temp) {
-        QImageWriter writer(temp, format);
-        return writer.write(thumb);
-    });
+    QByteArray bytes;
+    return fs::encodeImage(thumb, format, &bytes) && fs::WriteFileAtomically(target, bytes);
 }
 
 bool CBookTree::DeleteDirectory(const QString& folder, bool removeFolder) const {

@@ -1,11 +1,16 @@
 #include "config/LibraryFs.h"
 
+#include "platform/FileReplace.h"
+#include "platform/FolderChain.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,70 +23,14 @@ namespace fs {
 
 namespace {
 
-// A file descriptor that closes itself.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : m_fd(o.release()) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            m_fd = o.release();
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
+using Fd = UniqueFd;
 
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
+const int kDirFlags = noFollowFolderFlags();
 
-private:
-    int m_fd;
-};
-
-QString cleanAbsolute(const QString& p) {
-    return QDir::cleanPath(QFileInfo(p).absoluteFilePath());
-}
-
-// The names from root down to path; empty when path is not strictly below root.
-QStringList componentsBelow(const QString& root, const QString& path) {
-    if (root.trimmed().isEmpty() || path.trimmed().isEmpty())
-        return {};
-    const QString r = cleanAbsolute(root);
-    const QString p = cleanAbsolute(path);
-    const QString prefix = r.endsWith(QLatin1Char('/')) ? r : r + QLatin1Char('/');
-    if (!p.startsWith(prefix) || p.size() == prefix.size())
-        return {};
-    return p.mid(prefix.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-}
-
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// Opens root (which may itself be a link) and then each of `names` without following links.
-// `missing` tells whether a failure was a missing folder.
+// The chain of folders below root; `missing` tells whether a failure was a missing folder.
 Fd openDirChain(const QString& root, const QStringList& names, bool* missing = nullptr) {
-    Fd fd(::open(QFile::encodeName(cleanAbsolute(root)).constData(),
-                 O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int err = fd.valid() ? 0 : errno;
-    for (const QString& n : names) {
-        if (!fd.valid())
-            break;
-        const int next = ::openat(fd.get(), QFile::encodeName(n).constData(), kDirFlags);
-        err = next < 0 ? errno : 0;
-        fd = Fd(next);
-    }
+    int err = 0;
+    Fd fd = openFolderChain(root, names, &err);
     if (missing)
         *missing = !fd.valid() && err == ENOENT;
     return fd;
@@ -129,7 +78,7 @@ bool deleteContents(int dirFd, bool removeFolders) {
 }  // namespace
 
 bool IsStrictlyInside(const QString& root, const QString& path) {
-    const QStringList names = componentsBelow(root, path);
+    const QStringList names = namesBelow(root, path);
     if (names.isEmpty())
         return false;
     bool missing = false;
@@ -144,7 +93,7 @@ bool IsStrictlyInside(const QString& root, const QString& path) {
 }
 
 bool DeleteDirectoryInside(const QString& root, const QString& folder, bool removeFolder) {
-    const QStringList names = componentsBelow(root, folder);
+    const QStringList names = namesBelow(root, folder);
     if (names.isEmpty())
         return false;
     bool missing = false;
@@ -163,8 +112,8 @@ bool DeleteDirectoryInside(const QString& root, const QString& folder, bool remo
 }
 
 bool MoveDirectoryInside(const QString& root, const QString& from, const QString& to) {
-    const QStringList src = componentsBelow(root, from);
-    const QStringList dst = componentsBelow(root, to);
+    const QStringList src = namesBelow(root, from);
+    const QStringList dst = namesBelow(root, to);
     if (src.isEmpty() || dst.isEmpty())
         return false;
     const Fd srcParent = openDirChain(root, src.mid(0, src.size() - 1));
@@ -192,10 +141,10 @@ bool MoveDirectoryInside(const QString& root, const QString& from, const QString
 
 FolderResult CreateDirectoryInside(const QString& root, const QString& folder, bool mustBeNew,
                                    const QStringList& subFolders) {
-    const QStringList names = componentsBelow(root, folder);
+    const QStringList names = namesBelow(root, folder);
     if (names.isEmpty())
         return FolderResult::Outside;
-    const QString top = cleanAbsolute(root);
+    const QString top = cleanAbsolutePath(root);
     if (!QFileInfo(top).isDir() && !QDir().mkpath(top))
         return FolderResult::Failed;
     Fd parent;
@@ -245,6 +194,64 @@ FolderResult CreateDirectoryInside(const QString& root, const QString& folder, b
         return FolderResult::Failed;
     }
     return FolderResult::Done;
+}
+
+namespace {
+
+// Whether the process that made a temporary may still be writing it.
+bool processRuns(long long pid) {
+    if (pid <= 0 || pid > 0x7fffffff)
+        return false;
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+bool isPlaceholderName(const QString& name) {
+    static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}_[0-9]{6}_[0-9]{3,4}\\.[A-Za-z0-9]{1,5}$"));
+    return stamp.match(name).hasMatch();
+}
+
+}  // namespace
+
+int SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
+                      const QSet<QString>& named, const QDateTime& placeholdersBefore) {
+    const QStringList bookNames = namesBelow(root, bookFolder);
+    if (bookNames.isEmpty())
+        return 0;
+    int removed = 0;
+    for (const QString& sub : subFolders) {
+        const Fd dir = openDirChain(root, bookNames + sub.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+        if (!dir.valid())
+            continue;
+        const bool source = sub == QLatin1String("Source");
+        const int listFd = ::dup(dir.get());
+        DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!list) {
+            if (listFd >= 0)
+                ::close(listFd);
+            continue;
+        }
+        QStringList names;
+        while (const dirent* e = ::readdir(list))
+            names << QFile::decodeName(e->d_name);
+        ::closedir(list);
+        for (const QString& name : names) {
+            long long pid = 0;
+            const bool temporary = isHiddenTemporaryName(name, &pid) && !processRuns(pid);
+            const bool placeholder = source && isPlaceholderName(name) && !named.contains(name);
+            if (!temporary && !placeholder)
+                continue;
+            const QByteArray n = QFile::encodeName(name);
+            struct stat st {};
+            if (::fstatat(dir.get(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            if (!temporary && (st.st_size != 0 ||
+                               QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) >= placeholdersBefore))
+                continue;
+            if (::unlinkat(dir.get(), n.constData(), 0) == 0)
+                ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace fs

@@ -3,6 +3,8 @@
 // never pass through a symbolic link: a link inside the library is treated as a file, so what
 // it points to is never touched.
 
+#include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -37,5 +39,14 @@ enum class FolderResult {
 // made, the folder is removed again with what was made in it.
 FolderResult CreateDirectoryInside(const QString& root, const QString& folder, bool mustBeNew,
                                    const QStringList& subFolders = {});
+
+// Removes what saves cut short left in a book's folders (`subFolders`, relative to bookFolder):
+// the hidden temporaries of FileReplace made by processes that no longer run, and in the
+// "Source" folder the empty files of time-stamp names that `named` does not hold and that were
+// last changed before `placeholdersBefore` (a capture's placeholder; no capture holds one that
+// long). Only regular files strictly inside root, never through a symbolic link. Returns how
+// many files were removed.
+int SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
+                      const QSet<QString>& named, const QDateTime& placeholdersBefore);
 
 }  // namespace fs

@@ -1,11 +1,11 @@
 #include "config/TimestampName.h"
 
+#include "platform/FileReplace.h"
+
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs {
 
@@ -61,14 +61,11 @@ QString CreateTimestampFile(const QString& bookDir, const QString& extension, QD
         if (anyPageFileExists(dir, name, ext))
             continue;
         const QString path = dir + QLatin1String("/Source/") + name + ext;
-        const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
+        switch (createNewFile(path)) {
+        case NewFile::Created: return path;
+        case NewFile::Exists: continue;
+        case NewFile::Failed: return {};
         }
-        if (errno != EEXIST)
-            return {};
     }
     return {};
 }

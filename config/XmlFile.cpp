@@ -2,6 +2,7 @@
 
 #include "config/XmlEncoding.h"
 #include "config/XmlScanner.h"
+#include "platform/FileReplace.h"
 
 #include <QFile>
 
@@ -243,19 +244,13 @@ QByteArray CXmlFile::EncodeText(QStringView text) {
 
 bool CXmlFile::WriteText(QStringView text) {
     const QByteArray bytes = EncodeText(text);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FileError(errno);
-            return false;
-        }
-        done += n;
+    errno = 0;
+    if (!fs::writeAllToFd(m_fd, bytes.constData(), bytes.size())) {
+        FileError(errno ? errno : EIO);
+        return false;
     }
-    m_nBlockSize = done;
-    m_nFilePos = done;
+    m_nBlockSize = bytes.size();
+    m_nFilePos = bytes.size();
     XmlAddResult(m_strResult, "write", m_strEncoding, XmlResult_Encoding | XmlResult_Length,
                  m_nLastUnits);
     return true;

@@ -10,6 +10,7 @@
 #include "config/BookTree.h"
 #include "imaging/ColorModeSwitch.h"
 #include "imaging/PageImageFile.h"
+#include "platform/FileReplace.h"
 #include "platform/OnGui.h"
 #include "platform/zq/zq.h"
 
@@ -38,7 +39,7 @@ bool processedThumbnail(const QString& path, bool bApplyCaptureMode, const FlatC
         }
     }
     // The thumbnail lies beside its page, whichever book is selected meanwhile.
-    QDir().mkpath(QFileInfo(path).absolutePath() + QStringLiteral("/KVThumbnail"));
+    fs::makeFolderPath(QFileInfo(path).absolutePath() + QStringLiteral("/KVThumbnail"));
     return CBookTree::SaveThumbnail(path);
 }
 

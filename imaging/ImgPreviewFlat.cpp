@@ -11,6 +11,7 @@
 #include "imaging/ColorModeSwitch.h"
 #include "imaging/FlatServices.h"
 #include "imaging/PageImageFile.h"
+#include "platform/FileReplace.h"
 #include "platform/OnGui.h"
 #include "platform/folivue/Folivue.h"
 #include "ui/MessageBox.h"
@@ -173,8 +174,8 @@ int CDlg_ImgPreview::AutoFlat(bool bRemoveFinger, bool bDoublePage, bool bExtra1
     const FlatNames names = fs::flat::flatNames(c.strWhole, c.strSourceDir, c.strProcessedDir);
     if (names.left.isEmpty())
         return -1;
-    QDir().mkpath(QFileInfo(names.left).absolutePath());
-    QDir().mkpath(QFileInfo(names.srcLeft).absolutePath());
+    fs::makeFolderPath(QFileInfo(names.left).absolutePath());
+    fs::makeFolderPath(QFileInfo(names.srcLeft).absolutePath());
     if (isFile(names.left))
         SetImage_Left({});
     if (isFile(names.right))
@@ -501,7 +502,7 @@ int CDlg_ImgPreview::ManualFlat(bool bRemoveFinger, bool bDoublePage, bool bExtr
     const FlatNames names = fs::flat::flatNames(c.strWhole, c.strSourceDir, c.strProcessedDir);
     if (names.left.isEmpty())
         return -1;
-    QDir().mkpath(QFileInfo(names.left).absolutePath());
+    fs::makeFolderPath(QFileInfo(names.left).absolutePath());
     if (isFile(names.left))
         SetImage_Left({});
     if (isFile(names.right))

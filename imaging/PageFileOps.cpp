@@ -45,7 +45,7 @@ bool readPage(const QString& path, PageImage& out) {
 FileWriter imageWriter(cv::Mat img, double dpiX, double dpiY) {
     return [img = std::move(img), dpiX, dpiY](const QString& temp) {
         return folivue::isJpegPath(temp) ? folivue::writeJpeg(temp, img, dpiX, dpiY, kJpegQuality)
-                                         : zq::writeImageFile(temp, img, dpiX, dpiY, kJpegQuality);
+                                         : zq::fillImageFile(temp, img, dpiX, dpiY, kJpegQuality);
     };
 }
 
@@ -60,7 +60,7 @@ public:
     void addFile(const QString& target, FileWriter write) { m_files.emplace_back(target, std::move(write)); }
     void addThumbnail(const QString& file, const cv::Mat& img) {
         const QString thumb = thumbnailPathOf(file);
-        QDir().mkpath(QFileInfo(thumb).absolutePath());
+        makeFolderPath(QFileInfo(thumb).absolutePath());
         m_files.emplace_back(thumb, imageWriter(thumbnailOf(img), 96, 96));
     }
     bool commit() const { return SaveFilesAtomically(m_files); }

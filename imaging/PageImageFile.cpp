@@ -41,7 +41,7 @@ bool writeImage(const QString& path, const cv::Mat& img, double dpiX, double dpi
     return SaveFileAtomically(path, [&](const QString& temp) {
         if (folivue::isJpegPath(path) && (img.channels() == 1 || img.channels() == 3))
             return folivue::writeJpeg(temp, img, dpiX, dpiY, kJpegQuality);
-        return zq::writeImageFile(temp, img, dpiX, dpiY, kJpegQuality);
+        return zq::fillImageFile(temp, img, dpiX, dpiY, kJpegQuality);
     });
 }
 

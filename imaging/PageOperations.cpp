@@ -5,6 +5,7 @@
 #include "app/WaitJobServices.h"
 #include "config/BookNode.h"
 #include "imaging/PageFileOps.h"
+#include "platform/FileReplace.h"
 #include "platform/OnGui.h"
 #include "ui/MessageBox.h"
 
@@ -77,12 +78,14 @@ bool CDlg_ImgPreview::RotatePage(CPageItem* item, int op) {
     if (!item || !main)
         return false;
     const bool ok = fs::RotatePageFiles(fs::filesOfItem(*main, item), op);
+    const QString refusal = fs::lastWriteRefusal();
     if (main->m_dlgFileList.GetCurItem() == item)
         main->m_dlgFileList.ShowItemInPreview(item);
     main->m_dlgFileList.RedrawList();
     if (!ok) {
         const CLanguageTexts& t = main->m_config.m_texts;
-        fs::askUser(t.m_strMessageBox_Tooltip, t.m_strMessageBox_FailToSave, false, 0, main);
+        fs::askUser(t.m_strMessageBox_Tooltip, fs::withLineBelow(t.m_strMessageBox_FailToSave, refusal), false,
+                    0, main);
     }
     return ok;
 }

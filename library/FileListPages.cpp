@@ -9,6 +9,7 @@
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
 #include "library/PageFileChange.h"
+#include "platform/FileReplace.h"
 #include "platform/folivue/Picture.h"
 #include "ui/DesktopOpen.h"
 #include "ui/MessageBox.h"
@@ -328,7 +329,8 @@ bool writeEdited(CDlg_FileList& list, const QImage& image, const QString& path) 
     // new one is complete.
     if (!fs::folivue::writePicture(path, image)) {
         const CLanguageTexts& t = main->m_config.m_texts;
-        fs::askUser(t.m_strMessageBox_Tooltip, t.m_strMessageBox_FailToSave, false, 0, main);
+        fs::askUser(t.m_strMessageBox_Tooltip, fs::withLineBelow(t.m_strMessageBox_FailToSave, fs::lastWriteRefusal()),
+                    false, 0, main);
         return false;
     }
     CBookTree::CreateThumbnail(path);

@@ -10,6 +10,7 @@
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_tree.h"
 #include "library/IngestJob.h"
+#include "platform/FileReplace.h"
 #include "platform/Messages.h"
 #include "platform/folivue/Folivue.h"
 #include "platform/OnGui.h"
@@ -223,7 +224,7 @@ JobOutcome BatchFlatJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, CDl
             const flat::FlatNames names = flat::flatNames(p.strSourcePath, c.strSourceDir, c.strProcessedDir);
             if (names.left.isEmpty() || !QFileInfo(p.strSourcePath).isFile())
                 return false;
-            QDir().mkpath(QFileInfo(names.left).absolutePath());
+            makeFolderPath(QFileInfo(names.left).absolutePath());
             // The flattening writes the halves, their copies beside the source and the thumbnails.
             const int made = view.FlatAuto(p.strSourcePath, names.left, names.right, 2, removeFinger,
                                            p.bPaperType != 0, false, p.bSeal != 0, p.bAuxFlag != 0, false, c);

@@ -36,21 +36,8 @@ using Bytes = std::vector<uint8_t>;
 
 // Writes the bytes as the file at path (through a temporary beside it).
 bool writeBytes(const QString& path, const uint8_t* data, std::size_t size) {
-    return SaveFileAtomically(path, [&](const QString& temp) {
-        const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n = ::write(fd, data + done, size - done);
-            if (n <= 0) {
-                ::close(fd);
-                return false;
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        return ::close(fd) == 0;
-    });
+    return WriteFileAtomically(path, QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                                             static_cast<qsizetype>(size)));
 }
 
 bool readBytes(const QString& path, Bytes& out) {

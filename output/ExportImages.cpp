@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 
 #include <cmath>
 
@@ -93,10 +92,11 @@ bool CExportJob::WriteImageAs(const QString& source, const QString& target, Imag
     // Set on the only copy: on a shared image Qt would copy the pixels first.
     img.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kInchPerMeter)));
     img.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kInchPerMeter)));
-    QImageWriter writer(target, encoder);
-    if (!writer.write(img))
-        return failed(target, writer.errorString());
-    return true;
+    QByteArray bytes;
+    QString why;
+    if (!encodeImage(img, encoder, &bytes, -1, -1, &why))
+        return failed(target, why);
+    return fillFile(target, bytes) || failed(target, QStringLiteral("write failed"));
 }
 
 bool CExportJob::ExportImageFile(const PageSnapshot& page, const BookSnapshot& book,
@@ -112,7 +112,12 @@ bool CExportJob::ExportImageFile(const PageSnapshot& page, const BookSnapshot& b
         const QString source = ProcessedPath(book, page, left);
         if (source.isEmpty() || !QFileInfo(source).isFile())
             continue;
-        const QString temp = hiddenNameBeside(pattern);
+        const QString temp = createTempBeside(pattern);
+        if (temp.isEmpty()) {
+            r.strFailedPath = folder;
+            r.strError = lastWriteRefusal().isEmpty() ? QStringLiteral("cannot create a file") : lastWriteRefusal();
+            return false;
+        }
         if (!WriteImageAs(source, temp, format, r)) {
             QFile::remove(temp);
             if (r.strFailedPath == temp)
@@ -127,8 +132,9 @@ bool CExportJob::ExportImageFile(const PageSnapshot& page, const BookSnapshot& b
 ExportResult CExportJob::ExportImages(const BookSnapshot& book, int count, bool bAll,
                                       const QString& folder) {
     const ImageFormat format = imageFormatOf(settingNumber(Settings().m_strExportSetting_Image));
-    if (!QDir().mkpath(folder))
-        return {JobOutcome::Failed, {}, folder, QStringLiteral("cannot create the folder"), 0};
+    if (!makeFolderPath(folder))
+        return {JobOutcome::Failed, {}, folder,
+                lastWriteRefusal().isEmpty() ? QStringLiteral("cannot create the folder") : lastWriteRefusal(), 0};
     if (format == ImageFormat_MultiTiff)
         return ExportMultiTiff(book, bAll, folder);
 
@@ -195,7 +201,10 @@ ExportResult CExportJob::ExportMultiTiff(const BookSnapshot& book, bool bAll, co
         }
         halves.push_back(files);
     }
-    const QString temp = hiddenNameBeside(folder + QStringLiteral("/ExportMultiTiff.tiff"));
+    const QString temp = createTempBeside(folder + QStringLiteral("/ExportMultiTiff.tiff"));
+    if (temp.isEmpty())
+        return {JobOutcome::Failed, {}, folder,
+                lastWriteRefusal().isEmpty() ? QStringLiteral("cannot create a file") : lastWriteRefusal(), 0};
     auto writer = std::make_unique<CTiffWriter>(temp, CTiffWriter::NeedsBigTiff(rawBytes));
     const auto fail = [&](const QString& path, const QString& why) {
         writer.reset();

@@ -2,7 +2,9 @@
 
 #include "platform/TiffFile.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QImageReader>
 #include <QPainter>
 
@@ -202,7 +204,33 @@ bool copyRange(QFile& from, QFile& to, qint64 count, std::vector<char>& buf) {
     return true;
 }
 
+// Writes what is left in the copy's buffer and closes it, both checked.
+bool finishCopy(QFile& out) {
+    if (!out.flush())
+        return false;
+    out.close();
+    return out.error() == QFileDevice::NoError;
+}
+
 }  // namespace
+
+bool encodeImage(const QImage& img, const QByteArray& format, QByteArray* out, int quality,
+                 int compression, QString* error) {
+    out->clear();
+    QBuffer buffer(out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (quality >= 0)
+        writer.setQuality(quality);
+    if (compression >= 0)
+        writer.setCompression(compression);
+    if (!img.isNull() && writer.write(img) && !out->isEmpty())
+        return true;
+    if (error)
+        *error = img.isNull() ? QStringLiteral("no picture") : writer.errorString();
+    out->clear();
+    return false;
+}
 
 bool ImageFileInfo::isPlainJpeg() const {
     return format == ImageFileFormat::Jpeg &&
@@ -291,7 +319,7 @@ bool copyJpegWithResolution(const QString& source, const QString& target, int dp
             out.write(app0 + 11, 2) != 2)
             return false;
     }
-    return copyRange(in, out, -1, buf) && out.flush();
+    return copyRange(in, out, -1, buf) && finishCopy(out);
 }
 
 bool copyFileBytes(const QString& source, const QString& target) {
@@ -299,7 +327,7 @@ bool copyFileBytes(const QString& source, const QString& target) {
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     std::vector<char> buf(kCopyChunk);
-    return copyRange(in, out, -1, buf) && out.flush();
+    return copyRange(in, out, -1, buf) && finishCopy(out);
 }
 
 }  // namespace fs

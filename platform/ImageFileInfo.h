@@ -41,12 +41,19 @@ bool readImageFileInfo(const QString& path, ImageFileInfo* info);
 // all others as RGB888 with transparent parts over white. A null image when it cannot be read.
 QImage decodeImageFile(const QString& path);
 
+// The bytes of img as an image file of `format` ("jpeg", "png", "bmp", "tiff"), with the
+// image's resolution; quality for JPEG and compression for TIFF (1: LZW) where not negative.
+// Encoded in memory, so that the file itself is written by a path that checks every write.
+// False, with the encoder's message in *error, when it cannot be encoded.
+bool encodeImage(const QImage& img, const QByteArray& format, QByteArray* out, int quality = -1,
+                 int compression = -1, QString* error = nullptr);
+
 // Copies a JPEG file byte for byte, except that its JFIF header then carries dpiX x dpiY (a JFIF
 // segment is inserted when the file has none). The target is created or truncated. False when
 // the source is not a JPEG or a read or write fails.
 bool copyJpegWithResolution(const QString& source, const QString& target, int dpiX, int dpiY);
 
-// Copies a file byte for byte; false when anything was not read or written.
+// Copies a file byte for byte; false when anything was not read, written or closed.
 bool copyFileBytes(const QString& source, const QString& target);
 
 }  // namespace fs

@@ -58,6 +58,10 @@ QString messageBoxLines(const QString& text) {
     return t;
 }
 
+QString withLineBelow(const QString& text, const QString& more) {
+    return more.isEmpty() ? text : text + QStringLiteral("\\n") + more;
+}
+
 int askUser(const QString& title, const QString& text, bool showCancel, int iconType,
             QWidget* owner) {
     return onGui([&]() {

@@ -43,6 +43,8 @@ void setMessageBoxResponder(MessageBoxResponder responder);
 
 // The box's text with each backslash-n pair turned into a line break.
 QString messageBoxLines(const QString& text);
+// A box's text with `more` on a line of its own below it; the text as it is when more is empty.
+QString withLineBelow(const QString& text, const QString& more);
 
 // Shows a box on the GUI thread and waits for the answer; safe from any thread.
 int askUser(const QString& title, const QString& text, bool showCancel = true, int iconType = 0,

@@ -118,17 +118,25 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dp
     for (const auto& [path, img] : outputs) {
         if (path.isEmpty())
             continue;
-        files.emplace_back(fs::hiddenNameBeside(path), path);
+        files.emplace_back(fs::createTempBeside(path), path);
         images.push_back(&img);
     }
+    const auto dropTemporaries = [&files] {
+        for (const auto& [tmp, target] : files)
+            if (!tmp.isEmpty())
+                QFile::remove(tmp);
+        return false;
+    };
     if (files.empty())
         return false;
+    if (std::any_of(files.begin(), files.end(), [](const auto& f) { return f.first.isEmpty(); }))
+        return dropTemporaries();
     std::vector<char> written(files.size(), 0);
     cv::parallel_for_(cv::Range(0, static_cast<int>(files.size())), [&](const cv::Range& r) {
         for (int i = r.start; i < r.end; ++i) {
             const size_t k = static_cast<size_t>(i);
             if (!isJpegPath(files[k].second))
-                written[k] = fs::zq::writeImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
+                written[k] = fs::zq::fillImageFile(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
         }
     });
     for (size_t k = 0; k < files.size(); ++k)
@@ -136,9 +144,7 @@ bool writeAll(const std::vector<std::pair<QString, cv::Mat>>& outputs, double dp
             written[k] = writeJpeg(files[k].first, *images[k], dpiX, dpiY, kJpegQuality);
     if (std::all_of(written.begin(), written.end(), [](char w) { return w != 0; }))
         return fs::replaceAllWithFinished(files);
-    for (const auto& [tmp, target] : files)
-        QFile::remove(tmp);
-    return false;
+    return dropTemporaries();
 }
 
 int flattenFile(const QString& src, const QString& left, const QString& right, const FlatJob& job,

@@ -17,7 +17,8 @@
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
 
-#include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <map>
@@ -264,17 +265,6 @@ bool decodesToGrey(const QString& path, const ImageFileInfo& info) {
            f == QImage::Format_Mono || f == QImage::Format_MonoLSB;
 }
 
-// The finished file ends with the trailer: stdio's last buffer reached the disk.
-bool endsWithTrailer(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() < 16 || !f.seek(f.size() - 16))
-        return false;
-    const bool ok = f.read(16).contains("%%EOF");
-    if (ok)
-        ::fsync(f.handle());
-    return ok;
-}
-
 }  // namespace
 
 PDF* PDF_new() {
@@ -341,11 +331,13 @@ int PDF_begin_document(PDF* p, const QString& filename, const QString& optlist) 
     p->overwrite = !o.count(QStringLiteral("overwrite")) || optionTrue(o, "overwrite");
     // The hidden file is made now so that a folder that takes no file fails here, before any
     // page has been prepared.
-    const QString temp = hiddenNameBeside(filename);
-    QFile f(temp);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return p->fail(QStringLiteral("Cannot create %1: %2").arg(filename, f.errorString()));
-    f.close();
+    const QString temp = createTempBeside(filename);
+    if (temp.isEmpty()) {
+        const QString why = lastWriteRefusal();
+        return p->fail(why.isEmpty() ? QStringLiteral("Cannot create %1: %2")
+                                           .arg(filename, QString::fromLocal8Bit(std::strerror(errno)))
+                                     : why);
+    }
     p->path = filename;
     p->temp = temp;
     p->begun = true;
@@ -476,7 +468,7 @@ int PDF_end_document(PDF* p, const QString& optlist) {
         return p->fail(QStringLiteral("The document has no page"));
     p->errmsg.clear();
     const QByteArray temp = QFile::encodeName(p->temp);
-    if (HPDF_SaveToFile(p->doc, temp.constData()) != HPDF_OK || !endsWithTrailer(p->temp)) {
+    if (HPDF_SaveToFile(p->doc, temp.constData()) != HPDF_OK || !isCompletePdf(p->temp)) {
         const QString why = p->errmsg.isEmpty() ? QStringLiteral("write error") : p->errmsg;
         QFile::remove(p->temp);
         return p->fail(QStringLiteral("Cannot write %1: %2").arg(p->path, why));
@@ -495,6 +487,12 @@ int PDF_end_document(PDF* p, const QString& optlist) {
     }
     p->ended = true;
     return 1;
+}
+
+bool isCompletePdf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.size() >= 16 && f.seek(f.size() - 16) &&
+           f.read(16).contains("%%EOF");
 }
 
 QString PDF_get_errmsg(PDF* p) { return p ? p->errmsg : QString(); }

@@ -66,4 +66,7 @@ using PdfPtr = std::unique_ptr<PDF, PdfDeleter>;
 constexpr double kMaxPageSide = 14400;
 constexpr double kMinPageSide = 3;
 
+// Whether the PDF file ends with its end-of-file marker: a writer's last buffer reached the file.
+bool isCompletePdf(const QString& path);
+
 }  // namespace fs::pdf

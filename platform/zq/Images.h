@@ -48,9 +48,16 @@ void raiseReaderLimit();
 // Reads an image file with its resolution (96 dpi when it has none). Grey stays one channel,
 // colour becomes BGR, transparency BGRA.
 bool readImageFile(const QString& path, cv::Mat* mat, double* dpiX, double* dpiY);
+// The bytes of an image file of path's extension (JPEG, PNG, BMP, TIFF) with the resolution.
+bool encodeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
+                     int jpegQuality, QByteArray* out);
 // Writes by the file's extension with the resolution; replaces the file only when complete.
 bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
                     int jpegQuality = 92);
+// Fills the file at path (a temporary handed out by SaveFileAtomically) the same way, every
+// write checked, without a temporary of its own.
+bool fillImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
+                   int jpegQuality = 92);
 // A deep copy as Grayscale8, RGB32 or ARGB32 with the resolution set.
 QImage toQImage(const cv::Mat& mat, double dpiX, double dpiY);
 

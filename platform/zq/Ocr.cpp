@@ -6,13 +6,13 @@
 #include "platform/zq/Ocr.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/OcrPdfText.h"
+#include "platform/pdf/PdfLayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -186,6 +186,7 @@ struct Run {
     bool failed = false;
     bool cancelled = false;
     QString error;
+    Failure failure = Failure::None;
 
     bool stopping() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -205,10 +206,12 @@ struct Run {
             (*progress)(std::min(total, 99));
         }
     }
-    void fail(const QString& e) {
+    void fail(Failure kind, const QString& e) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!failed)
+        if (!failed) {
             error = e;
+            failure = kind;
+        }
         failed = true;
         turn.notify_all();
     }
@@ -301,7 +304,7 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
     tesseract::TessBaseAPI api;
     if (api.Init(QFile::encodeName(dataDir).constData(), options.languages.toUtf8().constData(),
                  tesseract::OEM_LSTM_ONLY) != 0) {
-        run.fail(QStringLiteral("Tesseract could not load \"%1\"").arg(options.languages));
+        run.fail(Failure::Recognition, QStringLiteral("Tesseract could not load \"%1\"").arg(options.languages));
         return;
     }
     api.SetPageSegMode(static_cast<tesseract::PageSegMode>(
@@ -326,7 +329,7 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
         int dpi = 0;
         Pix* pix = loadPix(images[i], &dpi);
         if (!pix) {
-            run.fail(QStringLiteral("Cannot read %1").arg(images[i]));
+            run.fail(Failure::Image, QStringLiteral("Cannot read %1").arg(images[i]));
             break;
         }
         api.SetImage(pix);
@@ -341,7 +344,7 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
         if (rc != 0) {
             pixDestroy(&pix);
             if (!run.stopping())
-                run.fail(QStringLiteral("Recognition failed on %1").arg(images[i]));
+                run.fail(Failure::Recognition, QStringLiteral("Recognition failed on %1").arg(images[i]));
             break;
         }
         Page page;
@@ -367,7 +370,7 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
         }
         pixDestroy(&pix);
         if (!added) {
-            run.fail(QStringLiteral("Cannot add %1 to the PDF").arg(images[i]));
+            run.fail(Failure::Write, QStringLiteral("Cannot add %1 to the PDF").arg(images[i]));
             break;
         }
         results[static_cast<size_t>(i)] = std::move(page);
@@ -385,29 +388,48 @@ int workerCount(const Options& options, int pages) {
     return std::clamp(n, 1, std::max(1, pages));
 }
 
+namespace {
+
+// Tesseract writes "<base>.pdf": a private temporary beside the target whose name ends so.
+QString pdfTemporaryBeside(const QString& pdfPath) {
+    const QString suffix = QStringLiteral(".pdf");
+    return createTempBeside(pdfPath.endsWith(suffix) ? pdfPath : pdfPath + suffix);
+}
+
+}  // namespace
+
 bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
                const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
-               bool* cancelled, QString* error) {
+               bool* cancelled, QString* error, Failure* failure) {
     if (cancelled)
         *cancelled = false;
-    const QString dataDir = tessdataDir();
-    if (dataDir.isEmpty()) {
+    const auto fail = [&](Failure kind, const QString& why) {
         if (error)
-            *error = QStringLiteral("No Tesseract data installed");
+            *error = why;
+        if (failure)
+            *failure = kind;
         return false;
-    }
+    };
+    if (failure)
+        *failure = Failure::None;
+    const QString dataDir = tessdataDir();
+    if (dataDir.isEmpty())
+        return fail(Failure::Recognition, QStringLiteral("No Tesseract data installed"));
 
     // The searchable PDF is written beside the target and moved into place when complete.
     std::unique_ptr<tesseract::TessPDFRenderer> pdf;
-    QString pdfBase;
+    QString written;
+    const QString cannotWrite = QStringLiteral("Cannot write %1").arg(pdfPath);
     if (!pdfPath.isEmpty()) {
-        pdfBase = pdfPath + QStringLiteral(".part");
+        written = pdfTemporaryBeside(pdfPath);
+        if (written.isEmpty())
+            return fail(Failure::Write, lastWriteRefusal().isEmpty() ? cannotWrite : lastWriteRefusal());
         pdf = std::make_unique<tesseract::TessPDFRenderer>(
-            QFile::encodeName(pdfBase).constData(), QFile::encodeName(dataDir).constData(), false);
+            QFile::encodeName(written.chopped(4)).constData(), QFile::encodeName(dataDir).constData(), false);
         if (!pdf->BeginDocument("OCR")) {
-            if (error)
-                *error = QStringLiteral("Cannot write %1").arg(pdfPath);
-            return false;
+            pdf.reset();
+            QFile::remove(written);
+            return fail(Failure::Write, cannotWrite);
         }
     }
 
@@ -431,8 +453,8 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
         t.join();
 
     const bool ok = !run.failed;
-    if (error && !ok)
-        *error = run.error;
+    if (!ok)
+        fail(run.failure, run.error);
     if (cancelled)
         *cancelled = run.cancelled;
     // The pages read, in order, up to the first one that was not.
@@ -447,24 +469,21 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
 
     if (pdf) {
         const bool ended = pdf->EndDocument();
-        pdf.reset();
-        const QString written = pdfBase + QStringLiteral(".pdf");
+        pdf.reset();  // closes the file, unchecked: the document's end is looked for below
         // A stopped run leaves nothing at the path: its PDF would miss pages.
-        if (ok && ended && read > 0 && !run.cancelled) {
-            // Still a valid document when the text cannot be narrowed, only less exact.
-            fitTextToWords(written);
-            if (!fs::replaceWithFinished(written, pdfPath)) {
-                if (error)
-                    *error = QStringLiteral("Cannot write %1").arg(pdfPath);
-                return false;
-            }
-        } else {
+        if (!ok || !ended || read == 0 || run.cancelled) {
             QFile::remove(written);
-            if (ok && !ended) {
-                if (error)
-                    *error = QStringLiteral("Cannot write %1").arg(pdfPath);
-                return false;
+            if (ok && !ended)
+                return fail(Failure::Write, cannotWrite);
+        } else {
+            // Still a valid document when its text is not laid out to be narrowed, only less
+            // exact; a file without its end, or that cannot be rewritten, is not.
+            if (!pdf::isCompletePdf(written) || ocr::fitTextToWords(written) == FitResult::WriteFailed) {
+                QFile::remove(written);
+                return fail(Failure::Write, cannotWrite);
             }
+            if (!fs::replaceWithFinished(written, pdfPath))
+                return fail(Failure::Write, lastWriteRefusal().isEmpty() ? cannotWrite : lastWriteRefusal());
         }
     }
     if (ok && progress && !run.cancelled)

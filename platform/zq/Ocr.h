@@ -60,14 +60,18 @@ using Progress = std::function<void(int percent)>;
 // Polled during recognition, from every reading thread at once; true stops it.
 using Cancelled = std::function<bool()>;
 
+// What stopped a run that failed.
+enum class Failure { None, Image, Recognition, Write };
+
 // Recognises the images into pages in their order, with options.threads engines reading pages
 // side by side. With pdfPath set, a searchable PDF of the pages is written there in page order as
-// they are read (complete or not at all). Returns false on an error (message in
-// *error); a cancelled run returns true with the pages read so far and *cancelled set, and
-// writes no PDF.
+// they are read, into a private temporary beside it that takes its name only when complete.
+// Returns false on an error (message in *error, its kind in *failure: an image that cannot be
+// read, a recognition that failed, a PDF that cannot be written); a cancelled run returns true
+// with the pages read so far and *cancelled set, and writes no PDF.
 bool recognise(const QStringList& images, const Options& options, std::vector<Page>* pages,
                const QString& pdfPath, const Progress& progress, const Cancelled& cancel,
-               bool* cancelled, QString* error);
+               bool* cancelled, QString* error, Failure* failure = nullptr);
 
 // Writes recognised pages as a text, spreadsheet or word-processor document (not PDF). The file
 // is replaced only when complete.

@@ -6,10 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -24,11 +23,13 @@ bool fail(QString* error, const QString& msg) {
     return false;
 }
 
+bool cannotWrite(QString* error, const QString& path) {
+    const QString refusal = fs::lastWriteRefusal();
+    return fail(error, refusal.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : refusal);
+}
+
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return fail(error, QStringLiteral("Cannot write %1").arg(path));
-    return true;
+    return fs::WriteFileAtomically(path, bytes) || cannotWrite(error, path);
 }
 
 QByteArray plainText(const std::vector<Page>& pages) {
@@ -70,36 +71,6 @@ QByteArray rtf(const std::vector<Page>& pages) {
     }
     out += "}\n";
     return out;
-}
-
-bool xlsx(const std::vector<Page>& pages, const QString& path, QString* error) {
-    // libxlsxwriter writes on close; write next to the target and move it into place.
-    const QString tmp = path + QStringLiteral(".part");
-    lxw_workbook* wb = workbook_new(QFile::encodeName(tmp).constData());
-    if (!wb)
-        return fail(error, QStringLiteral("Cannot write %1").arg(path));
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "OCR");
-    worksheet_set_column(ws, 0, 0, 100, nullptr);
-    lxw_row_t row = 0;
-    bool ok = ws != nullptr;
-    for (size_t i = 0; i < pages.size() && ok; ++i) {
-        if (i)
-            ++row;  // an empty row between pages
-        for (const Line& l : pages[i].lines) {
-            ok = worksheet_write_string(ws, row++, 0, l.text.toUtf8().constData(), nullptr) ==
-                 LXW_NO_ERROR;
-            if (!ok)
-                break;
-        }
-    }
-    const lxw_error closed = workbook_close(wb);
-    if (!ok || closed != LXW_NO_ERROR) {
-        QFile::remove(tmp);
-        return fail(error, QStringLiteral("Cannot write %1").arg(path));
-    }
-    if (!fs::replaceWithFinished(tmp, path))
-        return fail(error, QStringLiteral("Cannot write %1").arg(path));
-    return true;
 }
 
 // ---- a minimal zip (stored entries) for .docx --------------------------------------------
@@ -180,6 +151,122 @@ QByteArray zipStored(const std::vector<std::pair<QByteArray, QByteArray>>& files
     le32(out, centralOffset);
     le16(out, 0);
     return out;
+}
+
+uint16_t le16At(const QByteArray& b, qsizetype at) {
+    const auto* p = reinterpret_cast<const uchar*>(b.constData() + at);
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t le32At(const QByteArray& b, qsizetype at) {
+    return le16At(b, at) | (uint32_t(le16At(b, at + 2)) << 16);
+}
+
+bool inflateRaw(const QByteArray& in, qsizetype size, QByteArray* out) {
+    out->resize(size);
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out->data());
+    z.avail_out = static_cast<uInt>(size);
+    const int rc = inflate(&z, Z_FINISH);
+    const bool ok = rc == Z_STREAM_END && z.avail_out == 0;
+    inflateEnd(&z);
+    return ok;
+}
+
+// An XML part ends by closing its root element.
+bool xmlIsWhole(const QByteArray& xml) {
+    qsizetype at = 0;
+    while ((at = xml.indexOf('<', at)) >= 0 && at + 1 < xml.size() && (xml[at + 1] == '?' || xml[at + 1] == '!'))
+        ++at;
+    if (at < 0)
+        return false;
+    qsizetype end = at + 1;
+    while (end < xml.size() && !QByteArray(" \t\r\n/>").contains(xml[end]))
+        ++end;
+    const QByteArray root = xml.mid(at + 1, end - at - 1);
+    const QByteArray tail = xml.trimmed();
+    return !root.isEmpty() && (tail.endsWith("</" + root + ">") || (tail.endsWith("/>") && xml.indexOf('>', at) == xml.lastIndexOf('>')));
+}
+
+// Whether a zip file is whole: its end record just after its central directory, every member
+// there and inflating to its size and checksum, every XML part closed.
+bool zipIsWhole(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray zip = f.readAll();
+    constexpr qsizetype kEnd = 22;  // the end record without a comment
+    if (zip.size() < kEnd || le32At(zip, zip.size() - kEnd) != 0x06054b50)
+        return false;
+    const qsizetype count = le16At(zip, zip.size() - kEnd + 10);
+    const qsizetype dirSize = le32At(zip, zip.size() - kEnd + 12);
+    qsizetype entry = le32At(zip, zip.size() - kEnd + 16);
+    if (count == 0 || entry + dirSize + kEnd != zip.size())
+        return false;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (entry + 46 > zip.size() || le32At(zip, entry) != 0x02014b50)
+            return false;
+        const uint16_t method = le16At(zip, entry + 10);
+        const uint32_t crc = le32At(zip, entry + 16);
+        const qsizetype packed = le32At(zip, entry + 20), size = le32At(zip, entry + 24);
+        const qsizetype nameLength = le16At(zip, entry + 28);
+        const QByteArray name = zip.mid(entry + 46, nameLength);
+        const qsizetype local = le32At(zip, entry + 42);
+        entry += 46 + nameLength + le16At(zip, entry + 30) + le16At(zip, entry + 32);
+        if (local + 30 > zip.size() || le32At(zip, local) != 0x04034b50)
+            return false;
+        const qsizetype data = local + 30 + le16At(zip, local + 26) + le16At(zip, local + 28);
+        if (data + packed > zip.size())
+            return false;
+        QByteArray content;
+        if (method == 0)
+            content = zip.mid(data, packed);
+        else if (method != 8 || !inflateRaw(zip.mid(data, packed), size, &content))
+            return false;
+        if (content.size() != size || crc32(content) != crc)
+            return false;
+        if ((name.endsWith(".xml") || name.endsWith(".rels")) && !xmlIsWhole(content))
+            return false;
+    }
+    return true;
+}
+
+bool xlsx(const std::vector<Page>& pages, const QString& path, QString* error) {
+    // libxlsxwriter writes the file itself, on close: into a private temporary beside the
+    // target, moved into place when it is whole.
+    const QString tmp = fs::createTempBeside(path);
+    if (tmp.isEmpty())
+        return cannotWrite(error, path);
+    lxw_workbook* wb = workbook_new(QFile::encodeName(tmp).constData());
+    if (!wb) {
+        QFile::remove(tmp);
+        return cannotWrite(error, path);
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "OCR");
+    worksheet_set_column(ws, 0, 0, 100, nullptr);
+    lxw_row_t row = 0;
+    bool ok = ws != nullptr;
+    for (size_t i = 0; i < pages.size() && ok; ++i) {
+        if (i)
+            ++row;  // an empty row between pages
+        for (const Line& l : pages[i].lines) {
+            ok = worksheet_write_string(ws, row++, 0, l.text.toUtf8().constData(), nullptr) ==
+                 LXW_NO_ERROR;
+            if (!ok)
+                break;
+        }
+    }
+    const lxw_error closed = workbook_close(wb);
+    // The library checks neither the writes of its own temporary files nor its last buffer:
+    // the file is read back.
+    if (!ok || closed != LXW_NO_ERROR || !zipIsWhole(tmp)) {
+        QFile::remove(tmp);
+        return cannotWrite(error, path);
+    }
+    return fs::replaceWithFinished(tmp, path) || cannotWrite(error, path);
 }
 
 QByteArray xmlEscaped(const QString& s) {

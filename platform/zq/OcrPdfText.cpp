@@ -1,8 +1,9 @@
 #include "platform/zq/OcrPdfText.h"
 
+#include "platform/FileReplace.h"
+
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <map>
 #include <vector>
@@ -81,10 +82,10 @@ QByteArray fitWordStretch(const QByteArray& content) {
     return out.toLatin1();
 }
 
-bool fitTextToWords(const QString& pdfPath) {
+FitResult fitTextToWords(const QString& pdfPath) {
     QFile in(pdfPath);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return FitResult::WriteFailed;
     const QByteArray data = in.readAll();
     in.close();
 
@@ -93,7 +94,7 @@ bool fitTextToWords(const QString& pdfPath) {
     const QString latin = QString::fromLatin1(data);
     const auto first = objStart.match(latin);
     if (!first.hasMatch())
-        return false;
+        return FitResult::NotLaidOut;
     qsizetype pos = first.capturedStart();
     const QByteArray header = data.left(pos);
 
@@ -107,14 +108,14 @@ bool fitTextToWords(const QString& pdfPath) {
         const auto m = objStart.match(latin, pos, QRegularExpression::NormalMatch,
                                       QRegularExpression::AnchorAtOffsetMatchOption);
         if (!m.hasMatch())
-            return false;
+            return FitResult::NotLaidOut;
         Object o;
         o.number = m.captured(1).toInt();
         const qsizetype body = m.capturedEnd();
         const qsizetype endobj = data.indexOf("endobj", body);
         const qsizetype stream = data.indexOf("stream\n", body);
         if (endobj < 0)
-            return false;
+            return FitResult::NotLaidOut;
         if (stream < 0 || stream > endobj) {
             o.bytes = data.mid(pos, endobj + 7 - pos);
             pos = endobj + 7;
@@ -122,12 +123,12 @@ bool fitTextToWords(const QString& pdfPath) {
             const QString dict = latin.mid(body, stream - body);
             const auto len = lengthRe.match(dict);
             if (!len.hasMatch())
-                return false;
+                return FitResult::NotLaidOut;
             const qsizetype start = stream + 7;
             const qsizetype length = len.captured(1).toLongLong();
             const qsizetype end = data.indexOf("endobj", start + length);
             if (end < 0)
-                return false;
+                return FitResult::NotLaidOut;
             o.bytes = data.mid(pos, end + 7 - pos);
             pos = end + 7;
             QByteArray plain;
@@ -135,7 +136,7 @@ bool fitTextToWords(const QString& pdfPath) {
                 inflateAll(data.mid(start, length), &plain) && plain.contains(" Tz [")) {
                 const QByteArray packed = deflateAll(fitWordStretch(plain));
                 if (packed.isEmpty())
-                    return false;
+                    return FitResult::NotLaidOut;
                 QString newDict = dict;
                 newDict.replace(len.capturedStart(1), len.capturedLength(1), QString::number(packed.size()));
                 o.bytes = data.mid(m.capturedStart(), body - m.capturedStart()) +
@@ -147,11 +148,11 @@ bool fitTextToWords(const QString& pdfPath) {
     const qsizetype trailer = data.indexOf("trailer", pos);
     const qsizetype startxref = data.indexOf("startxref", pos);
     if (trailer < 0 || startxref < trailer)
-        return false;
+        return FitResult::NotLaidOut;
     static const QRegularExpression sizeRe(QStringLiteral("/Size (\\d+)"));
     const auto size = sizeRe.match(latin.mid(trailer, startxref - trailer));
     if (!size.hasMatch())
-        return false;
+        return FitResult::NotLaidOut;
     const int count = size.captured(1).toInt();
 
     QByteArray out = header;
@@ -161,20 +162,19 @@ bool fitTextToWords(const QString& pdfPath) {
         out += o.bytes + "\n";
     }
     if (static_cast<int>(offsets.size()) != count - 1)
-        return false;
+        return FitResult::NotLaidOut;
     const qsizetype xref = out.size();
     out += "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f \n";
     for (int n = 1; n < count; ++n) {
         const auto it = offsets.find(n);
         if (it == offsets.end())
-            return false;
+            return FitResult::NotLaidOut;
         out += QByteArray::number(it->second).rightJustified(10, '0') + " 00000 n \n";
     }
     out += data.mid(trailer, startxref - trailer);
     out += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
 
-    QSaveFile f(pdfPath);
-    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+    return WriteFileAtomically(pdfPath, out) ? FitResult::Fitted : FitResult::WriteFailed;
 }
 
 }  // namespace fs::ocr

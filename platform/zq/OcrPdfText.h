@@ -12,8 +12,14 @@ namespace fs::ocr {
 // word's own characters fill the stretch; the rest is left as it is.
 QByteArray fitWordStretch(const QByteArray& content);
 
+enum class FitResult {
+    Fitted,         // the file was rewritten with narrowed text
+    NotLaidOut,     // not laid out as Tesseract writes it: left as it is
+    WriteFailed,    // could not be read or rewritten: left as it was
+};
+
 // Applies fitWordStretch to the text of every page of a PDF as Tesseract writes it, rewriting the
-// file. False, with the file unchanged, when it is not laid out that way.
-bool fitTextToWords(const QString& pdfPath);
+// file whole or not at all.
+FitResult fitTextToWords(const QString& pdfPath);
 
 }  // namespace fs::ocr

@@ -1,14 +1,14 @@
 // Image handles: load, save, clone, properties, resize, rotate, text.
 
+#include "platform/FileReplace.h"
 #include "platform/ImageConvert.h"
+#include "platform/ImageFileInfo.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -157,8 +157,8 @@ QImage toQImage(const cv::Mat& mat, double dpiX, double dpiY) {
     return img;
 }
 
-bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
-                    int jpegQuality) {
+bool encodeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
+                     int jpegQuality, QByteArray* out) {
     const QByteArray format = formatForSuffix(path);
     if (format.isEmpty() || mat.empty())
         return false;
@@ -177,19 +177,21 @@ bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double
     }
     if (format == "jpeg" && img.hasAlphaChannel())
         img = img.convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
-    if (format == "jpeg")
-        writer.setQuality(jpegQuality);
-    if (format == "tiff")
-        writer.setCompression(1);  // LZW
-    if (!writer.write(img)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return fs::encodeImage(img, format, out, format == "jpeg" ? jpegQuality : -1,
+                           format == "tiff" ? 1 : -1);  // TIFF: LZW
+}
+
+bool fillImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
+                   int jpegQuality) {
+    QByteArray bytes;
+    return encodeImageFile(path, mat, dpiX, dpiY, jpegQuality, &bytes) && fs::fillFile(path, bytes);
+}
+
+bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double dpiY,
+                    int jpegQuality) {
+    QByteArray bytes;
+    return encodeImageFile(path, mat, dpiX, dpiY, jpegQuality, &bytes) &&
+           fs::WriteFileAtomically(path, bytes);
 }
 
 bool rotatePicture(const cv::Mat& src, double degrees, bool expand, int fill, cv::Mat& out,

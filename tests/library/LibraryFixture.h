@@ -136,6 +136,14 @@ struct LibraryWindowTest : ::testing::Test {
         ASSERT_TRUE(writeFile(configFile(), text));
     }
 
+    // The tree of one book, Books/Letters/1921, with the given page elements.
+    static QByteArray oneBookTree(const QByteArray& pages = {}) {
+        return "<Node name=\"Books\" type=\"0\" createTime=\"2020-01-01 00:00:00_000\">\r\n"
+               "<Node name=\"Letters\" type=\"1\" createTime=\"2020-01-01 00:00:00_001\">\r\n"
+               "<Node name=\"1921\" type=\"2\" createTime=\"2020-01-01 00:00:00_002\">\r\n" +
+               pages + "</Node>\r\n</Node>\r\n</Node>\r\n";
+    }
+
     // The window as the application starts it, shown, in the browse view.
     void start() {
         dlg = std::make_unique<CVorlenDlg>();

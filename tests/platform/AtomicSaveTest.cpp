@@ -73,6 +73,29 @@ TEST(AtomicSave, AWriterThatFailsChangesNothing) {
     EXPECT_FALSE(fs::WriteFileAtomically(QString(), "x"));
 }
 
+// A page's files change together: when one writer fails, whichever it is, every target keeps
+// its old contents, the failure is reported and no temporary file is left.
+TEST(AtomicSave, AWriterThatFailsAmongSeveralReplacesNothing) {
+    for (int failing = 0; failing < 3; ++failing) {
+        SCOPED_TRACE(failing);
+        QTemporaryDir tmp;
+        const QStringList targets = {tmp.filePath("left.png"), tmp.filePath("right.png"),
+                                     tmp.filePath("KVThumbnail.png")};
+        for (const QString& t : targets)
+            ASSERT_TRUE(writeAll(t, "old " + QFileInfo(t).fileName().toUtf8()));
+        std::vector<std::pair<QString, fs::FileWriter>> files;
+        for (int i = 0; i < 3; ++i)
+            files.emplace_back(targets[i], [i, failing](const QString& temp) {
+                // The failing writer has written half of its file already.
+                return fs::fillFile(temp, i == failing ? "half" : "new") && i != failing;
+            });
+        EXPECT_FALSE(fs::SaveFilesAtomically(files));
+        for (const QString& t : targets)
+            EXPECT_EQ(readAll(t), "old " + QFileInfo(t).fileName().toUtf8());
+        EXPECT_EQ(entries(tmp.path()), (QStringList{"KVThumbnail.png", "left.png", "right.png"}));
+    }
+}
+
 TEST(AtomicSave, ALinkedTargetHasItsFileReplaced) {
     QTemporaryDir tmp;
     const QString real = tmp.filePath("real.xml");
@@ -145,6 +168,14 @@ TEST(AtomicSave, TheNewFileIsFlushedBeforeItReplacesTheOldAndTheFolderAfter) {
         EXPECT_EQ(log.entries[1].targetThen, "placed") << "both flushed before any rename";
     }
     EXPECT_EQ(readAll(target), "left");
+    // A file that takes a new name (an export's numbered file) is flushed before it has it.
+    writeAll(tmp.filePath("n.part"), "numbered");
+    {
+        SyncLog log(tmp.filePath("Image0001.jpg"));
+        ASSERT_EQ(fs::placeAsNew(tmp.filePath("n.part"), tmp.filePath("Image0001.jpg")), fs::PlaceResult::Placed);
+        EXPECT_EQ(log.names(), (QStringList{"n.part", QFileInfo(tmp.path()).fileName()}));
+        EXPECT_EQ(log.entries[0].targetThen, QByteArray()) << "flushed before it has the name";
+    }
 }
 
 // A new file that cannot be flushed never replaces the old one.

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/FileReplace.h"
 #include "platform/WinCompat.h"
 #include "platform/zq/Camera.h"
 #include "platform/zq/Devices.h"
@@ -15,6 +16,7 @@
 #include <QThread>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <csignal>
@@ -115,6 +117,68 @@ FileSizeLimit::~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &m_old);
     std::signal(SIGXFSZ, m_oldHandler);
 }
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList folderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+}  // namespace
+
+QStringList faultsWhenTheLastBufferFails(const QString& target, const QByteArray& old,
+                                         const std::function<bool()>& write) {
+    const QString folder = QFileInfo(target).absolutePath();
+    const auto putBack = [&] {
+        if (old.isNull())
+            return !QFileInfo::exists(target) || QFile::remove(target);
+        QFile f(target);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(old) == old.size();
+    };
+    if (!putBack())
+        return {QStringLiteral("the old file cannot be put in place")};
+    if (!write())
+        return {QStringLiteral("the write fails without a limit")};
+    const qint64 size = QFileInfo(target).size();
+    if (size <= 1)
+        return {QStringLiteral("the written file is empty")};
+    if (!putBack())
+        return {QStringLiteral("the old file cannot be put back")};
+    const QStringList before = folderEntries(folder);
+    QStringList faults;
+    for (const qint64 cut : {size - 1, size - 512, size - 4097, size - 16383}) {
+        if (cut < 1)
+            continue;
+        if (!putBack())
+            return {QStringLiteral("the old file cannot be put back")};
+        bool reported = false;
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(cut));
+            reported = write();
+        }
+        const QString at = QStringLiteral("cut at %1 of %2 bytes: ").arg(cut).arg(size);
+        if (reported)
+            faults << at + QStringLiteral("success reported");
+        if (old.isNull() ? QFileInfo::exists(target) : fileBytes(target) != old)
+            faults << at + QStringLiteral("the old file is gone (%1 bytes there)").arg(QFileInfo(target).size());
+        const QStringList after = folderEntries(folder);
+        if (after != before)
+            faults << at + QStringLiteral("the folder holds ") + after.join(QStringLiteral(", "));
+    }
+    return faults;
+}
+
+LibraryRootForWrites::LibraryRootForWrites(const QString& root) {
+    fs::setLibraryRootSource(this, [root] { return root; });
+}
+
+LibraryRootForWrites::~LibraryRootForWrites() { fs::clearLibraryRootSource(this); }
 
 namespace {
 

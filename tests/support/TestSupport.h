@@ -87,6 +87,25 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// How a writer fares when the disk fills within the last 16 KiB of the file it writes: `write`
+// makes or rewrites the file `target` and says whether it succeeded. With `old` in target's place
+// (none when old is null) it runs once to learn the new file's size, then again from `old` each
+// time under a file-size limit at several points of that last stretch. Returns what went wrong:
+// a run that reported success, a target that is no longer `old`, a file left or taken away in
+// its folder. Empty when every run failed cleanly.
+QStringList faultsWhenTheLastBufferFails(const QString& target, const QByteArray& old,
+                                         const std::function<bool()>& write);
+
+// While it lives, `root` is the library folder of the file writes (platform/FileReplace): what
+// is written below it stays strictly inside it and never passes a symbolic link.
+class LibraryRootForWrites {
+public:
+    explicit LibraryRootForWrites(const QString& root);
+    ~LibraryRootForWrites();
+    LibraryRootForWrites(const LibraryRootForWrites&) = delete;
+    LibraryRootForWrites& operator=(const LibraryRootForWrites&) = delete;
+};
+
 // While it lives, `folder` loses the permissions in `removed` (mode bits) for this thread: where
 // this user's rights pass over permissions (root), the thread lays down those rights too. ok()
 // tells whether the folder really refuses what `refused` tries; a test skips when it does not.

@@ -56,14 +56,19 @@ int run(const QStringList& args, const Environment& env) {
 
     std::vector<ocr::Page> pages;
     bool cancelled = false;
+    ocr::Failure failure = ocr::Failure::None;
     const QString pdf = format == ocr::DocFormat::Pdf ? request->outputFile : QString();
     const bool ok = ocr::recognise(
         images, options, &pages, pdf, [&](int percent) { report(percent * 98 / 100); }, stopped,
-        &cancelled, &why);
+        &cancelled, &why, &failure);
     if (!ok) {
-        const bool writing = why.startsWith(QLatin1String("Cannot write")) ||
-                             why.startsWith(QLatin1String("Cannot add"));
-        return failWith(env, writing ? kExitWrite : kExitRecognition, why);
+        switch (failure) {
+        case ocr::Failure::Image: return failWith(env, kExitImage, why);
+        case ocr::Failure::Write: return failWith(env, kExitWrite, why);
+        case ocr::Failure::Recognition:
+        case ocr::Failure::None: break;
+        }
+        return failWith(env, kExitRecognition, why);
     }
     if (cancelled || stopped())
         return failWith(env, kExitStopped, QStringLiteral("stopped"));

@@ -1,0 +1,89 @@
+// What saves cut short by a crash leave in a book (hidden temporaries, empty placeholders of
+// time-stamp names) is removed when the program starts; what a running process may still be
+// writing, what a page names, and anything reached through a link stays.
+
+#include "config/LibraryFs.h"
+#include "tests/library/LibraryFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// A process id that no process has now: a child that has ended and been reaped.
+long long endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+void makeOld(const QString& path) {
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+struct Planted {
+    QString path;  // relative to the book
+    QByteArray data;
+    bool old;      // last changed long ago
+    bool goes;
+};
+
+std::vector<Planted> plantedFiles(long long dead) {
+    const QString d = QString::number(dead), live = QString::number(::getpid());
+    return {
+        {"Source/.~" + d + "-3~20240101_000000_000.jpg", "half a page", false, true},
+        {"Processed/.~" + d + "-4~20240101_000000_000_left.jpg", "half", false, true},
+        {"Processed/KVThumbnail/.~" + d + "-5~20240101_000000_000_left.jpg", "", false, true},
+        {"Source/.~" + live + "-7~20240101_000000_000.jpg", "being written", false, false},
+        {"Source/20240101_000000_001.jpg", "", true, true},           // a placeholder left behind
+        {"Source/20240101_000000_002.jpg", "", false, false},         // a capture taking it now
+        {"Source/20240101_000000_003.jpg", "", true, false},          // a page names it
+        {"Source/20240101_000000_004.jpg", "a picture", true, false}, // not empty: not a placeholder
+        {"Processed/20240101_000000_005.jpg", "", true, false},       // placeholders are in Source only
+        {"Source/.~x-1~notours.jpg", "", true, false},                // not our pattern
+        {"Source/notes.txt", "", true, false},
+    };
+}
+
+using CrashedSaves = fs::test::LibraryWindowTest;
+
+TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
+    const QString book = lib + "/Books/Letters/1921/";
+    for (const QString& f : fs::bookFolders())
+        ASSERT_TRUE(QDir().mkpath(book + f));
+    const auto planted = plantedFiles(endedProcess());
+    for (const Planted& p : planted) {
+        ASSERT_TRUE(fs::test::writeFile(book + p.path, p.data));
+        if (p.old)
+            makeOld(book + p.path);
+    }
+    // A temporary's name on a link to a file outside, and a folder outside behind a link.
+    const QString outside = home.filePath("Outside/");
+    ASSERT_TRUE(fs::test::writeFile(outside + "photo.jpg", "the user's own"));
+    const QString deadLink = book + "Processed/.~" + QString::number(endedProcess()) + "-8~p.jpg";
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "photo.jpg").constData(), QFile::encodeName(deadLink).constData()), 0);
+    const QString behindLink = outside + "Source/.~" + QString::number(endedProcess()) + "-9~p.jpg";
+    ASSERT_TRUE(fs::test::writeFile(behindLink, "outside"));
+    ASSERT_TRUE(QDir(book + "Source/KVThumbnail").removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(outside + "Source").constData(),
+                        QFile::encodeName(book + "Source/KVThumbnail").constData()),
+              0);
+
+    writeConfig(oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
+                            "ScanPaperType=\"0\" ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"));
+    start();
+
+    for (const Planted& p : planted)
+        EXPECT_EQ(QFileInfo::exists(book + p.path), !p.goes) << p.path.toStdString();
+    EXPECT_TRUE(QFileInfo(deadLink).isSymLink()) << "a link is never removed by the sweep";
+    EXPECT_EQ(fs::test::readAll(outside + "photo.jpg"), "the user's own");
+    EXPECT_TRUE(QFileInfo::exists(behindLink)) << "nothing behind a link";
+}
+
+}  // namespace
