@@ -522,7 +522,7 @@ void CDlg_FileList::OnShowInExplorer() {
 void CDlg_FileList::ShowFileInExplorer(const QString& strPath) {
     if (strPath.isEmpty())
         return;
-    fs::showFolderInFileManager(QFileInfo(strPath).absolutePath());
+    fs::showFileInFileManager(strPath);
 }
 
 // ---- one half of a spread -----------------------------------------------------------------

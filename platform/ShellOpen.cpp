@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -43,26 +44,43 @@ FileOpener setFileOpener(FileOpener opener) {
     return previous;
 }
 
+namespace {
+
+// Asks the file manager to show `path` by `method` (ShowFolders, ShowItems); without one,
+// `fallback` is opened through the desktop.
+void askFileManager(const QDBusConnection& bus, const QString& method, const QString& path,
+                    const QString& fallback) {
+    if (!bus.isConnected()) {
+        openWithDesktop(fallback);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [fallback](QDBusPendingCallWatcher* w) {
+                         if (w->isError())
+                             openWithDesktop(fallback);
+                         w->deleteLater();
+                     });
+}
+
+}  // namespace
+
 void showFolderInFileManager(const QString& folder) {
     showFolderInFileManager(folder, QDBusConnection::sessionBus());
 }
 
 void showFolderInFileManager(const QString& folder, const QDBusConnection& bus) {
-    if (!bus.isConnected()) {
-        openWithDesktop(folder);
-        return;
-    }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    call << QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)} << QString();
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
-                     [folder](QDBusPendingCallWatcher* w) {
-                         if (w->isError())
-                             openWithDesktop(folder);
-                         w->deleteLater();
-                     });
+    askFileManager(bus, QStringLiteral("ShowFolders"), folder, folder);
+}
+
+void showFileInFileManager(const QString& file) { showFileInFileManager(file, QDBusConnection::sessionBus()); }
+
+void showFileInFileManager(const QString& file, const QDBusConnection& bus) {
+    askFileManager(bus, QStringLiteral("ShowItems"), file, QFileInfo(file).absolutePath());
 }
 
 }  // namespace fs

@@ -29,4 +29,10 @@ void showFolderInFileManager(const QString& folder);
 // The same on a given connection (tests use a private one).
 void showFolderInFileManager(const QString& folder, const QDBusConnection& bus);
 
+// Shows the file's folder in the file manager with the file selected (ShowItems of the same
+// interface); where no file manager answers, the folder is opened through the desktop. GUI
+// thread.
+void showFileInFileManager(const QString& file);
+void showFileInFileManager(const QString& file, const QDBusConnection& bus);
+
 }  // namespace fs
