@@ -179,8 +179,7 @@ void CDlg_Camera::OnDeviceArrival(int index) {
     if (IsDevOpened())
         m_bDevPresent = 1;
     StartCamera();
-    // The watermark panel's angle and transparency controls and the assist strip's button
-    // follow the device type once those panels are built.
+    // The watermark panel and the assist strip take the device type when they are shown.
     update();
 }
 
@@ -524,7 +523,6 @@ void CDlg_Camera::StopCamera() {
     if (m_bStopped)
         return;
     m_bStopped = true;
-    m_bStopAutoPage = 1;
     m_autoPage.Abort();
     if (m_restartThread.joinable())
         m_restartThread.join();
@@ -552,18 +550,15 @@ void CDlg_Camera::StopCamera() {
 void CDlg_Camera::StartAutoPage() {
     if (m_bStopped)
         return;  // closing
-    m_bStopAutoPage = 0;
     m_autoPage.Start();
     if (!m_nAutoPageStep)
         if (CVorlenDlg* main = fs::mainWnd())
             m_nAutoPageStep = main->m_workers.Add(QStringLiteral("page-turn detection"), [this] {
-                m_bStopAutoPage = 1;
                 m_autoPage.Abort();
                 m_nAutoPageStep = 0;
             });
 }
 
 void CDlg_Camera::StopAutoPage() {
-    m_bStopAutoPage = 1;
     m_autoPage.Stop();
 }

@@ -158,7 +158,6 @@ public:
     std::atomic<std::uint8_t> m_bSkipFrame{0};
     std::atomic<std::uint8_t> m_bCapturing{0};
     std::atomic<std::uint8_t> m_bPauseShow{0};
-    std::atomic<std::uint8_t> m_bStopAutoPage{0};
     std::atomic<int> m_nCaptureAddMode{0};
     std::atomic<int> m_nRotateAngle{0};
     std::atomic<std::uint8_t> m_bResetFrameTracker{0};
