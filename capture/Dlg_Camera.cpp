@@ -3,6 +3,7 @@
 
 #include "capture/Dlg_Camera.h"
 
+#include "app/DialogTexts.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "capture/CameraModels.h"
@@ -102,13 +103,7 @@ CSettingValues& CDlg_Camera::Settings() {
     return *m_ownSettings;
 }
 
-const CLanguageTexts& CDlg_Camera::Texts() {
-    if (CVorlenDlg* main = fs::mainWnd())
-        return main->m_config.m_texts;
-    if (!m_ownTexts)
-        m_ownTexts = std::make_unique<CLanguageTexts>();
-    return *m_ownTexts;
-}
+const CLanguageTexts& CDlg_Camera::Texts() { return fs::mainWindowTexts(); }
 
 void CDlg_Camera::devCallback(int kind, int index, int event, void* user) {
     std::lock_guard<std::mutex> lock(g_liveMutex);

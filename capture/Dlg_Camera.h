@@ -360,7 +360,6 @@ private:
     QImage m_helpPicture;
     int m_nStampScale = 100;
     std::unique_ptr<CSettingValues> m_ownSettings;
-    std::unique_ptr<CLanguageTexts> m_ownTexts;
 };
 
 // The "pid_" or "vid_" field of a device's display name ("\\?\usb#vid_046d&pid_0825&mi_00#..."):
