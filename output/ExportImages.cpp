@@ -8,6 +8,7 @@
 #include "output/TiffWriter.h"
 #include "platform/FileReplace.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -92,10 +93,14 @@ bool CExportJob::WriteImageAs(const QString& source, const QString& target, Imag
     // Set on the only copy: on a shared image Qt would copy the pixels first.
     img.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kInchPerMeter)));
     img.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kInchPerMeter)));
-    QImageWriter writer(target, encoder);
-    if (!writer.write(img))
+    // Encoded in memory and then written through the checked path: a writer on the file itself
+    // does not see the last bytes fail when it closes it.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageWriter writer(&buffer, encoder);
+    if (!buffer.open(QIODevice::WriteOnly) || !writer.write(img))
         return failed(target, writer.errorString());
-    return true;
+    return WriteFileAtomically(target, bytes) || failed(target, QStringLiteral("write failed"));
 }
 
 bool CExportJob::ExportImageFile(const PageSnapshot& page, const BookSnapshot& book,

@@ -256,6 +256,8 @@ TEST_F(PageIngest, ProcessedPagesTakeTheResolutionSettingAndSourcesTheirOwn) {
          "300*600", "300*600"},
         {"96 keeps the picture's", fs::CapturedImage::fromPixels(page, 200, 200), PaperType_KeepSrc,
          kColorModeColor, 96, 96, "200*200", "200*200", "200*200"},
+        {"one value 96", fs::CapturedImage::fromPixels(page, 200, 200), PaperType_KeepSrc, kColorModeColor, 300,
+         96, "200*200", "200*200", "300*96"},
         {"flattened", fs::CapturedImage::fromPixels(openBook, 200, 200), PaperType_Double, kColorModeColor, 300,
          600, "200*200", "200*200", "300*600"},
         {"flattened grey", fs::CapturedImage::fromPixels(openBook, 200, 200), PaperType_Double, kColorModeGray,

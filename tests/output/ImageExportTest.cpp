@@ -241,6 +241,28 @@ TEST_F(ImageExportTest, AWriteThatFailsHalfWayTakesBackWhatWasWritten) {
     EXPECT_EQ(folderEntries(target), QStringList{});
 }
 
+// A file that loses its last byte (the disk full as the file is closed) is a failure, not a
+// cut picture under the export's name.
+TEST_F(ImageExportTest, AFileCutAtItsEndIsAFailure) {
+    addPage({.width = 300, .height = 200});
+    for (const int format : {ImageFormat_Png, ImageFormat_Bmp, ImageFormat_Jpg}) {
+        SCOPED_TRACE(format);
+        settings().m_strExportSetting_Image = QString::number(format);
+        QDir(target).removeRecursively();
+        ASSERT_EQ(exportJob().Export(true), JobOutcome::Success);
+        const QStringList whole = folderEntries(target);
+        ASSERT_EQ(whole.size(), 1);
+        const qint64 size = QFileInfo(target + QLatin1Char('/') + whole[0]).size();
+        QDir(target).removeRecursively();
+        asked.clear();
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(size - 1));
+            EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
+        }
+        EXPECT_EQ(folderEntries(target), QStringList{});
+    }
+}
+
 TEST_F(ImageExportTest, APageThatCannotBeReadStopsTheExportAndIsNamed) {
     addPage({});
     addPage({});
