@@ -377,10 +377,15 @@ TEST_F(PageIngest, NewProcessedPagesAreNumberedAfterTheBooksThumbnails) {
     }
 }
 
-// A page kept as captured in grey or black and white has its processed page and thumbnail in
-// that mode; its source and the source's thumbnail stay in colour.
-TEST_F(PageIngest, AKeptPageInAColourModeHasItsThumbnailInThatMode) {
+// A page kept as captured or flattened in grey or black and white has its processed pages and
+// their thumbnails in that mode; its source, the copies beside it and the source's thumbnail
+// stay in colour.
+TEST_F(PageIngest, ANewPageInAColourModeHasItsThumbnailsInThatMode) {
     const cv::Mat orange(300, 400, CV_8UC3, cv::Scalar(0, 140, 255));
+    // An open book on light orange paper: its flattened halves go through the same colour modes.
+    fs::scene::SpreadSpec orangePaper = fs::scene::defaultSpread(3);
+    orangePaper.left.paper = orangePaper.right.paper = QColor(250, 220, 180);
+    const cv::Mat orangeBook = fs::scene::makeSpread(orangePaper)->render(QSize(1200, 900), 0, 3).image;
     // The largest difference between the colour channels of any pixel.
     const auto colourfulness = [](const cv::Mat& bgr) {
         int most = 0;
@@ -391,17 +396,33 @@ TEST_F(PageIngest, AKeptPageInAColourModeHasItsThumbnailInThatMode) {
             }
         return most;
     };
-    for (const int mode : {kColorModeGray, kColorModeBW}) {
-        SCOPED_TRACE(mode);
-        CaptureParams p;
-        p.colorMode = mode;
-        const auto o = WritePages(fs::CapturedImage::fromPixels(orange), p, book, moment);
-        ASSERT_EQ(o.pages.size(), 1u);
-        const QString source = o.pages[0].source;
-        EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed", "_left"))), 2);
-        EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed/KVThumbnail", "_left"))), 2);
-        EXPECT_GT(colourfulness(decoded(source)), 200);
-        EXPECT_GT(colourfulness(decoded(book + "Source/KVThumbnail/" + QFileInfo(source).fileName())), 200);
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        int paperType;
+        QStringList halves;
+    };
+    const Case cases[] = {{"kept", orange, PaperType_KeepSrc, {"_left"}},
+                          {"flattened", orangeBook, PaperType_Double, {"_left", "_right"}}};
+    for (const Case& c : cases) {
+        for (const int mode : {kColorModeGray, kColorModeBW}) {
+            SCOPED_TRACE(testing::Message() << c.name << " in mode " << mode);
+            CaptureParams p;
+            p.paperType = c.paperType;
+            p.colorMode = mode;
+            const auto o = WritePages(fs::CapturedImage::fromPixels(c.picture), p, book, moment);
+            ASSERT_EQ(o.pages.size(), 1u);
+            ASSERT_TRUE(o.pages[0].processed);
+            const QString source = o.pages[0].source;
+            for (const QString& half : c.halves) {
+                SCOPED_TRACE(half.toStdString());
+                EXPECT_GT(colourfulness(decoded(fileOf(source, "Source", half))), 50);
+                EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed", half))), 2);
+                EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed/KVThumbnail", half))), 2);
+            }
+            EXPECT_GT(colourfulness(decoded(source)), 50);
+            EXPECT_GT(colourfulness(decoded(book + "Source/KVThumbnail/" + QFileInfo(source).fileName())), 50);
+        }
     }
 }
 
