@@ -29,6 +29,7 @@ namespace {
 
 using fs::ingest::CaptureParams;
 using fs::ingest::WritePages;
+using fs::ingest::IngestOutcome;
 
 struct PageIngest : ::testing::Test {
     void SetUp() override {
@@ -426,6 +427,21 @@ TEST_F(PageIngest, ANewPageInAColourModeHasItsThumbnailsInThatMode) {
     }
 }
 
+// WritePages with the disk refusing every file whose path holds `part` (its temporary files
+// are named after it).
+IngestOutcome writeRefusing(const QByteArray& part, const fs::CapturedImage& picture, const CaptureParams& p,
+                            const QString& book, const QDateTime& moment) {
+    const fs::FileSync previous = fs::setFileSync([part](int fd) {
+        char path[4096] = {};
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
+                                     sizeof path - 1);
+        return n <= 0 || !QByteArray(path, static_cast<int>(n)).contains(part);
+    });
+    const IngestOutcome o = WritePages(picture, p, book, moment);
+    fs::setFileSync(previous);
+    return o;
+}
+
 // When a later document of a capture cannot be written, the documents written before it go too:
 // nothing of the capture stays.
 TEST_F(PageIngest, ALaterDocumentThatCannotBeWrittenTakesTheEarlierOnesWithIt) {
@@ -433,20 +449,43 @@ TEST_F(PageIngest, ALaterDocumentThatCannotBeWrittenTakesTheEarlierOnesWithIt) {
     p.multi = true;
     p.multiDeskew = true;
     // The disk refuses every file of the second document (named a millisecond after the first).
-    const fs::FileSync previous = fs::setFileSync([](int fd) {
-        char path[4096] = {};
-        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
-                                     sizeof path - 1);
-        return n <= 0 || !QByteArray(path, static_cast<int>(n)).contains("20260304_050608_000");
-    });
-    const auto o = WritePages(fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
-    fs::setFileSync(previous);
+    const auto o = writeRefusing("20260304_050608_000", fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
     EXPECT_TRUE(o.failed);
     EXPECT_TRUE(o.pages.empty());
     EXPECT_TRUE(o.failedPath.contains("20260304_050608_000")) << o.failedPath.toStdString();
     EXPECT_EQ(files(), QStringList()) << "the first document's files went with the capture";
     // Without the refusal the same capture gives three pages.
     EXPECT_EQ(WritePages(fs::CapturedImage::fromPixels(glass(3)), p, book, moment).pages.size(), 3u);
+}
+
+// A thumbnail the disk refuses fails the capture as its page would: no page without its
+// thumbnail, nothing of the capture left.
+TEST_F(PageIngest, AThumbnailThatCannotBeWrittenFailsTheCapture) {
+    const cv::Mat page = glass(1, QSize(800, 600));
+    const cv::Mat openBook = spread();
+    struct Case {
+        const char* refused;
+        cv::Mat picture;
+        int paperType, colorMode;
+    };
+    const Case cases[] = {
+        {"Processed/KVThumbnail/", openBook, PaperType_Double, kColorModeColor},
+        {"Processed/KVThumbnail/", openBook, PaperType_Double, kColorModeGray},
+        {"Processed/KVThumbnail/", page, PaperType_KeepSrc, kColorModeColor},
+        {"Processed/KVThumbnail/", page, PaperType_KeepSrc, kColorModeGray},
+        {"Source/KVThumbnail/", page, PaperType_KeepSrc, kColorModeColor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refused << " paper type " << c.paperType << " mode " << c.colorMode);
+        CaptureParams p;
+        p.paperType = c.paperType;
+        p.colorMode = c.colorMode;
+        const auto o = writeRefusing(c.refused, fs::CapturedImage::fromPixels(c.picture), p, book, moment);
+        EXPECT_TRUE(o.failed);
+        EXPECT_TRUE(o.pages.empty());
+        EXPECT_TRUE(o.failedPath.contains(QLatin1String(c.refused))) << o.failedPath.toStdString();
+        EXPECT_EQ(files(), QStringList());
+    }
 }
 
 }  // namespace
