@@ -286,6 +286,37 @@ TEST_F(CapturePanels, APreviewFrameCaptureIsExportedAtTheResolutionSetting) {
     fs::setSaveFileChooser({});
 }
 
+// With AddPageIndex on, a capture's processed page carries its red page number near the bottom
+// middle; with it off, and on the source in either case, there is none.
+TEST_F(CapturePanels, ACaptureIsNumberedWhileAddPageIndexIsOn) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    for (const char* on : {"0", "1"}) {
+        config().m_settings.m_strAddPageIndex = QString::fromLatin1(on);
+        scan();
+    }
+    ASSERT_EQ(rows().size(), 2);
+    // Red pixels where the number goes.
+    const auto numberRed = [](const QString& file) {
+        const cv::Mat page = cv::imread(file.toStdString(), cv::IMREAD_COLOR);
+        if (page.empty())
+            return -1;
+        const cv::Mat band = page(cv::Rect(page.cols / 2 - 60, page.rows - 90, 200, 90) &
+                                  cv::Rect(0, 0, page.cols, page.rows));
+        int n = 0;
+        for (int y = 0; y < band.rows; ++y)
+            for (int x = 0; x < band.cols; ++x) {
+                const cv::Vec3b px = band.at<cv::Vec3b>(y, x);
+                n += px[2] > 160 && px[1] < 90 && px[0] < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(numberRed(book() + "Processed/" + rows()[0] + "_left.jpg"), 0);
+    EXPECT_GT(numberRed(book() + "Processed/" + rows()[1] + "_left.jpg"), 50);
+    for (const QString& n : rows())
+        EXPECT_EQ(numberRed(book() + "Source/" + n + ".jpg"), 0) << n.toStdString();
+}
+
 TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {
     startInCameraView();
     CSettingValues& s = config().m_settings;
