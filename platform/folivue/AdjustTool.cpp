@@ -38,12 +38,15 @@ QImage AdjustTool::adjustPart(const QImage& level, const QRect& src, double leve
     // The part is copied once, out of the level in place: levels are opaque pages (their colour
     // alone is adjusted) or grey.
     cv::Mat part;
-    const int depth = level.depth();
-    if (depth == 32 || depth == 8) {
-        const cv::Mat in(around.height(), around.width(), depth == 32 ? CV_8UC4 : CV_8UC1,
+    const QImage::Format f = level.format();
+    const bool bgra = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                      f == QImage::Format_ARGB32_Premultiplied;
+    if (bgra || f == QImage::Format_Grayscale8) {
+        const int depth = level.depth();
+        const cv::Mat in(around.height(), around.width(), bgra ? CV_8UC4 : CV_8UC1,
                          const_cast<uchar*>(level.constScanLine(around.y())) + around.x() * (depth / 8),
                          static_cast<size_t>(level.bytesPerLine()));
-        if (depth == 32)
+        if (bgra)
             cv::cvtColor(in, part, cv::COLOR_BGRA2BGR);
         else
             in.copyTo(part);
