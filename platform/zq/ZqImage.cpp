@@ -1,14 +1,15 @@
 // Image handles: load, save, clone, properties, resize, rotate, text.
 
+#include "platform/FileReplace.h"
 #include "platform/ImageConvert.h"
 #include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <opencv2/imgproc.hpp>
 
@@ -177,19 +178,18 @@ bool writeImageFile(const QString& path, const cv::Mat& mat, double dpiX, double
     }
     if (format == "jpeg" && img.hasAlphaChannel())
         img = img.convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Encoded in memory, then written through the checked path: a writer on the file itself
+    // (and QSaveFile::commit) can miss the last bytes failing as the file is closed.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly))
         return false;
-    QImageWriter writer(&file, format);
+    QImageWriter writer(&buffer, format);
     if (format == "jpeg")
         writer.setQuality(jpegQuality);
     if (format == "tiff")
         writer.setCompression(1);  // LZW
-    if (!writer.write(img)) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writer.write(img) && fs::WriteFileAtomically(path, bytes);
 }
 
 bool rotatePicture(const cv::Mat& src, double degrees, bool expand, int fill, cv::Mat& out,
