@@ -533,6 +533,8 @@ void CDlg_Option::closeEvent(QCloseEvent* e) {
 }
 
 void CDlg_Option::SaveAndClose() {
+    if (CVorlenDlg* main = fs::mainWnd())
+        main->m_dlgScanOperator.UpdateFlatFingerChecks();
     if (CAppConfig* config = Config()) {
         if (!config->m_settings.Save())
             fs::askUser(QStringLiteral("Folioscribe"),

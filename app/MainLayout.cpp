@@ -123,10 +123,8 @@ WinRect pageListRect(QSize client) {
             client.height() - 91};
 }
 
-WinRect treePanelRect(QSize client, int treeWidth, bool collapsed, int ncHeight) {
+WinRect treePanelRect(QSize client, int treeWidth, bool collapsed) {
     WinRect r{kTreeLeft, kCaptionBand, kTreeLeft + treeWidth, client.height() - kBottomBand};
-    if (ncHeight != 0)
-        r.bottom = ncHeight - kBottomBand;
     if (collapsed)
         r.right = kCollapsedTreeRight;
     return r;

@@ -110,8 +110,8 @@ ToolButtons toolButtons(const WinRect& client, const WinRect& operatorPanel, con
 // The page list: x from client width - 290 to client width - 1, y from 45 to client height - 91.
 WinRect pageListRect(QSize client);
 // The tree panel: from (1, 45), treeWidth wide (2 when collapsed), down to 90 pixels above the
-// bottom (of ncHeight instead of the client height when that is not 0).
-WinRect treePanelRect(QSize client, int treeWidth, bool collapsed, int ncHeight);
+// bottom.
+WinRect treePanelRect(QSize client, int treeWidth, bool collapsed);
 // Between the tree panel and the page list, 1 pixel from each, narrowed by the open side panels.
 WinRect workArea(const WinRect& tree, const WinRect& pageList, std::span<const int> openSideWidths);
 

@@ -1,6 +1,7 @@
 #include "app/PageIndexStamp.h"
 
 #include "platform/FileReplace.h"
+#include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
 
 #include <QDir>
@@ -14,6 +15,24 @@ namespace fs::stamp {
 namespace {
 
 constexpr const char* kFunction = "CVorlenDlg::DrawIndexToImage";
+
+// Draws number into the image of a handle; false when it is too small for one.
+bool drawNumber(int handle, int number) {
+    const int width = zqGetImageProperty(handle, ZQ_PROP_WIDTH);
+    const int height = zqGetImageProperty(handle, ZQ_PROP_HEIGHT);
+    zqWriteInfo(ZQ_LOG_INFO, "(%s) DrawIndexToImage image nWidth:%d nHeight:%d", kFunction, width,
+                height);
+    if (width <= kMinSide || height <= kMinSide)
+        return false;
+    QFont font(fontFace());
+    font.setPixelSize(kFontHeight);
+    font.setWeight(QFont::Weight(kFontWeight));
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    const QPoint at(width / 2 - kLeftOfMiddle, height - kAboveBottom);
+    return zqDrawText(handle, font, &at, QString::asprintf("%d", number), 255, 0, 0) != 0;
+}
 
 }  // namespace
 
@@ -40,23 +59,11 @@ bool drawIndex(int image, const QString& file, int number) {
             return false;
         }
     }
-    const int width = zqGetImageProperty(handle, ZQ_PROP_WIDTH);
-    const int height = zqGetImageProperty(handle, ZQ_PROP_HEIGHT);
-    zqWriteInfo(ZQ_LOG_INFO, "(%s) DrawIndexToImage image nWidth:%d nHeight:%d", kFunction, width,
-                height);
-    if (width <= kMinSide || height <= kMinSide) {
+    if (!drawNumber(handle, number)) {
         if (!image)
             zqReleaseImage(handle);
         return false;
     }
-    QFont font(fontFace());
-    font.setPixelSize(kFontHeight);
-    font.setWeight(QFont::Weight(kFontWeight));
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    const QPoint at(width / 2 - kLeftOfMiddle, height - kAboveBottom);
-    zqDrawText(handle, font, &at, QString::asprintf("%d", number), 255, 0, 0);
     if (file.isEmpty())
         return true;
     // The picture takes the file's place only when it has been written whole.
@@ -68,6 +75,17 @@ bool drawIndex(int image, const QString& file, int number) {
         zqWriteInfo(ZQ_LOG_INFO, "(%s) Saving the numbered image failed, image path:%s", kFunction,
                     path.constData());
     return saved;
+}
+
+bool drawIndex(cv::Mat& picture, int number) {
+    if (picture.empty())
+        return false;
+    const int handle = zq::addImage(picture.clone());
+    const bool drawn = handle && drawNumber(handle, number);
+    if (drawn)
+        picture = zq::findImage(handle)->mat;
+    zqReleaseImage(handle);
+    return drawn;
 }
 
 }  // namespace fs::stamp

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <opencv2/core.hpp>
+
 namespace fs::stamp {
 
 // The stamp's font face, pixel height and weight, and its offsets from the picture's middle and
@@ -28,5 +30,9 @@ int countFiles(const QString& folder, bool exact);
 // and stays the caller's. False, the file as it was, when there is no picture, it is 100 pixels
 // or less in either direction, or the stamped picture could not be written.
 bool drawIndex(int image, const QString& file, int number);
+
+// The same drawn into a picture in memory (8-bit grey or BGR); false, the picture as it was,
+// when it is 100 pixels or less in either direction.
+bool drawIndex(cv::Mat& picture, int number);
 
 }  // namespace fs::stamp

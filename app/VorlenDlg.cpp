@@ -423,8 +423,6 @@ void CVorlenDlg::OnClose() {
     StopDevCtrlPanels();
     if (m_singleInstance)
         m_singleInstance->Remove();
-    // The page-turn detection polls this flag: it is set before the workers are joined.
-    m_dlgCamera.m_bStopAutoPage = 1;
     // Every worker ends here, before the modal loop ends and the panels are destroyed.
     StopWorkers();
     done(fs::IDCANCEL);

@@ -260,10 +260,6 @@ public:
     void OnFeedback();
     void OnAbout();
 
-    // Messages of the camera, the control panels and the OCR (VorlenDlgDevice.cpp).
-    // OCR progress in percent (lParam): the running OCR export's wait dialog shows it.
-    qintptr OnMyMessage(quintptr wParam, qintptr lParam);
-
     // Page numbers of flattened pages (VorlenDlgPageIndex.cpp); any thread.
     // The files in the selected book's processed thumbnail folder; bExact false adds 1.
     int CountThumbnailFiles(int nUnused, bool bExact);
@@ -383,7 +379,6 @@ public:
     std::atomic<int> m_nImageMergeStep{0};
     CDlg_CameraScale m_dlgCameraScale;
     std::uint8_t m_bAskOutputDir = 1;
-    int m_nNcHeight = 0;
     QString m_strOcrOutputFile;
     QString m_strOcrPath;
     int m_nOcrSaveType = 3;

@@ -131,8 +131,6 @@ qintptr CVorlenDlg::OnMessage(const fs::Message& m) {
         {fs::WM_CameraZoomIn, &CVorlenDlg::OnCameraZoomIn},
         {fs::WM_CameraZoomOut, &CVorlenDlg::OnCameraZoomOut},
     };
-    if (m.msg == fs::WM_OcrPercent)
-        return OnMyMessage(m.wParam, m.lParam);
     for (const auto& [msg, handler] : kHandlers) {
         if (m.msg == msg) {
             (this->*handler)();

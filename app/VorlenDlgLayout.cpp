@@ -109,8 +109,7 @@ void CVorlenDlg::LayoutColorModeButtons() {
 void CVorlenDlg::LayoutTreePanel() {
     if (!m_dlgTree.IsCreated())
         return;
-    MoveControl(m_dlgTree, fs::layout::treePanelRect(size(), m_nTreeWidth, m_bTreeCollapsed != 0,
-                                                     m_nNcHeight));
+    MoveControl(m_dlgTree, fs::layout::treePanelRect(size(), m_nTreeWidth, m_bTreeCollapsed != 0));
 }
 
 void CVorlenDlg::OnBnClickedButton22() {
@@ -177,7 +176,7 @@ void CVorlenDlg::LayoutForClientSize() {
         // The tree keeps its width (collapsed, hidden by a view or expanded) and reaches down to
         // the bottom band.
         const fs::WinRect tree = WindowRectOf(m_dlgTree);
-        fs::WinRect r = fs::layout::treePanelRect(size(), tree.Width(), false, m_nNcHeight);
+        fs::WinRect r = fs::layout::treePanelRect(size(), tree.Width(), false);
         fs::MoveWindow(m_dlgTree, fs::toQRect(r));
     }
     LayoutFolivue();

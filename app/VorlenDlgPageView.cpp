@@ -25,7 +25,6 @@ void stepPage(CVorlenDlg& main, bool next) {
         main.m_dlgFileList.SelectNextItem();
     else
         main.m_dlgFileList.SelectPrevItem();
-    // The saturation, contrast and sharpness panel follows the new page once it is built.
     if (main.m_nViewMode == ViewMode_Assist) {
         main.m_dlgImgPreview.ExitOperatorMode();
         main.m_dlgImgPreview.DrawSelFrame(true, false, false);

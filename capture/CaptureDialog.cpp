@@ -1,5 +1,6 @@
 #include "capture/CaptureDialog.h"
 
+#include "app/DialogTexts.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "config/LanguageTexts.h"
@@ -37,11 +38,7 @@ CDlg_Camera* CCaptureDialog::Camera() const {
     return main ? &main->m_dlgCamera : nullptr;
 }
 
-const CLanguageTexts& CCaptureDialog::Texts() {
-    static const CLanguageTexts builtIn;
-    const CVorlenDlg* main = fs::mainWnd();
-    return main ? main->m_config.m_texts : builtIn;
-}
+const CLanguageTexts& CCaptureDialog::Texts() { return fs::mainWindowTexts(); }
 
 void CCaptureDialog::InitLabel(FStatic& label, float points) {
     label.SetTextAlign(fs::DT_LEFT);

@@ -3,6 +3,7 @@
 
 #include "capture/Dlg_Camera.h"
 
+#include "app/DialogTexts.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "capture/CameraModels.h"
@@ -102,13 +103,7 @@ CSettingValues& CDlg_Camera::Settings() {
     return *m_ownSettings;
 }
 
-const CLanguageTexts& CDlg_Camera::Texts() {
-    if (CVorlenDlg* main = fs::mainWnd())
-        return main->m_config.m_texts;
-    if (!m_ownTexts)
-        m_ownTexts = std::make_unique<CLanguageTexts>();
-    return *m_ownTexts;
-}
+const CLanguageTexts& CDlg_Camera::Texts() { return fs::mainWindowTexts(); }
 
 void CDlg_Camera::devCallback(int kind, int index, int event, void* user) {
     std::lock_guard<std::mutex> lock(g_liveMutex);
@@ -179,8 +174,7 @@ void CDlg_Camera::OnDeviceArrival(int index) {
     if (IsDevOpened())
         m_bDevPresent = 1;
     StartCamera();
-    // The watermark panel's angle and transparency controls and the assist strip's button
-    // follow the device type once those panels are built.
+    // The watermark panel and the assist strip take the device type when they are shown.
     update();
 }
 
@@ -524,7 +518,6 @@ void CDlg_Camera::StopCamera() {
     if (m_bStopped)
         return;
     m_bStopped = true;
-    m_bStopAutoPage = 1;
     m_autoPage.Abort();
     if (m_restartThread.joinable())
         m_restartThread.join();
@@ -552,20 +545,17 @@ void CDlg_Camera::StopCamera() {
 void CDlg_Camera::StartAutoPage() {
     if (m_bStopped)
         return;  // closing
-    m_bStopAutoPage = 0;
     m_autoPage.Start();
     UpdateFrameReduction();  // the detection takes whole frames
     if (!m_nAutoPageStep)
         if (CVorlenDlg* main = fs::mainWnd())
             m_nAutoPageStep = main->m_workers.Add(QStringLiteral("page-turn detection"), [this] {
-                m_bStopAutoPage = 1;
                 m_autoPage.Abort();
                 m_nAutoPageStep = 0;
             });
 }
 
 void CDlg_Camera::StopAutoPage() {
-    m_bStopAutoPage = 1;
     m_autoPage.Stop();
     UpdateFrameReduction();
 }

@@ -158,7 +158,6 @@ public:
     std::atomic<std::uint8_t> m_bSkipFrame{0};
     std::atomic<std::uint8_t> m_bCapturing{0};
     std::atomic<std::uint8_t> m_bPauseShow{0};
-    std::atomic<std::uint8_t> m_bStopAutoPage{0};
     std::atomic<int> m_nCaptureAddMode{0};
     std::atomic<int> m_nRotateAngle{0};
     std::atomic<std::uint8_t> m_bResetFrameTracker{0};
@@ -369,7 +368,6 @@ private:
     QImage m_helpPicture;
     int m_nStampScale = 100;
     std::unique_ptr<CSettingValues> m_ownSettings;
-    std::unique_ptr<CLanguageTexts> m_ownTexts;
 };
 
 // The "pid_" or "vid_" field of a device's display name ("\\?\usb#vid_046d&pid_0825&mi_00#..."):

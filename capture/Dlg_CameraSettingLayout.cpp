@@ -2,6 +2,7 @@
 
 #include "capture/Dlg_CameraSetting.h"
 
+#include "app/DialogTexts.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "config/LanguageTexts.h"
@@ -53,9 +54,7 @@ void CDlg_CameraSetting::SetSkins() {
 }
 
 void CDlg_CameraSetting::ApplyLanguage() {
-    const CVorlenDlg* main = fs::mainWnd();
-    static const CLanguageTexts fallback;
-    const CLanguageTexts& t = main ? main->m_config.m_texts : fallback;
+    const CLanguageTexts& t = fs::mainWindowTexts();
     for (FStatic* heading : {&m_stClrMode, &m_stScanType, &m_stScanMode}) {
         heading->SetTextColor(kGreen);
         heading->SetTextAlign(fs::DT_LEFT);

@@ -45,6 +45,9 @@ void CDlg_ScanOperator::Create(QWidget* parent) {
     ChildPanel::Create(parent);
     SetSkins();
     ApplyLanguage();
+    m_chkAutoFlat.hide();
+    m_chkRemoveFinger.hide();
+    UpdateFlatFingerChecks();
     SetBtnScanState(false);
     m_btnStopVideo.hide();
     m_stRecordTime.hide();
@@ -69,6 +72,13 @@ void CDlg_ScanOperator::Create(QWidget* parent) {
         m_focusStop.Request();
         JoinFocusThread();
     });
+}
+
+void CDlg_ScanOperator::UpdateFlatFingerChecks() {
+    if (const CVorlenDlg* main = fs::mainWnd()) {
+        m_chkAutoFlat.SetCheck(main->m_config.IsAutoFlat());
+        m_chkRemoveFinger.SetCheck(main->m_config.IsRemoveFinger());
+    }
 }
 
 qintptr CDlg_ScanOperator::OnMessage(const fs::Message& m) {

@@ -34,6 +34,8 @@ public:
     static constexpr int IDC_SCAN = 1011;
     static constexpr int IDC_SELFRAME = 1012;
     static constexpr int IDC_REFOCUS = 1013;
+    static constexpr int IDC_AUTOFLAT = 1015;
+    static constexpr int IDC_REMOVEFINGER = 1016;
     static constexpr int IDC_RECORDTIME = 1017;
 
     CDlg_ScanOperator();
@@ -68,6 +70,8 @@ public:
     void ShowFocusRotateButtons(bool bShow);
     void ApplyLanguage();
     void SetToolTips();
+    // The automatic-flattening and remove-finger boxes (never shown) from the settings.
+    void UpdateFlatFingerChecks();
     // Hides the tool bar and shows the browse panels with the current page (browse view).
     void OnBnClickedSwitchToBrown();
 
@@ -89,6 +93,8 @@ public:
     FButton m_btnStartVideo{this};
     FButton m_btnStopVideo{this};
     FCheckBox m_chkSelFrame{this};
+    FCheckBox m_chkAutoFlat{this};
+    FCheckBox m_chkRemoveFinger{this};
     FStatic m_stCropVideo{this};
     FStatic m_stRecordTime{this};
 

@@ -2,6 +2,7 @@
 
 #include "capture/Dlg_ScanOperator.h"
 
+#include "app/DialogTexts.h"
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "config/LanguageTexts.h"
@@ -62,9 +63,7 @@ void CDlg_ScanOperator::Layout() {
 }
 
 void CDlg_ScanOperator::ApplyLanguage() {
-    const CVorlenDlg* main = fs::mainWnd();
-    static const CLanguageTexts fallback;
-    const CLanguageTexts& t = main ? main->m_config.m_texts : fallback;
+    const CLanguageTexts& t = fs::mainWindowTexts();
     m_stCropVideo.SetText(t.m_strScanOperator_CropVideo);
     m_stCropVideo.update();
     SetToolTips();

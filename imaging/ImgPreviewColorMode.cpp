@@ -100,6 +100,9 @@ int CDlg_ImgPreview::ChangeCurPageColorMode(int nColorMode) {
             }
         }
         list.RedrawList();
+        // The new picture is previewed with the open adjustment panel's values again.
+        if (main->m_nViewMode == ViewMode_Browse && m_dlgAssist.m_bToolActive)
+            main->m_dlgSaturationContrastSharpen.ApplyValues();
     });
     return 0;
 }

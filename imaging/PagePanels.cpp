@@ -9,6 +9,8 @@
 
 #include <QColorDialog>
 #include <QIntValidator>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -445,7 +447,7 @@ void CDlg_WaterMark::ExitWatermarkMode() {
 }
 
 void CDlg_WaterMark::OnShown() {
-    DrawWatermark();
+    // The type's handler previews it.
     SelectType(2);
 }
 
@@ -461,7 +463,7 @@ void CDlg_WaterMark::SelectType(int type) {
 void CDlg_WaterMark::DrawWatermark() {
     const int h = CurViewHandle();
     const CSettingValues* s = Settings();
-    if (!m_bOpen || !h || !s)
+    if (!m_bOpen || !h || !s || m_bSaving)
         return;
     m_btnSave.setEnabled(true);
     QString text;
@@ -549,8 +551,14 @@ void CDlg_WaterMark::OnBnClickedSave() {
     if (!h)
         return;
     // Nothing previewed, nothing burnt: the page is not written again.
-    if (Folivue_Watermark_DoDraw(h) != 0 || !SaveViewEdits())
+    if (Folivue_Watermark_DoDraw(h) != 0)
         return;
+    {
+        // The saved page is shown again without a preview: the type chosen below gives it.
+        const QScopedValueRollback<bool> hold(m_bSaving, true);
+        if (!SaveViewEdits())
+            return;
+    }
     m_btnSave.setEnabled(false);
     {
         const QSignalBlocker quiet(&m_sliderAngle);
@@ -558,7 +566,6 @@ void CDlg_WaterMark::OnBnClickedSave() {
     }
     if (CSettingValues* s = Settings())
         s->m_strWaterMark_Angle = QStringLiteral("0");
-    DrawWatermark();
     SelectType(0);
 }
 

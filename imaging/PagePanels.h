@@ -164,6 +164,7 @@ private:
     void ShowControlsByType(int nType);
     void PaintSwatch(fs::COLORREF color);
     bool m_bLoading = false;
+    bool m_bSaving = false;  // no preview while the saved page is shown again
 };
 
 class CDlg_CropParamSetting : public fs::ChildPanel {

@@ -167,7 +167,8 @@ public:
     // Every file a page may have, the source picture first.
     std::vector<QString> ItemFiles(const CPageItem* item) const;
     fs::preview::PageImages PageImagesOf(const CPageItem* item) const;
-    // Gives the page to the page view and reads its neighbours ahead; 0 for a null page.
+    // Gives the page to the page view and reads its neighbours ahead; an open adjustment or
+    // watermark panel previews on it. 0 for a null page.
     int ShowItemInPreview(CPageItem* item);
     // Deletes the page's files (but those another page of the book names) and takes it out of
     // the list and the book, then saves Config.xml. False, with everything as it was and the user

@@ -30,7 +30,6 @@ bool CDlg_FileList::OnCommand(int id) {
     case IDC_LISTVIEW: OnBnClickedListView(); return true;
     case IDC_THUMBNAILVIEW: OnBnClickedThumbnailView(); return true;
     case IDC_ORDERADJUST: OnBnClickedOrderAdjust(); return true;
-    // The saturation, contrast and sharpness panel follows a moved page once it is built.
     case IDC_MOVETOP: OnBnClickedMoveTop(); return true;
     case IDC_MOVEUP: OnBnClickedMoveUp(); return true;
     case IDC_MOVEDOWN: OnBnClickedMoveDown(); return true;
@@ -288,10 +287,11 @@ std::vector<CDlg_FileList::MenuEntry> CDlg_FileList::MenuEntries(const CPageItem
     };
     const CPageItem* current = item ? item : m_lbFileList.GetFirstSelItem();
     if (full && current && current->m_nScanPaperType == PaperType_Double) {
-        // An edit tool of the page view holds the halves while it is active; the assist strip
-        // that starts one is not built yet.
-        entries.push_back({ID_DELETELEFTHALF, true});
-        entries.push_back({ID_DELETERIGHTHALF, true});
+        // An edit tool opened from the assist strip holds a view of the halves.
+        const CVorlenDlg* main = fs::mainWnd();
+        const bool toolActive = main && main->m_dlgImgPreview.m_dlgAssist.m_bToolActive;
+        entries.push_back({ID_DELETELEFTHALF, !toolActive});
+        entries.push_back({ID_DELETERIGHTHALF, !toolActive});
     }
     return entries;
 }

@@ -81,6 +81,9 @@ fs::ingest::CaptureParams CDlg_FileList::SnapshotParams(bool append, bool captur
     const int threshold = fs::decimalValue(v.m_strThreshold_FlatToBlackWhite);
     p.bwBlock = threshold >= 1 && threshold <= 100 ? threshold : 51;
     p.blankCheck = fs::decimalValue(v.m_strBlankPaperCheck) >= 1;
+    p.dpiX = fs::decimalValue(v.m_strDPIX);
+    p.dpiY = fs::decimalValue(v.m_strDPIY);
+    p.pageIndex = fs::decimalValue(v.m_strAddPageIndex) > 0;
     // The stamp shown over the live view, on captures only (those added at the end too).
     const CDlg_Camera& cam = main->m_dlgCamera;
     if (capture && !main->m_bImageMergeFlag && main->m_nViewMode == ViewMode_Camera && cam.m_bShowStamp &&

@@ -545,8 +545,7 @@ void CDlg_FileList::ShowFileInExplorer(const QString& strPath) {
     if (strPath.isEmpty())
         return;
     const CVorlenDlg* main = fs::mainWnd();
-    fs::showFolderForUser(QFileInfo(strPath).absolutePath(),
-                          main ? main->m_config.m_texts.m_strMessageBox_Tooltip : QString(), this);
+    fs::showFileForUser(strPath, main ? main->m_config.m_texts.m_strMessageBox_Tooltip : QString(), this);
 }
 
 // ---- one half of a spread -----------------------------------------------------------------

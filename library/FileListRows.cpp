@@ -26,8 +26,6 @@ void CDlg_FileList::OnSelectListItem(CPageItem* item) {
         ShowItemInPreview(item);
     g_nLastShownItemId = item->m_nID;
     ShowPageState(item);
-    // The saturation, contrast and sharpness panel and the watermark panel follow the page here
-    // once they are built.
 }
 
 void CDlg_FileList::OnListLButtonDown() {

@@ -2,6 +2,7 @@
 
 #include "imaging/ColorModeSwitch.h"
 
+#include "app/PageIndexStamp.h"
 #include "config/BookTree.h"
 #include "config/TimestampName.h"
 #include "imaging/DeskewEngine.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <future>
 #include <memory>
 
@@ -33,6 +35,45 @@ constexpr int kThumbnailSide = 200;
 constexpr int kThumbnailQuality = 75;
 
 using Bytes = std::vector<uint8_t>;
+
+// A resolution in dots per inch.
+struct Dpi {
+    double x = 96, y = 96;
+    bool operator==(const Dpi&) const = default;
+};
+
+// The resolution of the picture, or the setting's when it carries none.
+Dpi sourceDpi(const CapturedImage& picture, const CaptureParams& p) {
+    if (picture.dpiX() > 0 && picture.dpiY() > 0)
+        return {static_cast<double>(picture.dpiX()), static_cast<double>(picture.dpiY())};
+    if (p.dpiX > 0 && p.dpiY > 0)
+        return {static_cast<double>(p.dpiX), static_cast<double>(p.dpiY)};
+    return {};
+}
+
+// Processed pages take the resolution setting unless both of its values are 96.
+bool stampsResolution(const CaptureParams& p) {
+    return p.dpiX > 0 && p.dpiY > 0 && !(p.dpiX == 96 && p.dpiY == 96);
+}
+
+// The resolution of a processed page made from a picture of `own`.
+Dpi processedDpi(Dpi own, const CaptureParams& p) {
+    return stampsResolution(p) ? Dpi{static_cast<double>(p.dpiX), static_cast<double>(p.dpiY)} : own;
+}
+
+// The JPEG bytes with the resolution in their header, the picture data as it is.
+bool withDensity(const Bytes& bytes, Dpi dpi, Bytes& out) {
+    out = bytes;
+    return zq::stampJpegDensity(out, static_cast<int>(std::lround(dpi.x)), static_cast<int>(std::lround(dpi.y)));
+}
+
+// The number a processed page gets: the thumbnails of the book's processed pages plus one, its
+// own counted when it is made before the number is drawn (as the page view numbers flattened
+// pages).
+int pageNumber(const QString& thumbnail, bool ownCounted) {
+    const QString folder = QFileInfo(thumbnail).absolutePath();
+    return stamp::countFiles(folder, true) + (ownCounted ? 2 : 1);
+}
 
 // Writes the bytes as the file at path (through a temporary beside it).
 bool writeBytes(const QString& path, const uint8_t* data, std::size_t size) {
@@ -62,10 +103,10 @@ public:
         add(path);
         return fail(writeBytes(path, bytes.data(), bytes.size()), path);
     }
-    bool writeJpeg(const QString& path, const cv::Mat& img, double dpi, int quality, Bytes* encoded = nullptr) {
+    bool writeJpeg(const QString& path, const cv::Mat& img, Dpi dpi, int quality, Bytes* encoded = nullptr) {
         Bytes local;
         Bytes& bytes = encoded ? *encoded : local;
-        if (!folivue::encodeJpeg(img, dpi, dpi, quality, bytes))
+        if (!folivue::encodeJpeg(img, dpi.x, dpi.y, quality, bytes))
             return fail(false, path);
         return write(path, bytes);
     }
@@ -129,8 +170,8 @@ cv::Mat thumbnailOfBytes(const Bytes& bytes) {
     return Thumbnail(small);
 }
 
-// A flattened output: its colour mode, its source-side copy and its thumbnail. False when a
-// file could not be written.
+// A flattened output: its source-side copy (as the flattening made it), its colour mode, the
+// resolution setting, its page number and its thumbnail. False when a file could not be written.
 bool finishOutput(CaptureFiles& files, const QString& output, const QString& sourceCopy, const QString& thumb,
                   const CaptureParams& p, bool testBlank, bool& blank) {
     files.add(output);
@@ -142,22 +183,34 @@ bool finishOutput(CaptureFiles& files, const QString& output, const QString& sou
     if (!files.write(sourceCopy, bytes))
         return false;
     cv::Mat page;
-    double dpiX = 96, dpiY = 96;
-    if (p.colorMode != kColorModeColor || testBlank) {
-        if (!folivue::readJpeg(output, page, &dpiX, &dpiY))
-            return files.fail(false, output);
-    }
+    Dpi own;  // the resolution the flattening wrote: the source's
+    const bool decode = p.colorMode != kColorModeColor || testBlank || p.pageIndex;
+    if (decode && !folivue::readJpeg(output, page, &own.x, &own.y))
+        return files.fail(false, output);
+    if (testBlank)
+        blank = IsBlankPicture(page);
+    const Dpi dpi = processedDpi(own, p);
+    bool redrawn = false;
     if (p.colorMode != kColorModeColor) {
         cv::Mat converted;
         if (ApplyColorMode(page, p.colorMode, p.bwBlock, converted)) {
-            if (!files.writeJpeg(output, converted, dpiX, p.quality, &bytes))
-                return false;
+            page = converted;
+            redrawn = true;
         }
     }
-    if (testBlank)
-        blank = IsBlankPicture(page);
-    const cv::Mat t = thumbnailOfBytes(bytes);
-    return t.empty() || files.writeJpeg(thumb, t, dpiX, kThumbnailQuality);
+    if (p.pageIndex && stamp::drawIndex(page, pageNumber(thumb, true)))
+        redrawn = true;
+    if (redrawn) {
+        if (!files.writeJpeg(output, page, dpi, p.quality, &bytes))
+            return false;
+    } else if (stampsResolution(p)) {
+        Bytes stamped;
+        if (!files.fail(withDensity(bytes, dpi, stamped), output) || !files.write(output, stamped))
+            return false;
+        bytes = std::move(stamped);
+    }
+    const cv::Mat t = redrawn ? Thumbnail(page) : thumbnailOfBytes(bytes);
+    return t.empty() || files.writeJpeg(thumb, t, dpi, kThumbnailQuality);
 }
 
 }  // namespace
@@ -313,7 +366,8 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
     };
     if (picture.isNull())
         return failed();
-    const double dpi = picture.dpiX() > 0 ? picture.dpiX() : (p.dpiX > 0 ? p.dpiX : 96);
+    const Dpi dpi = sourceDpi(picture, p);
+    const Dpi keptDpi = processedDpi(dpi, p);
 
     // The documents of the picture, in memory; none when the camera's file is written as it came.
     const std::shared_ptr<const Bytes> camera = picture.jpeg();
@@ -367,7 +421,7 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
         cv::Mat pixels;
         if (!asItCame) {
             pixels = docs[i];
-            if (!folivue::encodeJpeg(pixels, dpi, dpi, p.quality, encoded)) {
+            if (!folivue::encodeJpeg(pixels, dpi.x, dpi.y, p.quality, encoded)) {
                 files.fail(false, path);
                 return failed();
             }
@@ -375,18 +429,26 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
         }
         const cv::Mat thumb = pixels.empty() ? thumbnailOfBytes(*bytes) : Thumbnail(pixels);
         Bytes thumbBytes;
-        if (!thumb.empty() && !folivue::encodeJpeg(thumb, dpi, dpi, kThumbnailQuality, thumbBytes)) {
+        if (!thumb.empty() && !folivue::encodeJpeg(thumb, dpi.x, dpi.y, kThumbnailQuality, thumbBytes)) {
             files.fail(false, n.sourceThumb);
             return failed();
         }
         const bool keptCopies = p.processes(i) && p.paperType == PaperType_KeepSrc;
+        // A kept source in colour and without a number is its own processed page, with the
+        // resolution setting in its header.
+        const bool keptAsItIs = keptCopies && p.colorMode == kColorModeColor && !p.pageIndex;
+        Bytes keptBytes;
+        if (keptAsItIs && keptDpi != dpi && !withDensity(*bytes, keptDpi, keptBytes)) {
+            files.fail(false, n.processedLeft);
+            return failed();
+        }
         std::vector<std::pair<QString, const Bytes*>> batch = {{path, bytes}};
         if (!thumbBytes.empty())
             batch.emplace_back(n.sourceThumb, &thumbBytes);
         if (keptCopies) {
             batch.emplace_back(n.sourceLeft, bytes);
-            if (p.colorMode == kColorModeColor) {
-                batch.emplace_back(n.processedLeft, bytes);
+            if (keptAsItIs) {
+                batch.emplace_back(n.processedLeft, keptBytes.empty() ? bytes : &keptBytes);
                 if (!thumbBytes.empty())
                     batch.emplace_back(n.leftThumb, &thumbBytes);
             }
@@ -396,15 +458,18 @@ IngestOutcome WritePages(const CapturedImage& picture, const CaptureParams& p, c
 
         if (p.processes(i)) {
             if (p.paperType == PaperType_KeepSrc) {
-                // The kept source is its own processed page, in its colour mode.
-                if (p.colorMode != kColorModeColor) {
+                // The kept source is its own processed page, in its colour mode and numbered
+                // before its thumbnail is made.
+                if (!keptAsItIs) {
                     if (pixels.empty())
                         pixels = picture.pixels();
-                    cv::Mat converted;
-                    if (!ApplyColorMode(pixels, p.colorMode, p.bwBlock, converted))
-                        converted = pixels;
-                    if (!files.writeJpeg(n.processedLeft, converted, dpi, p.quality) ||
-                        !files.writeJpeg(n.leftThumb, Thumbnail(converted), dpi, kThumbnailQuality))
+                    cv::Mat kept;
+                    if (!ApplyColorMode(pixels, p.colorMode, p.bwBlock, kept))
+                        kept = pixels;
+                    if (p.pageIndex)
+                        stamp::drawIndex(kept, pageNumber(n.leftThumb, false));
+                    if (!files.writeJpeg(n.processedLeft, kept, keptDpi, p.quality) ||
+                        !files.writeJpeg(n.leftThumb, Thumbnail(kept), keptDpi, kThumbnailQuality))
                         return failed();
                 }
                 if (p.blankCheck) {

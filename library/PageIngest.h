@@ -47,7 +47,10 @@ struct CaptureParams {
     bool multiDeskew = false;           // several are (keep source, MultiDeskewCrop on)
     int margin = 0;                     // DeskVal: the cut lies this far inside the document
     int quality = 95;                   // JPEG quality of files written
-    int dpiX = 0, dpiY = 0;             // resolution for pictures that carry none
+    // The resolution setting (DPIX, DPIY): pictures that carry none get it, and the processed
+    // pages are stamped with it unless both are 96.
+    int dpiX = 0, dpiY = 0;
+    bool pageIndex = false;             // AddPageIndex: the processed pages are numbered
     // The page view's step: the kept source copied as the processed page, or flattened.
     bool process = true;
     // Per document where they differ (the replaced pages of a multi-document replace).

@@ -69,13 +69,12 @@ bool CExportJob::WriteImageAs(const QString& source, const QString& target, Imag
     if (!readImageFileInfo(source, &info))
         return failed(source, QStringLiteral("not a readable image"));
     double dpiX = 0, dpiY = 0;
-    ResolutionOf(info, &dpiX, &dpiY);
+    ExportResolution(&dpiX, &dpiY);
     if (format == ImageFormat_Jpg && info.format == ImageFileFormat::Jpeg) {
-        // A JPEG page goes out as it is: decoding and encoding again would only lose detail.
-        const bool ok = info.hasResolution()
-                            ? copyFileBytes(source, target)
-                            : copyJpegWithResolution(source, target, static_cast<int>(std::lround(dpiX)),
-                                                     static_cast<int>(std::lround(dpiY)));
+        // A JPEG page goes out as it is, only its header taking the resolution: decoding and
+        // encoding again would only lose detail.
+        const bool ok = copyJpegWithResolution(source, target, static_cast<int>(std::lround(dpiX)),
+                                               static_cast<int>(std::lround(dpiY)));
         return ok || failed(target, QStringLiteral("copy failed"));
     }
     QImage img = decodeImageFile(source);
@@ -214,6 +213,8 @@ ExportResult CExportJob::ExportMultiTiff(const BookSnapshot& book, bool bAll, co
     if (!writer->IsOpen())
         return fail(folder, writer->LastError());
 
+    double dpiX = 0, dpiY = 0;
+    ExportResolution(&dpiX, &dpiY);
     int index = 1;
     for (const std::vector<QString>& files : halves) {
         if (Cancelled()) {
@@ -226,8 +227,6 @@ ExportResult CExportJob::ExportMultiTiff(const BookSnapshot& book, bool bAll, co
             const QImage img = readImageFileInfo(source, &info) ? decodeImageFile(source) : QImage();
             if (img.isNull())
                 return fail(source, QStringLiteral("cannot be decoded"));
-            double dpiX = 0, dpiY = 0;
-            ResolutionOf(info, &dpiX, &dpiY);
             if (!writer->AddPage(img, dpiX, dpiY))
                 return fail(folder, writer->LastError());
         }

@@ -63,7 +63,10 @@ void CExportJob::ResolutionOf(const ImageFileInfo& info, double* dpiX, double* d
         *dpiY = info.dpiY;
         return;
     }
-    // A setting that is no number falls back to its default.
+    ExportResolution(dpiX, dpiY);
+}
+
+void CExportJob::ExportResolution(double* dpiX, double* dpiY) const {
     const CSettingValues defaults;
     const auto dpi = [](const QString& setting, const QString& fallback) {
         const int n = settingNumber(setting);

@@ -108,7 +108,10 @@ private:
     QString Text(QString CLanguageTexts::*member) const { return m_job.m_texts.*member; }
     const CSettingValues& Settings() const { return m_job.m_settings; }
     void StoreExportDirectory(const QString& value);
-    // The resolution an exported image gets: its file's, else DPIX x DPIY.
+    // The resolution setting DPIX x DPIY, each value that is no number at its default: every
+    // exported image file is written with it.
+    void ExportResolution(double* dpiX, double* dpiY) const;
+    // The size a PDF page gives an image: its file's resolution, else the setting.
     void ResolutionOf(const ImageFileInfo& info, double* dpiX, double* dpiY) const;
     QDateTime Now() const;
     // The folder question; empty when cancelled.

@@ -5,6 +5,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <mutex>
@@ -43,14 +44,15 @@ FileOpener setFileOpener(FileOpener opener) {
     return previous;
 }
 
-void showFolderInFileManager(const QString& folder, FolderNotShown notShown) {
-    showFolderInFileManager(folder, QDBusConnection::sessionBus(), std::move(notShown));
-}
+namespace {
 
-void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, FolderNotShown notShown) {
-    const auto byDesktop = [folder, notShown = std::move(notShown)] {
-        if (!openWithDesktop(folder) && notShown)
-            notShown(folder);
+// Asks the file manager to show `path` by `method` (ShowFolders, ShowItems); without one,
+// `fallback` is opened through the desktop, and when that fails too, notShown runs.
+void askFileManager(const QDBusConnection& bus, const QString& method, const QString& path,
+                    const QString& fallback, FolderNotShown notShown) {
+    const auto byDesktop = [fallback, notShown = std::move(notShown)] {
+        if (!openWithDesktop(fallback) && notShown)
+            notShown(fallback);
     };
     if (!bus.isConnected()) {
         byDesktop();
@@ -58,8 +60,8 @@ void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, 
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowFolders"));
-    call << QStringList{QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)} << QString();
+        QStringLiteral("org.freedesktop.FileManager1"), method);
+    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection(bus).asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [byDesktop](QDBusPendingCallWatcher* w) {
@@ -67,6 +69,24 @@ void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, 
                              byDesktop();
                          w->deleteLater();
                      });
+}
+
+}  // namespace
+
+void showFolderInFileManager(const QString& folder, FolderNotShown notShown) {
+    showFolderInFileManager(folder, QDBusConnection::sessionBus(), std::move(notShown));
+}
+
+void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, FolderNotShown notShown) {
+    askFileManager(bus, QStringLiteral("ShowFolders"), folder, folder, std::move(notShown));
+}
+
+void showFileInFileManager(const QString& file, FolderNotShown notShown) {
+    showFileInFileManager(file, QDBusConnection::sessionBus(), std::move(notShown));
+}
+
+void showFileInFileManager(const QString& file, const QDBusConnection& bus, FolderNotShown notShown) {
+    askFileManager(bus, QStringLiteral("ShowItems"), file, QFileInfo(file).absolutePath(), std::move(notShown));
 }
 
 }  // namespace fs

@@ -32,4 +32,10 @@ void showFolderInFileManager(const QString& folder, FolderNotShown notShown = {}
 // The same on a given connection (tests use a private one).
 void showFolderInFileManager(const QString& folder, const QDBusConnection& bus, FolderNotShown notShown = {});
 
+// Shows the file's folder in the file manager with the file selected (ShowItems of the same
+// interface); where no file manager answers, the folder is opened through the desktop. GUI
+// thread; notShown as above.
+void showFileInFileManager(const QString& file, FolderNotShown notShown = {});
+void showFileInFileManager(const QString& file, const QDBusConnection& bus, FolderNotShown notShown = {});
+
 }  // namespace fs

@@ -11,8 +11,12 @@ PACKAGES=(
   # image processing and files
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libopencv-photo-dev libtiff-dev libjpeg-dev libpng-dev
-  # OCR
+  # OCR, with the data of every language the OCR export dialog names
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr-chi-tra
+  tesseract-ocr-tha tesseract-ocr-deu tesseract-ocr-rus tesseract-ocr-ell tesseract-ocr-kor
+  tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-ita tesseract-ocr-swe tesseract-ocr-fra
+  tesseract-ocr-ind tesseract-ocr-pol tesseract-ocr-hun tesseract-ocr-hrv tesseract-ocr-ron
+  tesseract-ocr-jpn
   # barcodes, PDF, spreadsheets
   libzxing-dev libhpdf-dev libxlsxwriter-dev zlib1g-dev
   # cameras and control panels

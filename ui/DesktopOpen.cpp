@@ -29,10 +29,22 @@ bool openForUser(const QString& path, const QString& title, QWidget* owner) {
     return false;
 }
 
-void showFolderForUser(const QString& folder, const QString& title, QWidget* owner) {
-    showFolderInFileManager(folder, [title, owner = QPointer<QWidget>(owner)](const QString& f) {
+namespace {
+
+FolderNotShown tellUser(const QString& title, QWidget* owner) {
+    return [title, owner = QPointer<QWidget>(owner)](const QString& f) {
         askUser(title, cannotOpenText(f), false, 1, owner.data());
-    });
+    };
+}
+
+}  // namespace
+
+void showFolderForUser(const QString& folder, const QString& title, QWidget* owner) {
+    showFolderInFileManager(folder, tellUser(title, owner));
+}
+
+void showFileForUser(const QString& file, const QString& title, QWidget* owner) {
+    showFileInFileManager(file, tellUser(title, owner));
 }
 
 }  // namespace fs

@@ -19,4 +19,7 @@ bool openForUser(const QString& path, const QString& title, QWidget* owner = nul
 // showed it, the same message. GUI thread; the message may come after the call has returned.
 void showFolderForUser(const QString& folder, const QString& title, QWidget* owner = nullptr);
 
+// Shows the file selected in its folder; the same message when nothing showed its folder.
+void showFileForUser(const QString& file, const QString& title, QWidget* owner = nullptr);
+
 }  // namespace fs

@@ -4,6 +4,8 @@
 #include "platform/folivue/ColorModes.h"
 #include "platform/folivue/FolivueView.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,16 +35,27 @@ void AdjustTool::fileSet(FolivueView& view) {
 QImage AdjustTool::adjustPart(const QImage& level, const QRect& src, double levelScale, int s,
                               int c, int sh) {
     const QRect around = src.adjusted(-kMargin, -kMargin, kMargin, kMargin).intersected(level.rect());
-    cv::Mat part = fs::matFromImage(level.copy(around));
-    if (part.channels() == 4) {
-        // Levels are opaque pages: adjust the colour only.
-        cv::Mat bgr;
-        fs::toBgr(part, bgr);
-        part = bgr;
+    // The part is copied once, out of the level in place: levels are opaque pages (their colour
+    // alone is adjusted) or grey.
+    cv::Mat part;
+    const QImage::Format f = level.format();
+    const bool bgra = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+                      f == QImage::Format_ARGB32_Premultiplied;
+    if (bgra || f == QImage::Format_Grayscale8) {
+        const int depth = level.depth();
+        const cv::Mat in(around.height(), around.width(), bgra ? CV_8UC4 : CV_8UC1,
+                         const_cast<uchar*>(level.constScanLine(around.y())) + around.x() * (depth / 8),
+                         static_cast<size_t>(level.bytesPerLine()));
+        if (bgra)
+            cv::cvtColor(in, part, cv::COLOR_BGRA2BGR);
+        else
+            in.copyTo(part);
+    } else if (!fs::toBgr(fs::matFromImage(level.copy(around)), part)) {
+        return {};
     }
     adjustSaturationContrastSharpness(part, s, c, sh, levelScale);
     const cv::Rect inner(src.x() - around.x(), src.y() - around.y(), src.width(), src.height());
-    return fs::imageFromMat(part(inner).clone());
+    return fs::imageFromMat(part(inner));
 }
 
 bool AdjustTool::paintPicture(FolivueView& view, QPainter& p) {

@@ -69,13 +69,6 @@ QRect boxOf(QPoint a, QPoint b) {
                  QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
 }
 
-QPoint pictureGrid(const FolivueView& view, QPointF at) {
-    const QPointF p = view.zoom().toPicture(at);
-    const QSize size = view.zoom().pictureSize();
-    return {std::clamp(static_cast<int>(std::floor(p.x())), 0, std::max(0, size.width() - 1)),
-            std::clamp(static_cast<int>(std::floor(p.y())), 0, std::max(0, size.height() - 1))};
-}
-
 }  // namespace
 
 bool AnnotateTool::mousePress(FolivueView& view, QMouseEvent* e) {
@@ -85,7 +78,7 @@ bool AnnotateTool::mousePress(FolivueView& view, QMouseEvent* e) {
     const QSize size = view.zoom().pictureSize();
     if (!QRectF(QPointF(0, 0), QSizeF(size)).contains(at))
         return false;  // beside the picture: the view pans
-    m_anchor = pictureGrid(view, e->position());
+    m_anchor = view.zoom().toPictureGrid(e->position(), true);
     Annotation a = m_pen;
     a.box = QRect(m_anchor, m_anchor);
     m_shapes.push_back(a);
@@ -97,7 +90,7 @@ bool AnnotateTool::mousePress(FolivueView& view, QMouseEvent* e) {
 bool AnnotateTool::mouseMove(FolivueView& view, QMouseEvent* e) {
     if (!m_dragging)
         return false;
-    m_shapes.back().box = boxOf(m_anchor, pictureGrid(view, e->position()));
+    m_shapes.back().box = boxOf(m_anchor, view.zoom().toPictureGrid(e->position(), true));
     view.update();
     return true;
 }
@@ -107,7 +100,7 @@ bool AnnotateTool::mouseRelease(FolivueView& view, QMouseEvent* e) {
         return false;
     m_dragging = false;
     Annotation& a = m_shapes.back();
-    a.box = boxOf(m_anchor, pictureGrid(view, e->position()));
+    a.box = boxOf(m_anchor, view.zoom().toPictureGrid(e->position(), true));
     // A click without a drag draws nothing.
     if (a.box.width() < 2 && a.box.height() < 2)
         m_shapes.pop_back();

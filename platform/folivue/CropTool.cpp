@@ -82,16 +82,11 @@ void CropTool::scaleHandles(const FolivueView& view) {
         std::max(1, static_cast<int>(std::ceil(kHandlePixels / view.zoom().scale())));
 }
 
-QPoint CropTool::pictureGrid(const FolivueView& view, QPointF at) const {
-    const QPointF p = view.zoom().toPicture(at);
-    return {static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))};
-}
-
 bool CropTool::mousePress(FolivueView& view, QMouseEvent* e) {
     if (e->button() != Qt::LeftButton || m_tracker.GetSize() == 0)
         return false;
     scaleHandles(view);
-    const QPoint g = pictureGrid(view, e->position());
+    const QPoint g = view.zoom().toPictureGrid(e->position());
     int code = m_tracker.HitTest(g.x(), g.y());
     // The grips mean nothing on a crop frame: they move it like its inside.
     if (code == CCropTracker::kHitLeftGrip || code == CCropTracker::kHitRightGrip)
@@ -111,12 +106,12 @@ bool CropTool::mouseMove(FolivueView& view, QMouseEvent* e) {
     if (m_code == CCropTracker::kHitNone && !m_newFrame) {
         if (e->buttons() == Qt::NoButton && m_tracker.GetSize() != 0) {
             scaleHandles(view);
-            const QPoint g = pictureGrid(view, e->position());
+            const QPoint g = view.zoom().toPictureGrid(e->position());
             view.setCursor(cursorFor(m_tracker.HitTest(g.x(), g.y())));
         }
         return false;
     }
-    const QPoint g = pictureGrid(view, e->position());
+    const QPoint g = view.zoom().toPictureGrid(e->position());
     if (m_newFrame) {
         // From the press to the mouse, whichever way it was drawn, at least the frame's least
         // size and inside the picture.

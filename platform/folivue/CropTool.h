@@ -38,7 +38,6 @@ public:
 private:
     // The tracker's handles as large in picture pixels as kHandlePixels on the screen.
     void scaleHandles(const FolivueView& view);
-    QPoint pictureGrid(const FolivueView& view, QPointF at) const;
 
     CCropTracker m_tracker;
     QSize m_picture;

@@ -15,13 +15,6 @@ namespace {
 
 const QColor kFrame{0x00, 0xFF, 0x00};
 
-QPoint pictureGrid(const FolivueView& view, QPointF at) {
-    const QPointF p = view.zoom().toPicture(at);
-    const QSize size = view.zoom().pictureSize();
-    return {std::clamp(static_cast<int>(std::lround(p.x())), 0, size.width()),
-            std::clamp(static_cast<int>(std::lround(p.y())), 0, size.height())};
-}
-
 // The view's picture with fn applied at full resolution; false (and the view unchanged) when
 // there is no picture or fn changed nothing.
 template <class Fn>
@@ -59,7 +52,7 @@ bool AIFillTool::mousePress(FolivueView& view, QMouseEvent* e) {
     const QPointF at = view.zoom().toPicture(e->position());
     if (!QRectF(QPointF(0, 0), QSizeF(view.zoom().pictureSize())).contains(at))
         return false;
-    m_anchor = pictureGrid(view, e->position());
+    m_anchor = view.zoom().toPictureGrid(e->position(), true);
     m_frame = QRect();
     m_dragging = true;
     view.update();
@@ -71,7 +64,7 @@ bool AIFillTool::mouseMove(FolivueView& view, QMouseEvent* e) {
         view.setCursor(Qt::CrossCursor);
         return false;
     }
-    const QPoint g = pictureGrid(view, e->position());
+    const QPoint g = view.zoom().toPictureGrid(e->position(), true);
     m_frame = QRect(QPoint(std::min(m_anchor.x(), g.x()), std::min(m_anchor.y(), g.y())),
                     QPoint(std::max(m_anchor.x(), g.x()) - 1, std::max(m_anchor.y(), g.y()) - 1));
     view.update();

@@ -20,6 +20,14 @@ double clampAxis(double offset, double picture, double view) {
 
 }  // namespace
 
+QPoint ViewZoom::toPictureGrid(QPointF view, bool onPicture) const {
+    const QPointF p = toPicture(view);
+    QPoint g(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+    if (onPicture)
+        g = {std::clamp(g.x(), 0, m_picture.width()), std::clamp(g.y(), 0, m_picture.height())};
+    return g;
+}
+
 void ViewZoom::setPictureSize(QSize size) {
     m_picture = size;
     fit();

@@ -8,6 +8,7 @@
 // view's edge, never further.
 
 #include <QPainter>
+#include <QPoint>
 #include <QPointF>
 #include <QRectF>
 #include <QSize>
@@ -54,6 +55,9 @@ public:
 
     QPointF toView(QPointF picture) const { return m_offset + picture * m_scale; }
     QPointF toPicture(QPointF view) const { return (view - m_offset) / m_scale; }
+    // The corner between picture pixels nearest to a view point, which the edit tools take for
+    // the mouse; kept on the picture (0 to its width and height) when asked.
+    QPoint toPictureGrid(QPointF view, bool onPicture = false) const;
     // A painter in view coordinates set to paint in picture pixels, clipped to the picture.
     void paintInPicture(QPainter& p) const {
         p.setClipRect(pictureInView());

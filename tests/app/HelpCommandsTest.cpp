@@ -649,29 +649,6 @@ TEST_F(HelpDocumentNames, EveryNameInBoldIsAControlTheProgramShows) {
 
 // ---- OCR progress ----
 
-TEST_F(MainHelpTest, OcrProgressReachesTheWaitDialogsText) {
-    writeConfig({});
-    start();
-    const struct {
-        qintptr percent;
-        QString shown;
-    } cases[] = {
-        {0, QStringLiteral("before")},
-        {42, QStringLiteral("42%")},
-        {99, QString::fromUtf16(u"文件保存中...")},
-        {100, QStringLiteral("100%")},
-    };
-    for (const auto& c : cases) {
-        fs::CWaitJob::SetStatusText(QStringLiteral("before"));
-        ASSERT_TRUE(fs::PostMessage(dlg.get(), fs::WM_OcrPercent, 0, c.percent));
-        QCoreApplication::sendPostedEvents(dlg.get());
-        EXPECT_EQ(fs::CWaitJob::GetStatusText(), c.shown) << c.percent;
-    }
-    const QByteArray log = fs::test::readAll(home.filePath(QStringLiteral("zq.log")));
-    EXPECT_TRUE(log.contains("(CVorlenDlg::OnMyMessage) OCR percent:99%")) << log.toStdString();
-    EXPECT_FALSE(log.contains("OCR percent:0%"));
-}
-
 // ---- page numbers ----
 
 class PageNumberTest : public MainHelpTest {

@@ -372,7 +372,7 @@ struct CloseCase {
     bool ends;                               // the program ends
     int viewAfter;
     int browseAfter;
-    bool stopsPageTurn;                      // the camera view's page-turn stop flag is set
+    bool stopsPageTurn;                      // page-turn detection runs until the close
     std::set<W> shown;                       // when the program goes on
 };
 
@@ -393,7 +393,7 @@ void toAutoScan(CVorlenDlg& d) { d.EnterAutoScan(); }
 const CloseCase kCloseCases[] = {
     {"camera_cancel", [](CVorlenDlg&) {}, fs::IDCANCEL, "exit", false, ViewMode_Camera, 0, false,
      kCameraView},
-    {"camera_ok", [](CVorlenDlg&) {}, fs::IDOK, "exit", true, ViewMode_Camera, 0, true, {}},
+    {"camera_ok", [](CVorlenDlg&) {}, fs::IDOK, "exit", true, ViewMode_Camera, 0, false, {}},
     {"browse_back_to_camera", toBrowse, fs::IDOK, nullptr, false, ViewMode_Camera, 0, false,
      kCameraViewAfterBrowse},
     {"single_page_cancel",
@@ -408,7 +408,7 @@ const CloseCase kCloseCases[] = {
          toBrowse(d);
          d.m_nViewMode = ViewMode_SinglePage;
      },
-     fs::IDOK, "exit", true, ViewMode_SinglePage, 1, true, {}},
+     fs::IDOK, "exit", true, ViewMode_SinglePage, 1, false, {}},
     {"assist_back_to_browse",
      [](CVorlenDlg& d) {
          toBrowse(d);
@@ -441,6 +441,7 @@ TEST_P(CloseButtonTest, DoesWhatTheViewAsks) {
     c.enter(*dlg);
     asked.clear();
     answer = c.answer;
+    ASSERT_EQ(dlg->m_dlgCamera.m_autoPage.IsRunning(), c.stopsPageTurn);
 
     dlg->OnCommand(CVorlenDlg::IDC_CLOSE);
 
@@ -454,7 +455,8 @@ TEST_P(CloseButtonTest, DoesWhatTheViewAsks) {
         EXPECT_TRUE(asked.empty()) << asked[0].text.toStdString();
     }
     EXPECT_EQ(dlg->isHidden(), c.ends);
-    EXPECT_EQ(dlg->m_dlgCamera.m_bStopAutoPage != 0, c.stopsPageTurn);
+    // No page-turn detection is left running.
+    EXPECT_FALSE(dlg->m_dlgCamera.m_autoPage.IsRunning());
     if (c.ends) {
         EXPECT_EQ(dlg->result(), fs::IDCANCEL);
         return;
@@ -795,22 +797,9 @@ TEST_P(ShutdownTest, JoinsEveryWorkerAndWritesConfigXmlWhenTheWindowGoes) {
     start();
     std::vector<std::string> stopped;
 
-    // Page-turn detection: ends when the camera view's stop flag is set; its step only waits.
-    std::atomic<bool> pageTurnRunning{true};
-    std::thread pageTurn([&] {
-        while (!dlg->m_dlgCamera.m_bStopAutoPage)
-            std::this_thread::sleep_for(1ms);
-        pageTurnRunning = false;
-    });
-    dlg->m_workers.Add(QStringLiteral("page turn"), [&] {
-        // Were the flag not set before the workers are joined, this would wait for ever.
-        if (!fs::test::waitUntil([&] { return !pageTurnRunning; }, 5s)) {
-            dlg->m_dlgCamera.m_bStopAutoPage = 1;
-            stopped.push_back("page turn left running");
-        }
-        fs::joinPumping(pageTurn);
-        stopped.push_back("page turn");
-    });
+    // Page-turn detection runs: its own step ends it.
+    dlg->m_dlgCamera.StartAutoPage();
+    ASSERT_TRUE(dlg->m_dlgCamera.m_autoPage.IsRunning());
     // A reader that keeps asking the GUI thread: waiting for it must keep the GUI running.
     std::atomic<bool> readerStop{false};
     std::atomic<int> readerCalls{0};
@@ -839,15 +828,14 @@ TEST_P(ShutdownTest, JoinsEveryWorkerAndWritesConfigXmlWhenTheWindowGoes) {
 
     EXPECT_TRUE(dlg->isHidden());
     EXPECT_EQ(dlg->result(), fs::IDCANCEL);
-    EXPECT_FALSE(pageTurn.joinable());
     EXPECT_FALSE(reader.joinable());
-    EXPECT_FALSE(pageTurnRunning);
-    EXPECT_EQ(stopped, (std::vector<std::string>{"reader", "page turn"})) << "newest first, once";
+    EXPECT_FALSE(dlg->m_dlgCamera.m_autoPage.IsRunning());
+    EXPECT_EQ(stopped, (std::vector<std::string>{"reader"})) << "newest first, once";
     EXPECT_EQ(dlg->m_workers.Count(), 0u);
     EXPECT_EQ(readFile(configFile()), before) << "closing itself writes nothing";
 
     dlg->StopWorkers();  // a second stop finds nothing left
-    EXPECT_EQ(stopped.size(), 2u);
+    EXPECT_EQ(stopped.size(), 1u);
     dlg.reset();
     EXPECT_TRUE(readFile(configFile()).contains("<OrderAdjust>1<"))
         << "the configuration is written when the window object goes";

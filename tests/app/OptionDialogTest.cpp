@@ -157,6 +157,28 @@ TEST_F(OptionDialog, EveryControlWritesItsOneSettingWhenTheDialogCloses) {
     EXPECT_TRUE(asked.empty());
 }
 
+// The capture tool bar's two hidden boxes follow the flattening and remove-finger settings: at
+// start and again whenever the options dialog closes.
+TEST_F(OptionDialog, ClosingSetsTheToolBarsFlatteningAndFingerBoxesFromTheSettings) {
+    start();
+    const CDlg_ScanOperator& bar = dlg->m_dlgScanOperator;
+    EXPECT_EQ(bar.m_chkAutoFlat.GetCheck(), config().IsAutoFlat());
+    EXPECT_EQ(bar.m_chkRemoveFinger.GetCheck(), config().IsRemoveFinger());
+    EXPECT_FALSE(bar.m_chkAutoFlat.isVisible());
+    EXPECT_FALSE(bar.m_chkRemoveFinger.isVisible());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        config().SetAutoFlat(on);
+        CDlg_Option& d = open();
+        if (d.m_chkRemoveFinger.GetCheck() != on)
+            QTest::mouseClick(&d.m_chkRemoveFinger, Qt::LeftButton);
+        ASSERT_EQ(config().IsRemoveFinger(), on);
+        QTest::mouseClick(&d.m_btnClose, Qt::LeftButton);
+        EXPECT_EQ(bar.m_chkAutoFlat.GetCheck(), on);
+        EXPECT_EQ(bar.m_chkRemoveFinger.GetCheck(), on);
+    }
+}
+
 TEST_F(OptionDialog, RadioGroupsShowTheirSettingAndAnUnknownValueChecksNone) {
     start();
     config().m_settings.m_strImageQuality = "60";

@@ -16,6 +16,10 @@
 #include "library/Dlg_CreateBookNode.h"
 #include "library/Dlg_FileList.h"
 #include "library/Dlg_SetOutputDir.h"
+#include "output/ExportServices.h"
+#include "output/ExportTypes.h"
+#include "platform/ImageFileInfo.h"
+#include "ui/SaveFileDialog.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Clock.h"
 #include "platform/zq/SimCamera.h"
@@ -25,6 +29,7 @@
 
 #include <QApplication>
 #include <QDirIterator>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -207,6 +212,113 @@ TEST_F(CapturePanels, ProcessModeAndDeskewBoxesDecideTheNextCapture) {
         EXPECT_FALSE(m_bPhotographing);
         EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
     }
+}
+
+// A preview frame carries no resolution: its page takes the setting, and so its PDF pages are
+// as large as the page at that resolution, in both directions, from the processed and from the
+// source pages alike.
+TEST_F(CapturePanels, APreviewFrameCaptureIsExportedAtTheResolutionSetting) {
+    startInCameraView();
+    config().m_settings.m_strDPIX = QStringLiteral("300");
+    config().m_settings.m_strDPIY = QStringLiteral("600");
+    for (const auto& [control, halves] : {std::pair{&CDlg_CameraSetting::m_btnProcessKeepSrc, 1},
+                                          std::pair{&CDlg_CameraSetting::m_btnProcessDouble, 2}}) {
+        click(setting().*control);
+        if (halves == 2)
+            setScene(fs::scene::makeSpread(fs::scene::defaultSpread(3)));
+        scan();
+    }
+    ASSERT_EQ(rows().size(), 2);
+    for (const QString& n : rows()) {
+        for (const QString& file : {"Source/" + n + ".jpg", "Processed/" + n + "_left.jpg"}) {
+            fs::ImageFileInfo info;
+            ASSERT_TRUE(fs::readImageFileInfo(book() + file, &info)) << file.toStdString();
+            EXPECT_EQ(info.dpiX, 300) << file.toStdString();
+            EXPECT_EQ(info.dpiY, 600) << file.toStdString();
+        }
+    }
+
+    const QString pdf = home.filePath(QStringLiteral("book.pdf"));
+    fs::setSaveFileChooser([&pdf](const fs::SaveFileRequest&) { return pdf; });
+    config().m_settings.m_strExportSetting_ExportType = QString::number(ExportType_Pdf);
+    for (const char* source : {"0", "1"}) {
+        SCOPED_TRACE(source);
+        config().m_settings.m_strExportSetting_ImageType_SourceCheck = QString::fromLatin1(source);
+        QFile::remove(pdf);
+        fs::RunExportWaitJob(WMode_ExportAll);
+        // The pages, in the order written: a kept page, then the spread's halves (or its source).
+        QStringList files;
+        for (const QString& n : rows()) {
+            if (*source == '1') {
+                files << "Source/" + n + ".jpg";
+            } else {
+                files << "Processed/" + n + "_left.jpg";
+                if (QFileInfo::exists(book() + "Processed/" + n + "_right.jpg"))
+                    files << "Processed/" + n + "_right.jpg";
+            }
+        }
+        ASSERT_EQ(files.size(), *source == '1' ? 2 : 3);
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                               QStringLiteral("99"), pdf});
+        ASSERT_TRUE(info.waitForFinished(60000));
+        const QString text = QString::fromUtf8(info.readAllStandardOutput());
+        static const QRegularExpression sizeRe(QStringLiteral(R"(Page\s+\d+ size:\s+([\d.]+) x ([\d.]+) pts)"));
+        std::vector<QSizeF> pages;
+        for (auto it = sizeRe.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            pages.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+        }
+        ASSERT_EQ(pages.size(), static_cast<std::size_t>(files.size())) << text.toStdString();
+        // Every page is as wide as the pages are on average; its height follows its own shape at
+        // 300 x 600 dpi.
+        double widths = 0;
+        std::vector<QSize> pixels;
+        for (const QString& f : files) {
+            const QSize s = QImage(book() + f).size();
+            pixels.push_back(s);
+            widths += s.width() * 72.0 / 300;
+        }
+        const double width = widths / static_cast<double>(files.size());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(files[static_cast<int>(i)].toStdString());
+            const double inchesHigh = pixels[i].height() / 600.0, inchesWide = pixels[i].width() / 300.0;
+            EXPECT_NEAR(pages[i].width(), width, 0.01);
+            EXPECT_NEAR(pages[i].height(), width * inchesHigh / inchesWide, 0.01);
+        }
+    }
+    fs::setSaveFileChooser({});
+}
+
+// With AddPageIndex on, a capture's processed page carries its red page number near the bottom
+// middle; with it off, and on the source in either case, there is none.
+TEST_F(CapturePanels, ACaptureIsNumberedWhileAddPageIndexIsOn) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    for (const char* on : {"0", "1"}) {
+        config().m_settings.m_strAddPageIndex = QString::fromLatin1(on);
+        scan();
+    }
+    ASSERT_EQ(rows().size(), 2);
+    // Red pixels where the number goes.
+    const auto numberRed = [](const QString& file) {
+        const cv::Mat page = cv::imread(file.toStdString(), cv::IMREAD_COLOR);
+        if (page.empty())
+            return -1;
+        const cv::Mat band = page(cv::Rect(page.cols / 2 - 60, page.rows - 90, 200, 90) &
+                                  cv::Rect(0, 0, page.cols, page.rows));
+        int n = 0;
+        for (int y = 0; y < band.rows; ++y)
+            for (int x = 0; x < band.cols; ++x) {
+                const cv::Vec3b px = band.at<cv::Vec3b>(y, x);
+                n += px[2] > 160 && px[1] < 90 && px[0] < 90;
+            }
+        return n;
+    };
+    EXPECT_EQ(numberRed(book() + "Processed/" + rows()[0] + "_left.jpg"), 0);
+    EXPECT_GT(numberRed(book() + "Processed/" + rows()[1] + "_left.jpg"), 50);
+    for (const QString& n : rows())
+        EXPECT_EQ(numberRed(book() + "Source/" + n + ".jpg"), 0) << n.toStdString();
 }
 
 TEST_F(CapturePanels, RadiosAndBoxesStoreTheirValuesAndExcludeEachOther) {

@@ -6,6 +6,7 @@
 #include "imaging/Dlg_ImgOperator_AlphaBK.h"
 #include "imaging/Dlg_RotateCrop.h"
 #include "imaging/PageTypes.h"
+#include "library/Dlg_FileList.h"
 #include "platform/folivue/CropTool.h"
 #include "platform/folivue/CurveTool.h"
 #include "platform/folivue/FolivueEdit.h"
@@ -77,6 +78,58 @@ TEST_F(EditToolBarsTest, TheStripOpensEachToolAndItsCancelComesBackToTheStrip) {
     click(strip().m_btnCancel);
     EXPECT_FALSE(strip().isVisible());
     EXPECT_EQ(dlg->m_bEditToolsShown, 0);
+}
+
+// While a tool opened from the strip holds a view of the halves, the page list's menu offers the
+// half deletions greyed: the edit is saved to the half it was made on, and the other half stays.
+TEST_F(EditToolBarsTest, NoHalfIsDeletedWhileAToolHoldsIt) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QString right = book.half(QStringLiteral("p1"), false);
+    const QByteArray rightBefore = digest(right);
+    FListBox& rows = dlg->m_dlgFileList.m_lbFileList;
+    const auto rightClickOnPage = [&](int choose) {
+        const QPoint at = rows.Layout().Parts(0, rows.m_bThumbnailMode != 0).text.center();
+        return fs::test::answerPopupMenu([&] {
+            QTest::mouseClick(&rows, Qt::RightButton, {}, at);
+            QCoreApplication::processEvents();
+        }, choose);
+    };
+    using L = CDlg_FileList;
+    const auto halfEntries = [](const std::vector<std::pair<int, bool>>& entries) {
+        std::vector<std::pair<int, bool>> halves;
+        for (const auto& e : entries)
+            if (e.first == L::ID_DELETELEFTHALF || e.first == L::ID_DELETERIGHTHALF)
+                halves.push_back(e);
+        return halves;
+    };
+
+    // Without a tool the halves are offered (the page shown from the list, as a click shows it).
+    const std::vector<std::pair<int, bool>> offered = {{L::ID_DELETELEFTHALF, true}, {L::ID_DELETERIGHTHALF, true}};
+    EXPECT_EQ(halfEntries(rightClickOnPage(0)), offered);
+    settle();
+    clickView(kImgViewLeft);
+    preview().ShowAssistToolbar(true);
+    ASSERT_TRUE(strip().isVisible());
+    click(strip().m_btnCrop);
+    click(cropBar().m_btnCrop);
+    const QSize cropped = view(kImgViewLeft).currentImage().size();
+    for (const int half : {L::ID_DELETELEFTHALF, L::ID_DELETERIGHTHALF})
+        EXPECT_EQ(halfEntries(rightClickOnPage(half)),
+                  (std::vector<std::pair<int, bool>>{{L::ID_DELETELEFTHALF, false}, {L::ID_DELETERIGHTHALF, false}}));
+    EXPECT_EQ(digest(right), rightBefore);
+    EXPECT_EQ(book.node().m_arrItems.GetAt(0)->m_nScanPaperType, PaperType_Double);
+    answer = fs::IDOK;
+    click(cropBar().m_btnSave);
+    settle();
+    EXPECT_EQ(QImageReader(left).size(), cropped);
+    EXPECT_EQ(digest(right), rightBefore);
+
+    // The tool closed, the halves are offered again.
+    click(cropBar().m_btnCancel);
+    settle();
+    ASSERT_EQ(strip().m_bToolActive, 0);
+    EXPECT_EQ(halfEntries(rightClickOnPage(0)), offered);
 }
 
 TEST_F(EditToolBarsTest, TheRotateBarGivesTheViewTheTotalOfItsSteps) {

@@ -141,6 +141,37 @@ TEST_F(PagePanelsTest, SavedAdjustmentIsThePagesOwnAdjustedAndTheKeptValuesFollo
     click(scs().m_btnCancel);
 }
 
+// A colour change of the page under an open adjustment panel: the page's new picture is
+// previewed with the panel's values again.
+TEST_F(PagePanelsTest, AColourChangeUnderTheAdjustmentPanelPreviewsItsValuesAgain) {
+    book.write(QStringLiteral("Source/p1_left.jpg"), {1200, 1600});
+    book.write(QStringLiteral("Source/p1_right.jpg"), {1200, 1600});
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    click(strip().m_btnSCS);
+    scs().m_sliderContrast.setValue(6);
+    scs().m_sliderSharpen.setValue(2);
+    ASSERT_NE(adjust(), nullptr);
+    ASSERT_EQ(adjust()->contrast(), 3);
+    // The grey button of the main window's colour modes.
+    FStatic_ColorMode& grey = dlg->m_stClrMode[1];
+    ASSERT_TRUE(grey.isVisible());
+    answer = fs::IDOK;
+    QTest::mouseClick(&grey, Qt::LeftButton, {}, QPoint(grey.width() / 2, grey.height() / 2));
+    settle();
+    ASSERT_EQ(book.node().m_arrItems.GetAt(0)->m_nColorMode, kColorModeGray);
+    cv::Mat page;
+    double dx = 0, dy = 0;
+    ASSERT_TRUE(fs::zq::readImageFile(left, &page, &dx, &dy));
+    EXPECT_EQ(page.channels(), 1) << "the file is grey now";
+    ASSERT_NE(adjust(), nullptr);
+    EXPECT_EQ(adjust()->contrast(), 3);
+    EXPECT_EQ(adjust()->sharpness(), -1);
+    EXPECT_TRUE(scs().m_btnSave.isEnabled());
+    answer = fs::IDCANCEL;
+    click(scs().m_btnCancel);
+}
+
 TEST_F(PagePanelsTest, TheHolePanelOpensInDefaultModeAndCancelKeepsTheFile) {
     startOnLeftPage();
     const QString left = book.half(QStringLiteral("p1"), true);

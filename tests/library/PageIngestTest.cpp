@@ -1,13 +1,18 @@
 // The ingest's files without a window: the names of captures that arrive in the same millisecond,
 // the camera's file written as it came or encoded once, documents cut from the glass with the
-// margin, the seal blend, a disk that refuses a file, and the quality judged from a JPEG file.
+// margin, the seal blend, a disk that refuses a file, the quality judged from a JPEG file, the
+// resolution of sources and processed pages, page numbers and the thumbnails of colour modes.
 
 #include "library/PageIngest.h"
 
+#include "app/PageIndexStamp.h"
 #include "config/BookTree.h"
+#include "platform/FileReplace.h"
+#include "platform/ImageFileInfo.h"
 #include "platform/folivue/JpegFiles.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/Camera.h"
+#include "tests/config/ConfigTestUtil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -16,11 +21,15 @@
 #include <gtest/gtest.h>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <unistd.h>
 
 namespace {
 
 using fs::ingest::CaptureParams;
 using fs::ingest::WritePages;
+using fs::ingest::IngestOutcome;
 
 struct PageIngest : ::testing::Test {
     void SetUp() override {
@@ -49,6 +58,21 @@ struct PageIngest : ::testing::Test {
     static cv::Mat glass(int documents, QSize size = QSize(1600, 1200)) {
         return fs::scene::makeGlass(fs::scene::defaultGlass(7, documents))->render(size).image;
     }
+    static cv::Mat spread() {
+        return fs::scene::makeSpread(fs::scene::defaultSpread(3))->render(QSize(1200, 900), 0, 3).image;
+    }
+    // The resolution written in a file, "x*y".
+    static QString dpiOf(const QString& path) {
+        fs::ImageFileInfo info;
+        if (!fs::readImageFileInfo(path, &info))
+            return QStringLiteral("unreadable");
+        return QStringLiteral("%1*%2").arg(info.dpiX).arg(info.dpiY);
+    }
+    // A file of the page whose source is `source`: "Source/_left", "Processed/_right", ...
+    QString fileOf(const QString& source, const QString& folder, const QString& half) const {
+        return book + folder + "/" + QFileInfo(source).completeBaseName() + half + ".jpg";
+    }
+    static cv::Mat decoded(const QString& path) { return cv::imread(path.toStdString(), cv::IMREAD_COLOR); }
     QTemporaryDir home;
     QString book;
     const QDateTime moment{QDate(2026, 3, 4), QTime(5, 6, 7, 999)};
@@ -210,6 +234,258 @@ TEST_F(PageIngest, TheSealIsBlendedWhereItLiesAndClippedAtThePage) {
     seal.shown = {100, 50, 500, 350};
     seal.rect = {150, 100, 250, 150};
     EXPECT_EQ(fs::ingest::SealRectOnPage(seal, cv::Size(800, 600)), cv::Rect(100, 100, 200, 100));
+}
+
+// Sources keep the resolution they came with (the setting's when the camera gave none, as a
+// preview frame does); processed pages take the setting unless it is 96 x 96, their copies
+// beside the source keep the source's.
+TEST_F(PageIngest, ProcessedPagesTakeTheResolutionSettingAndSourcesTheirOwn) {
+    const cv::Mat page = glass(1, QSize(800, 600));
+    const cv::Mat openBook = spread();
+    struct Case {
+        const char* name;
+        fs::CapturedImage picture;
+        int paperType, colorMode, dpiX, dpiY;
+        QString source, sourceHalves, processed;
+    };
+    const Case cases[] = {
+        {"preview frame", fs::CapturedImage::fromPixels(page), PaperType_KeepSrc, kColorModeColor, 300, 600,
+         "300*600", "300*600", "300*600"},
+        {"still as it came", jpegCapture(page, 97), PaperType_KeepSrc, kColorModeColor, 400, 500, "300*300",
+         "300*300", "400*500"},
+        {"grey", fs::CapturedImage::fromPixels(page), PaperType_KeepSrc, kColorModeGray, 300, 600, "300*600",
+         "300*600", "300*600"},
+        {"96 keeps the picture's", fs::CapturedImage::fromPixels(page, 200, 200), PaperType_KeepSrc,
+         kColorModeColor, 96, 96, "200*200", "200*200", "200*200"},
+        {"one value 96", fs::CapturedImage::fromPixels(page, 200, 200), PaperType_KeepSrc, kColorModeColor, 300,
+         96, "200*200", "200*200", "300*96"},
+        {"flattened", fs::CapturedImage::fromPixels(openBook, 200, 200), PaperType_Double, kColorModeColor, 300,
+         600, "200*200", "200*200", "300*600"},
+        {"flattened grey", fs::CapturedImage::fromPixels(openBook, 200, 200), PaperType_Double, kColorModeGray,
+         300, 600, "200*200", "200*200", "300*600"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureParams p;
+        p.paperType = c.paperType;
+        p.colorMode = c.colorMode;
+        p.dpiX = c.dpiX;
+        p.dpiY = c.dpiY;
+        const auto o = WritePages(c.picture, p, book, moment);
+        ASSERT_FALSE(o.failed);
+        ASSERT_EQ(o.pages.size(), 1u);
+        ASSERT_TRUE(o.pages[0].processed);
+        const QString source = o.pages[0].source;
+        EXPECT_EQ(dpiOf(source), c.source);
+        QStringList halves = {"_left"};
+        if (c.paperType == PaperType_Double)
+            halves << "_right";
+        for (const QString& half : halves) {
+            EXPECT_EQ(dpiOf(fileOf(source, "Source", half)), c.sourceHalves) << half.toStdString();
+            EXPECT_EQ(dpiOf(fileOf(source, "Processed", half)), c.processed) << half.toStdString();
+        }
+        if (c.paperType == PaperType_KeepSrc && c.colorMode == kColorModeColor) {
+            // Only the header differs: the picture is not encoded again.
+            EXPECT_EQ(bytesOf(fileOf(source, "Processed", "_left")).size(), bytesOf(source).size());
+        }
+    }
+}
+
+// Pixels of the page number's red in a part of a picture.
+int redPixels(const cv::Mat& bgr, cv::Rect part) {
+    int n = 0;
+    const cv::Mat in = bgr(part & cv::Rect(0, 0, bgr.cols, bgr.rows));
+    for (int y = 0; y < in.rows; ++y)
+        for (int x = 0; x < in.cols; ++x) {
+            const cv::Vec3b px = in.at<cv::Vec3b>(y, x);
+            n += px[2] > 160 && px[1] < 90 && px[0] < 90;
+        }
+    return n;
+}
+
+// The number drawn into a page: the reference is the page's unnumbered copy with that number.
+int numberIn(const cv::Mat& numbered, const cv::Mat& plain) {
+    int best = -1;
+    double least = 1e18;
+    for (int n = 1; n <= 12; ++n) {
+        cv::Mat expected = plain.clone();
+        if (!fs::stamp::drawIndex(expected, n))
+            return -1;
+        const cv::Rect band(numbered.cols / 2 - 60, numbered.rows - 90, 200, 90);
+        const double d = cv::norm(numbered(band), expected(band), cv::NORM_L1);
+        if (d < least) {
+            least = d;
+            best = n;
+        }
+    }
+    // An unnumbered page is closer to itself than to any number.
+    return cv::norm(numbered, plain, cv::NORM_L1) < least ? 0 : best;
+}
+
+// With AddPageIndex the processed pages of new pages carry the book's processed thumbnails plus
+// one, as the page view numbers them: a kept source before its thumbnail is made, a flattened
+// half after it. The source and the copies beside it stay unnumbered.
+TEST_F(PageIngest, NewProcessedPagesAreNumberedAfterTheBooksThumbnails) {
+    const cv::Mat page = glass(1, QSize(800, 600));
+    const cv::Mat openBook = spread();
+    for (const char* earlier : {"a_left.jpg", "a_right.jpg", "b_left.jpg"})
+        ASSERT_TRUE(fs::test::writeAll(book + "Processed/KVThumbnail/" + earlier, "thumbnail"));
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        int paperType, colorMode;
+        bool numbered;
+        int left, right;
+    };
+    // Each page adds its thumbnails to the three of the book.
+    const Case cases[] = {
+        {"off", page, PaperType_KeepSrc, kColorModeColor, false, 0, 0},
+        {"kept source", page, PaperType_KeepSrc, kColorModeColor, true, 5, 0},        // 4 thumbnails
+        {"kept source in grey", page, PaperType_KeepSrc, kColorModeGray, true, 6, 0},  // 5
+        {"spread", openBook, PaperType_Double, kColorModeColor, true, 8, 9},             // 6, and its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureParams p;
+        p.paperType = c.paperType;
+        p.colorMode = c.colorMode;
+        p.pageIndex = c.numbered;
+        const auto o = WritePages(fs::CapturedImage::fromPixels(c.picture), p, book, moment);
+        ASSERT_FALSE(o.failed);
+        ASSERT_EQ(o.pages.size(), 1u);
+        const QString source = o.pages[0].source;
+        std::vector<std::pair<QString, int>> halves = {{"_left", c.left}};
+        if (c.paperType == PaperType_Double)
+            halves.emplace_back("_right", c.right);
+        for (const auto& [half, number] : halves) {
+            cv::Mat plain = decoded(fileOf(source, "Source", half));
+            if (c.colorMode == kColorModeGray) {
+                cv::cvtColor(plain, plain, cv::COLOR_BGR2GRAY);
+                cv::cvtColor(plain, plain, cv::COLOR_GRAY2BGR);
+            }
+            EXPECT_EQ(numberIn(decoded(fileOf(source, "Processed", half)), plain), number) << half.toStdString();
+            // The thumbnail shows the page as it is now.
+            const cv::Mat thumb = decoded(fileOf(source, "Processed/KVThumbnail", half));
+            cv::Mat now, before;
+            cv::resize(decoded(fileOf(source, "Processed", half)), now, thumb.size(), 0, 0, cv::INTER_AREA);
+            cv::resize(plain, before, thumb.size(), 0, 0, cv::INTER_AREA);
+            if (number > 0) {
+                EXPECT_LT(cv::norm(thumb, now, cv::NORM_L1), cv::norm(thumb, before, cv::NORM_L1));
+            }
+        }
+        const cv::Mat s = decoded(source);
+        EXPECT_EQ(redPixels(s, cv::Rect(s.cols / 2 - 60, s.rows - 90, 200, 90)), 0) << "the source stays as captured";
+    }
+}
+
+// A page kept as captured or flattened in grey or black and white has its processed pages and
+// their thumbnails in that mode; its source, the copies beside it and the source's thumbnail
+// stay in colour.
+TEST_F(PageIngest, ANewPageInAColourModeHasItsThumbnailsInThatMode) {
+    const cv::Mat orange(300, 400, CV_8UC3, cv::Scalar(0, 140, 255));
+    // An open book on light orange paper: its flattened halves go through the same colour modes.
+    fs::scene::SpreadSpec orangePaper = fs::scene::defaultSpread(3);
+    orangePaper.left.paper = orangePaper.right.paper = QColor(250, 220, 180);
+    const cv::Mat orangeBook = fs::scene::makeSpread(orangePaper)->render(QSize(1200, 900), 0, 3).image;
+    // The largest difference between the colour channels of any pixel.
+    const auto colourfulness = [](const cv::Mat& bgr) {
+        int most = 0;
+        for (int y = 0; y < bgr.rows; ++y)
+            for (int x = 0; x < bgr.cols; ++x) {
+                const cv::Vec3b p = bgr.at<cv::Vec3b>(y, x);
+                most = std::max({most, std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])});
+            }
+        return most;
+    };
+    struct Case {
+        const char* name;
+        cv::Mat picture;
+        int paperType;
+        QStringList halves;
+    };
+    const Case cases[] = {{"kept", orange, PaperType_KeepSrc, {"_left"}},
+                          {"flattened", orangeBook, PaperType_Double, {"_left", "_right"}}};
+    for (const Case& c : cases) {
+        for (const int mode : {kColorModeGray, kColorModeBW}) {
+            SCOPED_TRACE(testing::Message() << c.name << " in mode " << mode);
+            CaptureParams p;
+            p.paperType = c.paperType;
+            p.colorMode = mode;
+            const auto o = WritePages(fs::CapturedImage::fromPixels(c.picture), p, book, moment);
+            ASSERT_EQ(o.pages.size(), 1u);
+            ASSERT_TRUE(o.pages[0].processed);
+            const QString source = o.pages[0].source;
+            for (const QString& half : c.halves) {
+                SCOPED_TRACE(half.toStdString());
+                EXPECT_GT(colourfulness(decoded(fileOf(source, "Source", half))), 50);
+                EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed", half))), 2);
+                EXPECT_LE(colourfulness(decoded(fileOf(source, "Processed/KVThumbnail", half))), 2);
+            }
+            EXPECT_GT(colourfulness(decoded(source)), 50);
+            EXPECT_GT(colourfulness(decoded(book + "Source/KVThumbnail/" + QFileInfo(source).fileName())), 50);
+        }
+    }
+}
+
+// WritePages with the disk refusing every file whose path holds `part` (its temporary files
+// are named after it).
+IngestOutcome writeRefusing(const QByteArray& part, const fs::CapturedImage& picture, const CaptureParams& p,
+                            const QString& book, const QDateTime& moment) {
+    const fs::FileSync previous = fs::setFileSync([part](int fd) {
+        char path[4096] = {};
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), path,
+                                     sizeof path - 1);
+        return n <= 0 || !QByteArray(path, static_cast<int>(n)).contains(part);
+    });
+    const IngestOutcome o = WritePages(picture, p, book, moment);
+    fs::setFileSync(previous);
+    return o;
+}
+
+// When a later document of a capture cannot be written, the documents written before it go too:
+// nothing of the capture stays.
+TEST_F(PageIngest, ALaterDocumentThatCannotBeWrittenTakesTheEarlierOnesWithIt) {
+    CaptureParams p;
+    p.multi = true;
+    p.multiDeskew = true;
+    // The disk refuses every file of the second document (named a millisecond after the first).
+    const auto o = writeRefusing("20260304_050608_000", fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
+    EXPECT_TRUE(o.failed);
+    EXPECT_TRUE(o.pages.empty());
+    EXPECT_TRUE(o.failedPath.contains("20260304_050608_000")) << o.failedPath.toStdString();
+    EXPECT_EQ(files(), QStringList()) << "the first document's files went with the capture";
+    // Without the refusal the same capture gives three pages.
+    EXPECT_EQ(WritePages(fs::CapturedImage::fromPixels(glass(3)), p, book, moment).pages.size(), 3u);
+}
+
+// A thumbnail the disk refuses fails the capture as its page would: no page without its
+// thumbnail, nothing of the capture left.
+TEST_F(PageIngest, AThumbnailThatCannotBeWrittenFailsTheCapture) {
+    const cv::Mat page = glass(1, QSize(800, 600));
+    const cv::Mat openBook = spread();
+    struct Case {
+        const char* refused;
+        cv::Mat picture;
+        int paperType, colorMode;
+    };
+    const Case cases[] = {
+        {"Processed/KVThumbnail/", openBook, PaperType_Double, kColorModeColor},
+        {"Processed/KVThumbnail/", openBook, PaperType_Double, kColorModeGray},
+        {"Processed/KVThumbnail/", page, PaperType_KeepSrc, kColorModeColor},
+        {"Processed/KVThumbnail/", page, PaperType_KeepSrc, kColorModeGray},
+        {"Source/KVThumbnail/", page, PaperType_KeepSrc, kColorModeColor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.refused << " paper type " << c.paperType << " mode " << c.colorMode);
+        CaptureParams p;
+        p.paperType = c.paperType;
+        p.colorMode = c.colorMode;
+        const auto o = writeRefusing(c.refused, fs::CapturedImage::fromPixels(c.picture), p, book, moment);
+        EXPECT_TRUE(o.failed);
+        EXPECT_TRUE(o.pages.empty());
+        EXPECT_TRUE(o.failedPath.contains(QLatin1String(c.refused))) << o.failedPath.toStdString();
+        EXPECT_EQ(files(), QStringList());
+    }
 }
 
 }  // namespace

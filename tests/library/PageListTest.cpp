@@ -211,32 +211,16 @@ struct PageList : fs::test::LibraryWindowTest {
     };
     MenuSeen rightClick(int row, int choose = 0) {
         MenuSeen seen;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            poll.stop();
-            QAction* chosen = nullptr;
-            for (QAction* a : menu->actions()) {
-                seen.entries.emplace_back(a->data().toInt(), a->isEnabled());
-                if (a->data().toInt() == choose)
-                    chosen = a;
+        seen.entries = fs::test::answerPopupMenu([&] {
+            if (row >= 0) {
+                clickRow(row, Qt::RightButton);
+            } else {
+                // Below the last row.
+                const QRect content = box().Layout().ContentRect();
+                QTest::mouseClick(&box(), Qt::RightButton, {}, QPoint(content.center().x(), content.bottom() - 2));
+                QCoreApplication::processEvents();
             }
-            if (chosen)
-                menu->setActiveAction(chosen);
-            QTest::keyClick(menu, chosen ? Qt::Key_Return : Qt::Key_Escape);
-        });
-        poll.start();
-        if (row >= 0) {
-            clickRow(row, Qt::RightButton);
-        } else {
-            // Below the last row.
-            const QRect content = box().Layout().ContentRect();
-            QTest::mouseClick(&box(), Qt::RightButton, {}, QPoint(content.center().x(), content.bottom() - 2));
-            QCoreApplication::processEvents();
-        }
+        }, choose);
         return seen;
     }
 };

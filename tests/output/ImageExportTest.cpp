@@ -35,13 +35,16 @@ protected:
     const std::vector<int> kMixedOrder = {1, 2, 102, 3, 4, 104, 5};
 };
 
-TEST_F(ImageExportTest, FilesAreNumberedInPageOrderPerFormatWithTheirResolution) {
+TEST_F(ImageExportTest, FilesAreNumberedInPageOrderPerFormatWithTheResolutionSetting) {
     struct Case {
         int image;  // the Image setting
         const char* ext;
     };
     const Case cases[] = {{0, "jpg"}, {1, "png"}, {2, "bmp"}, {4, "tif"}, {6, "jpg"}};
     fiveMixedPages();
+    // The pages' files say 300 dpi: the exported files say what the settings say.
+    settings().m_strDPIX = QStringLiteral("250");
+    settings().m_strDPIY = QStringLiteral("260");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.image);
         QDir(target).removeRecursively();
@@ -57,15 +60,23 @@ TEST_F(ImageExportTest, FilesAreNumberedInPageOrderPerFormatWithTheirResolution)
             const QString file = target + QLatin1Char('/') + want[i];
             ImageFileInfo info;
             ASSERT_TRUE(readImageFileInfo(file, &info));
-            EXPECT_NEAR(info.dpiX, 300, 0.01);
-            EXPECT_NEAR(info.dpiY, 300, 0.01);
+            EXPECT_NEAR(info.dpiX, 250, 0.01);
+            EXPECT_NEAR(info.dpiY, 260, 0.01);
             const int index = kMixedOrder[static_cast<std::size_t>(i)];
             const QString page = index > 100 ? rightOf(index - 100) : leftOf(index);
-            // The same pixels as the page's own file; a JPEG page goes out as it is.
+            // The same pixels as the page's own file; a JPEG page goes out as it is, only the
+            // resolution in its header changed.
             EXPECT_EQ(readBack(file).convertToFormat(QImage::Format_RGB32),
                       readBack(page).convertToFormat(QImage::Format_RGB32));
             if (QString::fromLatin1(c.ext) == QLatin1String("jpg")) {
-                EXPECT_EQ(readAll(file), readAll(page));
+                const QByteArray in = readAll(page), out = readAll(file);
+                ImageFileInfo pageInfo;
+                ASSERT_TRUE(readImageFileInfo(page, &pageInfo));
+                ASSERT_GE(pageInfo.jfifOffset, 0);
+                const int at = static_cast<int>(pageInfo.jfifOffset) + 11;
+                EXPECT_EQ(out.size(), in.size());
+                EXPECT_EQ(out.left(at), in.left(at));
+                EXPECT_EQ(out.mid(at + 5), in.mid(at + 5));
             }
         }
         EXPECT_EQ(progress, (std::vector<QString>{"1/5", "2/5", "3/5", "4/5", "5/5"}));
@@ -228,6 +239,28 @@ TEST_F(ImageExportTest, AWriteThatFailsHalfWayTakesBackWhatWasWritten) {
         EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
     }
     EXPECT_EQ(folderEntries(target), QStringList{});
+}
+
+// A file that loses its last byte (the disk full as the file is closed) is a failure, not a
+// cut picture under the export's name.
+TEST_F(ImageExportTest, AFileCutAtItsEndIsAFailure) {
+    addPage({.width = 300, .height = 200});
+    for (const int format : {ImageFormat_Png, ImageFormat_Bmp, ImageFormat_Jpg}) {
+        SCOPED_TRACE(format);
+        settings().m_strExportSetting_Image = QString::number(format);
+        QDir(target).removeRecursively();
+        ASSERT_EQ(exportJob().Export(true), JobOutcome::Success);
+        const QStringList whole = folderEntries(target);
+        ASSERT_EQ(whole.size(), 1);
+        const qint64 size = QFileInfo(target + QLatin1Char('/') + whole[0]).size();
+        QDir(target).removeRecursively();
+        asked.clear();
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(size - 1));
+            EXPECT_EQ(exportJob().Export(true), JobOutcome::Failed);
+        }
+        EXPECT_EQ(folderEntries(target), QStringList{});
+    }
 }
 
 TEST_F(ImageExportTest, APageThatCannotBeReadStopsTheExportAndIsNamed) {

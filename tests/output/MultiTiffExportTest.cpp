@@ -68,7 +68,7 @@ protected:
     QString firstName() const { return QStringLiteral("ExportMultiTiff-[2024-03-07 21-05-07].tiff"); }
 };
 
-TEST_F(MultiTiffExportTest, EveryHalfIsOnePageWithItsPixelsAndResolution) {
+TEST_F(MultiTiffExportTest, EveryHalfIsOnePageWithItsPixelsAndTheResolutionSetting) {
     addPage({.width = 60, .height = 80});
     addPage({.right = true, .spread = true, .width = 70, .height = 90, .dpi = 200});
     addPage({.right = true, .spread = false});  // a right half is taken whatever the paper type
@@ -86,8 +86,6 @@ TEST_F(MultiTiffExportTest, EveryHalfIsOnePageWithItsPixelsAndResolution) {
     const std::vector<TiffPage> pages = readPages(target + QLatin1Char('/') + firstName());
     const std::vector<QString> sources = {leftOf(1), leftOf(2), rightOf(2), leftOf(3),
                                           rightOf(3), leftOf(5), leftOf(6), leftOf(7)};
-    const std::vector<float> dpiX = {300, 200, 200, 300, 300, 150, 150, 300};
-    const std::vector<float> dpiY = {300, 200, 200, 300, 300, 160, 160, 300};
     ASSERT_EQ(pages.size(), sources.size());
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(i);
@@ -96,8 +94,9 @@ TEST_F(MultiTiffExportTest, EveryHalfIsOnePageWithItsPixelsAndResolution) {
         EXPECT_EQ(pages[i].height, static_cast<std::uint32_t>(want.height()));
         EXPECT_EQ(pages[i].compression, COMPRESSION_LZW);
         EXPECT_EQ(pages[i].unit, RESUNIT_INCH);
-        EXPECT_FLOAT_EQ(pages[i].xres, dpiX[i]);
-        EXPECT_FLOAT_EQ(pages[i].yres, dpiY[i]);
+        // Whatever resolution the page's file has or lacks.
+        EXPECT_FLOAT_EQ(pages[i].xres, 150);
+        EXPECT_FLOAT_EQ(pages[i].yres, 160);
         EXPECT_EQ(pages[i].samples, i == 7 ? 1 : 3);
         EXPECT_EQ(pages[i].pixels, want);
     }

@@ -51,15 +51,26 @@ TEST(OcrExportRules, RadiosFormatsAndNames) {
 }
 
 TEST(OcrExportRules, LanguagesWithoutRecognitionDataAreNamed) {
-    // Installed by the project: English and both Chinese.
+    // Installed by the project: English, both Chinese and every language the dialog names with a
+    // text of its own, each under its tessdata name.
     EXPECT_EQ(fs::missingOcrLanguage("English,ChinesePRC"), "");
     EXPECT_EQ(fs::missingOcrLanguage("English,ChineseTaiwan"), "");
+    const std::pair<const char*, const char*> named[] = {
+        {"Thai", "tha"},     {"German", "deu"},    {"Russian", "rus"},   {"Greek", "ell"},
+        {"Korean", "kor"},   {"Spanish", "spa"},   {"PortugueseStandard", "por"},
+        {"Italian", "ita"},  {"Swedish", "swe"},   {"French", "fra"},    {"Indonesian", "ind"},
+        {"Polish", "pol"},   {"Hungarian", "hun"}, {"Croatian", "hrv"},  {"Romanian", "ron"},
+        {"Japanese", "jpn"}};
+    const auto list = fs::ocrOtherLanguages(CLanguageTexts());
+    for (std::size_t i = 0; i < std::size(named); ++i) {
+        SCOPED_TRACE(named[i].first);
+        EXPECT_EQ(list[i].engine, named[i].first);
+        EXPECT_EQ(fs::ocr::tessLanguage(named[i].first), named[i].second);
+        EXPECT_EQ(fs::missingOcrLanguage(QStringLiteral("English,") + named[i].first), "");
+    }
     // No recognition data exists anywhere for these.
     EXPECT_EQ(fs::missingOcrLanguage("English,Abkhaz"), "Abkhaz");
     EXPECT_EQ(fs::missingOcrLanguage("Tun"), "Tun");
-    // Mapped, and refused exactly when its data is not installed.
-    const bool portuguese = fs::ocr::installedLanguages().contains("por");
-    EXPECT_EQ(fs::missingOcrLanguage("PortugueseStandard"), portuguese ? "" : "PortugueseStandard");
     EXPECT_TRUE(fs::ocrLanguageMissingText("中文", "Zulu").contains("Zulu"));
     EXPECT_TRUE(fs::ocrLanguageMissingText("English", "Zulu").contains("\"Zulu\""));
 }

@@ -3,6 +3,8 @@
 
 #include "tests/output/ExportFixture.h"
 
+#include "platform/ImageFileInfo.h"
+
 #include <QDir>
 #include <QImageReader>
 #include <QRegularExpression>
@@ -121,6 +123,26 @@ TEST_F(PdfExportTest, EveryPageTakesTheAverageWidthByItsScale) {
     for (const PdfPage& p : sizes) {
         EXPECT_NEAR(p.width, 108, 0.01);
         EXPECT_NEAR(p.height, 108, 0.01);
+    }
+}
+
+TEST_F(PdfExportTest, APageTakesItsHeightFromTheVerticalResolution) {
+    // 300 x 400 pixels at 300 x 600 dpi: one inch wide, two thirds of an inch high; the same page
+    // without a resolution of its own under the settings 300 x 600.
+    addPage({.width = 300, .height = 400});
+    const QString page = leftOf(1);
+    ASSERT_TRUE(copyJpegWithResolution(page, page + QStringLiteral(".new"), 300, 600));
+    ASSERT_TRUE(QFile::remove(page));
+    ASSERT_TRUE(QFile::rename(page + QStringLiteral(".new"), page));
+    addPage({.width = 300, .height = 400, .dpi = 0});
+    settings().m_strDPIX = QStringLiteral("300");
+    settings().m_strDPIY = QStringLiteral("600");
+    EXPECT_EQ(exportJob().Export(true), JobOutcome::Success);
+    const std::vector<PdfPage> sizes = pageSizes(chosenFile);
+    ASSERT_EQ(sizes.size(), 2u);
+    for (const PdfPage& p : sizes) {
+        EXPECT_NEAR(p.width, 72, 0.01);
+        EXPECT_NEAR(p.height, 48, 0.01);
     }
 }
 

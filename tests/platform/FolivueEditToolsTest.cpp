@@ -93,12 +93,13 @@ TEST(FolivueEditTools, ARectangleCoversExactlyItsBandInTheWidthAndColourGiven) {
         drag(v, c.from, c.to);
         EXPECT_TRUE(Folivue_GetHasDoneFillState(f.handle));
 
-        // The corners under the press and the release, whole pixels; the band around the line
-        // through them, width pixels across, width / 2 of them outside.
-        const int l = static_cast<int>(std::floor(std::min(a.x(), b.x())));
-        const int t = static_cast<int>(std::floor(std::min(a.y(), b.y())));
-        const int r = static_cast<int>(std::floor(std::max(a.x(), b.x())));
-        const int btm = static_cast<int>(std::floor(std::max(a.y(), b.y())));
+        // The pixel corners nearest to the press and the release (as every edit tool takes the
+        // mouse); the band around the line through them, width pixels across, width / 2 of them
+        // outside.
+        const int l = static_cast<int>(std::lround(std::min(a.x(), b.x())));
+        const int t = static_cast<int>(std::lround(std::min(a.y(), b.y())));
+        const int r = static_cast<int>(std::lround(std::max(a.x(), b.x())));
+        const int btm = static_cast<int>(std::lround(std::max(a.y(), b.y())));
         const int out = c.width / 2;
         const QRect outer(QPoint(l - out, t - out), QPoint(r + c.width - out - 1, btm + c.width - out - 1));
         const QRect inner = outer.adjusted(c.width, c.width, -c.width, -c.width);

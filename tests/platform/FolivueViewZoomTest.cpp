@@ -15,6 +15,31 @@ ViewZoom zoomOf(QSize picture, QSize view) {
     return z;
 }
 
+TEST(FolivueViewZoom, TheMouseIsTheNearestPixelCornerOnOrBesideThePicture) {
+    // 400 x 300 shown at 2 view pixels per picture pixel from (350, 200) on.
+    ViewZoom z = zoomOf({400, 300}, {1100, 700});
+    z.setScale(2.0, z.viewCentre());
+    ASSERT_EQ(z.toView(QPointF(0, 0)), QPointF(150, 50));
+    struct Case {
+        QPointF view;
+        QPoint grid, onPicture;
+    };
+    const Case cases[] = {
+        {{150, 50}, {0, 0}, {0, 0}},
+        {{150.9, 50.9}, {0, 0}, {0, 0}},        // 0.45 of a pixel: the corner before it
+        {{151.1, 51.1}, {1, 1}, {1, 1}},        // 0.55: the one after
+        {{171, 60.99}, {11, 5}, {11, 5}},       // halves go up
+        {{950, 650}, {400, 300}, {400, 300}},   // the far corner
+        {{120, 20}, {-15, -15}, {0, 0}},        // beside the picture
+        {{1000, 700}, {425, 325}, {400, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.view.x() << "," << c.view.y());
+        EXPECT_EQ(z.toPictureGrid(c.view), c.grid);
+        EXPECT_EQ(z.toPictureGrid(c.view, true), c.onPicture);
+    }
+}
+
 TEST(FolivueViewZoom, FitAndZoomStepsTable) {
     // Zoom steps about the view's centre, one after the other, from the fitted picture.
     struct Case {

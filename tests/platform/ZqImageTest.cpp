@@ -2,10 +2,13 @@
 
 #include "platform/zq/Images.h"
 #include "platform/zq/zq.h"
+#include "tests/config/ConfigTestUtil.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -78,6 +81,31 @@ TEST(ZqImage, PropertiesAndResolutionSurviveEveryFormat) {
             EXPECT_EQ(cv::norm(matOf(back), corners(120, 80, c.channels), cv::NORM_INF), 0) << c.name;
         }
         zqReleaseImage(back);
+    }
+}
+
+// A file that loses its last byte as it is closed (the disk full) is a failed write, and the file
+// it was to replace keeps its contents.
+TEST(ZqImage, AFileCutAtItsEndIsAFailedWrite) {
+    QTemporaryDir dir;
+    cv::Mat noise(200, 300, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    for (const char* ext : {"jpg", "png", "bmp", "tif"}) {
+        SCOPED_TRACE(ext);
+        const QString whole = dir.filePath(QStringLiteral("whole.") + QLatin1String(ext));
+        ASSERT_TRUE(fs::zq::writeImageFile(whole, noise, 300, 300));
+        const qint64 size = QFileInfo(whole).size();
+        const QString target = dir.filePath(QStringLiteral("target.") + QLatin1String(ext));
+        ASSERT_TRUE(fs::zq::writeImageFile(target, corners(20, 10), 300, 300));
+        const QByteArray before = fs::test::readAll(target);
+        {
+            fs::test::FileSizeLimit limit(static_cast<rlim_t>(size - 1));
+            EXPECT_FALSE(fs::zq::writeImageFile(target, noise, 300, 300));
+        }
+        EXPECT_EQ(fs::test::readAll(target), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file left";
+        QFile::remove(whole);
+        QFile::remove(target);
     }
 }
 

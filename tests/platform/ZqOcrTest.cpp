@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -130,6 +133,90 @@ TEST(ZqOcr, RecognisesRenderedPagesInEnglishAndChinese) {
     EXPECT_EQ(zqDeinitOcr(), 0);
 }
 
+// Text in two more scripts, drawn at 300 dpi: German with its umlauts and sharp s, Japanese in
+// kana and kanji. Each is read with its own language's data.
+TEST(ZqOcr, RecognisesGermanAndJapaneseText) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QString font;
+        QStringList lines;
+        double minRecall;
+    };
+    const Case cases[] = {
+        {"German", QStringLiteral("DejaVu Sans"),
+         {QStringLiteral("Die Würde des Menschen ist unantastbar."),
+          QStringLiteral("Sie zu achten und zu schützen ist Verpflichtung"),
+          QStringLiteral("aller staatlichen Gewalt. Größe, Übung, Äpfel"),
+          QStringLiteral("und Straße gehören zu den Wörtern dieser Seite.")},
+         0.9},
+        {"Japanese", QStringLiteral("WenQuanYi Micro Hei"),
+         {QStringLiteral("吾輩は猫である。名前はまだ無い。"), QStringLiteral("どこで生れたかとんと見当がつかぬ。"),
+          QStringLiteral("何でも薄暗いじめじめした所で"), QStringLiteral("ニャーニャー泣いていた事だけは記憶している。")},
+         0.8},
+    };
+    // The letters of a text, lower case, without blanks and punctuation, one entry each (a word
+    // each for a language that writes blanks).
+    const auto tokens = [](const QString& text, bool words) {
+        QStringList out;
+        QString word;
+        for (const QChar c : text.toLower() + QLatin1Char(' ')) {
+            if (c.isLetterOrNumber()) {
+                if (words)
+                    word += c;
+                else
+                    out << QString(c);
+            } else if (words && !word.isEmpty() && (c.isSpace() || c.isPunct())) {
+                out << word;
+                word.clear();
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(zqInitOcr(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage page(2400, 900, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter p(&page);
+            QFont font(c.font);
+            font.setPixelSize(56);  // 13.5 points at 300 dpi
+            p.setFont(font);
+            p.setPen(QColor(20, 20, 20));
+            for (int i = 0; i < c.lines.size(); ++i)
+                p.drawText(QPoint(120, 180 + i * 160), c.lines[i]);
+        }
+        page.setDotsPerMeterX(11811);
+        page.setDotsPerMeterY(11811);
+        const QString image = dir.filePath(QString::fromLatin1(c.name) + ".png");
+        ASSERT_TRUE(page.save(image));
+        const QString out = dir.filePath(QString::fromLatin1(c.name) + ".txt");
+        ASSERT_EQ(zqReleaseOcrImages(), 0);
+        ASSERT_EQ(zqSetSaveOcrPath(out.toUtf8().constData()), 0);
+        ASSERT_EQ(zqSetOcrLanguageName(c.name), 0) << zqGetOcrError().toStdString();
+        ASSERT_EQ(zqAddOcrImage(image.toUtf8().constData()), 0);
+        ASSERT_EQ(zqDiscernOcr(3, 0, 1, nullptr, nullptr), 0);
+        ASSERT_EQ(zqWaitOcrDiscern(), 0);
+        ASSERT_EQ(zqSaveOcr(nullptr, 0), 0) << zqGetOcrError().toStdString();
+        const QString text = QString::fromUtf8(readAll(out));
+        const bool words = QLatin1String(c.name) == QLatin1String("German");
+        QMap<QString, int> have;
+        for (const QString& t : tokens(text, words))
+            ++have[t];
+        int hit = 0, all = 0;
+        for (const QString& t : tokens(c.lines.join(QLatin1Char(' ')), words)) {
+            ++all;
+            if (have[t] > 0) {
+                --have[t];
+                ++hit;
+            }
+        }
+        EXPECT_GE(static_cast<double>(hit) / all, c.minRecall) << text.toStdString();
+    }
+    EXPECT_EQ(zqDeinitOcr(), 0);
+}
+
 TEST(ZqOcr, WritesEveryDocumentKind) {
     QTemporaryDir dir;
     QString truth;
@@ -184,13 +271,22 @@ TEST(ZqOcr, LanguagesAndErrors) {
     char name[32];
     EXPECT_GT(zqGetOcrLanguageName(0, name, sizeof(name)), 0);
 
-    // An unknown name and a language without installed data are clear errors.
+    // An unknown name and a language without installed data are clear errors: here a data
+    // folder that holds English only.
     EXPECT_EQ(zqSetOcrLanguageName("Klingon"), -1);
     EXPECT_TRUE(zqGetOcrError().contains("Klingon"));
-    const bool haveJapanese = fs::ocr::installedLanguages().contains("jpn");
-    if (!haveJapanese) {
+    {
+        QTemporaryDir englishOnly;
+        ASSERT_TRUE(QFile::link(fs::ocr::tessdataDir() + "/eng.traineddata", englishOnly.filePath("eng.traineddata")));
+        const QByteArray previous = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(englishOnly.path()));
         EXPECT_EQ(zqSetOcrLanguageName("English,Japanese"), -1);
-        EXPECT_TRUE(zqGetOcrError().contains("jpn.traineddata"));
+        EXPECT_TRUE(zqGetOcrError().contains("jpn.traineddata")) << zqGetOcrError().toStdString();
+        EXPECT_EQ(zqSetOcrLanguageName("English"), 0);
+        if (previous.isEmpty())
+            qunsetenv("TESSDATA_PREFIX");
+        else
+            qputenv("TESSDATA_PREFIX", previous);
     }
     EXPECT_EQ(zqAddOcrImage("/no/such/file.png"), -1);
     ASSERT_EQ(zqReleaseOcrImages(), 0);

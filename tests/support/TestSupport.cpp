@@ -17,6 +17,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -103,6 +105,34 @@ int runChildIfAsked(const QStringList& arguments) {
     if (it == children().end())
         return 127;
     return it->second(arguments.mid(3));
+}
+
+std::vector<std::pair<int, bool>> answerPopupMenu(const std::function<void()>& open, int choose) {
+    std::vector<std::pair<int, bool>> entries;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll.stop();
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            entries.emplace_back(a->data().toInt(), a->isEnabled());
+            if (a->data().toInt() == choose)
+                chosen = a;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+        // A greyed entry takes no Return: the menu is left with Escape.
+        if (menu->isVisible())
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start();
+    open();
+    return entries;
 }
 
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 
 namespace fs::test {
@@ -58,6 +60,11 @@ private:
 // Runs `action` and ends the first modal dialog it opens with Cancel; returns that dialog's
 // class name (empty when none opened).
 QString modalOpenedBy(const std::function<void()>& action);
+
+// Runs `open`, which pops up a menu, and answers the menu as a user does: the entry whose action
+// data is `choose` is taken with Return, and a menu still open (nothing chosen, or a greyed entry)
+// is closed with Escape. Returns the menu's entries as (action data, enabled).
+std::vector<std::pair<int, bool>> answerPopupMenu(const std::function<void()>& open, int choose = 0);
 
 // Child processes: a test that needs a second process starts its own executable with
 // childArguments(name, args); main() then runs the entry point registered under that name with

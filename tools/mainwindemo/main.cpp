@@ -20,6 +20,7 @@
 //   --check 1,4,7       those rows checked, as clicks on them check them
 //   --order-adjust      the page list's order-adjust mode on
 //   --page-menu ROW     the page list's context menu of that row (-1: below the rows), open
+//                       (with --edit, over the open tool)
 //   --zoom N            N zoom steps on the page view's selected view (the left page)
 //   --camera-scene NAME what the simulated camera looks at: spread (default), flat (one page on
 //                       the table), glass (several documents on dark glass) or turning (a hand
@@ -361,8 +362,10 @@ int main(int argc, char* argv[]) {
         }
         const QString menuRow = argValue(args, QStringLiteral("--page-menu"));
         if (!menuRow.isEmpty()) {
-            // Opened where a right click on the row would open it, once the window has settled.
-            QTimer::singleShot(600, &dlg, [&list, row = menuRow.toInt()] {
+            // Opened where a right click on the row would open it, once the window has settled
+            // (and after an edit tool asked for has opened).
+            const int after = argValue(args, QStringLiteral("--edit")).isEmpty() ? 600 : 2500;
+            QTimer::singleShot(after, &dlg, [&list, row = menuRow.toInt()] {
                 FListBox& box = list.m_lbFileList;
                 CPageItem* page = box.GetItem(row);
                 if (page)
