@@ -32,11 +32,12 @@ protected:
         return dynamic_cast<fs::folivue::AnnotateTool*>(view(kImgViewLeft).tool());
     }
     // A rectangle drawn on the left page between two view points; the picture pixels of its
-    // corners.
+    // corners. As on a real display, what the press posts arrives while the button is down.
     std::pair<QPoint, QPoint> drawRect(QPoint a, QPoint b) {
         FolivueView& v = view(kImgViewLeft);
         const QPointF pa = v.zoom().toPicture(QPointF(a)), pb = v.zoom().toPicture(QPointF(b));
         QTest::mousePress(&v, Qt::LeftButton, {}, a);
+        QCoreApplication::processEvents();
         QTest::mouseMove(&v, b);
         QTest::mouseRelease(&v, Qt::LeftButton, {}, b);
         QCoreApplication::processEvents();
@@ -100,6 +101,32 @@ TEST_F(PenFillTest, ThePenBarStartsWhiteAtWidth29AndPassesEverySettingToTheView)
     clickView(kImgViewLeft);
     EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
     EXPECT_TRUE(pen().m_btnSave.isEnabled());
+}
+
+TEST_F(PenFillTest, TheFirstShapeOffersSaveAndResetAtOnce) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QByteArray before = digest(left);
+    click(strip().m_btnPen);
+    click(pen().m_clrRed);
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
+    // A click without a drag draws nothing and offers nothing.
+    drawRect({60, 60}, {60, 60});
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 0);
+    // The first rectangle, and nothing else done: save and reset are offered.
+    drawRect({50, 50}, {150, 150});
+    EXPECT_TRUE(pen().m_btnSave.isEnabled());
+    EXPECT_TRUE(pen().m_btnReset.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
+    answer = fs::IDOK;
+    asked.clear();
+    click(pen().m_btnSave);
+    settle();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, dlg->m_config.m_texts.m_strMessageBox_SaveSuccess);
+    EXPECT_NE(digest(left), before) << "the rectangle is in the file";
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
 }
 
 TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {
