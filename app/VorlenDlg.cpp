@@ -41,6 +41,14 @@ CVorlenDlg::CVorlenDlg(QWidget* parent)
     resize(fs::dluX(760), fs::dluY(459));
     PlaceTemplateControls();
     ConnectCommands();
+    for (QWidget* w : std::initializer_list<QWidget*>{&m_btnMainHome, &m_stStatus, &m_btnStartScan, &m_stStartScan})
+        w->installEventFilter(this);
+}
+
+bool CVorlenDlg::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+        LayoutColorModeButtons();
+    return fs::MessageWindow<QDialog>::eventFilter(watched, e);
 }
 
 CVorlenDlg::~CVorlenDlg() {
@@ -363,6 +371,8 @@ bool CVorlenDlg::OnInitDialog() {
 
     m_picLogo.setGeometry(8, 6, 36, 36);
     m_stTitle.setGeometry(m_picLogo.geometry().right() + 1 + 18, 5, 350, 38);
+    // The strip starts where the caption's text ends.
+    LayoutBatchProcessPanel();
     StartDevCtrlPanels();
     m_bInitDone = true;
     return true;

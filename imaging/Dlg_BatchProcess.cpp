@@ -33,6 +33,9 @@ int colorModeButtonIndex(int mode) {
     }
 }
 
+// The width a text button of the strip takes.
+int textWidth(const FStatic_ColorMode& c) { return QFontMetrics(c.font()).horizontalAdvance(c.m_strLabel) + 8; }
+
 }  // namespace
 
 CDlg_BatchProcess::CDlg_BatchProcess() : ChildPanel(IDD, QSize(560, 30), QColor(83, 83, 83)) {
@@ -81,18 +84,36 @@ void CDlg_BatchProcess::ApplyLanguage(const CLanguageTexts& t) {
     Layout();
 }
 
+int CDlg_BatchProcess::ContentWidth(bool withLabel) const {
+    int x = 2 + 24 + kGap;
+    if (withLabel)
+        x += textWidth(m_stLabel) + kGap;
+    for (const FStatic_withStateColor* b : m_btn)
+        x += textWidth(*b) + kGap;
+    return x - kGap;
+}
+
+void CDlg_BatchProcess::ShowLabel(bool bShow) {
+    if (bShow == m_bShowLabel)
+        return;
+    m_bShowLabel = bShow;
+    Layout();
+}
+
 void CDlg_BatchProcess::Layout() {
     // Picture, label and the five buttons from the left, each as wide as its text.
     const int h = TemplateSize().height();
     m_picBatch.setGeometry(2, (h - 24) / 2, 24, 24);
     int x = 2 + 24 + kGap;
     const auto place = [&x, h](FStatic_ColorMode& c) {
-        const int w = QFontMetrics(c.font()).horizontalAdvance(c.m_strLabel) + 8;
+        const int w = textWidth(c);
         c.setGeometry(x, 0, w, h);
         x += w + kGap;
         c.update();
     };
-    place(m_stLabel);
+    m_stLabel.setVisible(m_bShowLabel);
+    if (m_bShowLabel)
+        place(m_stLabel);
     for (FStatic_withStateColor* b : m_btn)
         place(*b);
 }
