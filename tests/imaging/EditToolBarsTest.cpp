@@ -262,6 +262,33 @@ TEST_F(EditToolBarsTest, TheCropBarCutsThePageToItsFrameAndSavesIt) {
     EXPECT_EQ(strip().m_bToolActive, 0);
 }
 
+TEST_F(EditToolBarsTest, EveryButtonOfTheCurveBarSaysWhatItDoesInTheLanguageShown) {
+    startOnLeftPage();
+    const auto tips = [&](const CLanguageTexts& t) {
+        CDlg_ImgOperator_AlphaBK& c = curveBar();
+        return std::vector<std::pair<QString, QString>>{
+            {c.m_btnDelAll.toolTip(), t.m_strTooltip_Curve_DelAllDot},
+            {c.m_btnAddDot.toolTip(), t.m_strTooltip_Curve_AddDot},
+            {c.m_btnDelDot.toolTip(), t.m_strTooltip_Curve_DelDot},
+            {c.m_btnMoveDot.toolTip(), t.m_strTooltip_Curve_MoveDot},
+            {c.m_btnAutoCurve.toolTip(), t.m_strTooltip_Curve_AutoFlat},
+            {c.m_btnFlat.toolTip(), t.m_strTooltip_Curve_FlatManual},
+            {c.m_btnHand.toolTip(), t.m_strTooltip_Curve_BackToFolivue},
+            {c.m_btnCancel.toolTip(), t.m_strTooltip_Cancel},
+        };
+    };
+    for (const char* language : {"English", "中文"}) {
+        SCOPED_TRACE(language);
+        CLanguageTexts& t = dlg->m_config.m_texts;
+        t.Load(fs::test::resourceDir() + "/Language/" + QString::fromUtf8(language) + ".xml");
+        dlg->ApplyLanguage(false);
+        for (const auto& [shown, text] : tips(t)) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(shown, text);
+        }
+    }
+}
+
 TEST_F(EditToolBarsTest, TheCurveBarKeepsOneToolChosenAndFollowsThePage) {
     CPageItem& page = book.add(Book::Spread, QStringLiteral("p1"));
     start();

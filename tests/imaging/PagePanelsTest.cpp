@@ -102,8 +102,13 @@ TEST_F(PagePanelsTest, SavedAdjustmentIsThePagesOwnAdjustedAndTheKeptValuesFollo
     scs().m_sliderSaturation.setValue(5);
     scs().m_sliderContrast.setValue(5);
     answer = fs::IDCANCEL;
+    asked.clear();
     click(scs().m_btnSave);
     EXPECT_TRUE(scs().m_btnSave.isEnabled()) << "the question answered with Cancel";
+    // The English texts as words of their own.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("Save Image\\n"))) << asked[0].text.toStdString();
+    EXPECT_EQ(holes().m_btnSave.text(), QStringLiteral("Save Image"));
     answer = fs::IDOK;
     click(scs().m_btnSave);
     settle();
