@@ -15,6 +15,7 @@
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
+#include "ui/ChooserStart.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
@@ -55,6 +56,7 @@ CVorlenDlg::~CVorlenDlg() {
     StopWorkers();
     if (fs::mainWnd() == this)
         fs::setMainWnd(nullptr);
+    fs::setChooserHomeFolder({});
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     services.Texts = {};
     services.Settings = {};
@@ -398,6 +400,8 @@ void CVorlenDlg::LoadConfig() {
             t.cancel = m_config.m_texts.m_strMessageBox_MBCancel;
         return t;
     });
+    // File and folder choices start in the library until the user has chosen a folder.
+    fs::setChooserHomeFolder([this] { return m_config.GetOutputDir(); });
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
     fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });

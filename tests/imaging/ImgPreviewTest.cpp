@@ -471,7 +471,12 @@ TEST_F(ImgPreviewTest, SaveAsWritesTheSelectedViewAndSaysHowItWent) {
         ASSERT_EQ(requests.size(), c.view == kImgViewNone ? 0u : 1u);
         if (!requests.empty()) {
             EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("jpg"));
-            EXPECT_EQ(requests[0].startPath, QStringLiteral("image"));
+            // Named "image" in the folder the choosers start in, never the working directory.
+            const QFileInfo start(requests[0].startPath);
+            EXPECT_EQ(start.fileName(), QStringLiteral("image"));
+            EXPECT_TRUE(start.isAbsolute());
+            EXPECT_TRUE(start.absoluteDir().exists());
+            EXPECT_NE(start.absolutePath(), QDir::currentPath());
             EXPECT_TRUE(requests[0].filter.startsWith(
                 QStringLiteral("Image File (*.jpeg *.jpg *.png *.bmp)")));
         }
