@@ -5,6 +5,7 @@
 #include "app/VorlenDlg.h"
 #include "config/BookNode.h"
 #include "imaging/Dlg_BatchProcessDialogs.h"
+#include "imaging/PageOperations.h"
 #include "imaging/PageTypes.h"
 #include "output/PrintJob.h"
 #include "ui/MessageBox.h"
@@ -149,9 +150,9 @@ void CDlg_BatchProcess::RunBatchJob(const std::function<void(CDlg_Waitting&)>& s
         const int index = colorModeButtonIndex(colorMode);
         for (int i = 0; i < 5; ++i)
             main->m_stClrMode[i].SetCheck(i == index);
-        // The pages' colour modes are part of the catalogue.
-        main->m_config.SaveAll();
     }
+    // The pages' colour modes and edits are part of the catalogue.
+    main->m_config.SaveAll();
     main->m_dlgFileList.RedrawList();
 }
 
@@ -169,6 +170,15 @@ std::unique_ptr<Dlg> CDlg_BatchProcess::AskParameters() {
 void CDlg_BatchProcess::OnBnClickedColorMode() {
     if (const auto dlg = AskParameters<CDlg_BatchProcess_ClrMode>()) {
         const int mode = dlg->m_nClrMode;
+        // Checked pages with edits are made anew too: asked once for all of them.
+        CVorlenDlg* main = fs::mainWnd();
+        std::vector<const CPageItem*> checked;
+        if (main && main->m_dlgFileList.m_lbFileList.m_pItems)
+            for (const auto& page : *main->m_dlgFileList.m_lbFileList.m_pItems)
+                if (page->m_bChecked)
+                    checked.push_back(page.get());
+        if (!main || !fs::AskToDropEdits(*main, fs::PagesLosingEdits(*main, checked, mode)))
+            return;
         RunBatchJob(
             [mode](CDlg_Waitting& w) {
                 w.m_nWaittingMode = WMode_BatchColorMode;

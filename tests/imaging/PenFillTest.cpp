@@ -4,6 +4,7 @@
 // file byte for byte, the colour picker taking the pixel under its tip, and a fill saved into the
 // page hiding the marked area.
 
+#include "app/WaitJobServices.h"
 #include "imaging/Dlg_AIFill.h"
 #include "imaging/Dlg_Assist.h"
 #include "imaging/Dlg_PenFill.h"
@@ -127,6 +128,81 @@ TEST_F(PenFillTest, TheFirstShapeOffersSaveAndResetAtOnce) {
     EXPECT_EQ(asked[1].text, dlg->m_config.m_texts.m_strMessageBox_SaveSuccess);
     EXPECT_NE(digest(left), before) << "the rectangle is in the file";
     EXPECT_FALSE(pen().m_btnSave.isEnabled());
+}
+
+// A new colour mode makes the page anew from its capture: a page with saved edits, or with edits
+// still in its view, is asked about first, and Cancel leaves it as it is.
+TEST_F(PenFillTest, AColourModeChangeAsksBeforeItDropsThePagesEdits) {
+    startOnLeftPage();
+    CPageItem& page = *book.node().m_arrItems.GetAt(0);
+    const QString left = book.half(QStringLiteral("p1"), true);
+    fs::WaitJobServices& services = fs::WaitJobServices::instance();
+    const auto realJob = services.ChangeCurPageColorMode;
+    ASSERT_TRUE(realJob);
+    std::vector<int> jobs;
+    services.ChangeCurPageColorMode = [&](int mode) {
+        jobs.push_back(mode);
+        return 0;
+    };
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    const auto chooseBlackAndWhite = [&](int reply) {
+        answer = reply;
+        asked.clear();
+        jobs.clear();
+        click(dlg->m_stClrMode[2]);
+    };
+
+    // No edits: no question.
+    chooseBlackAndWhite(fs::IDCANCEL);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(jobs, std::vector<int>{kColorModeBW});
+    dlg->SelectColorModeButton(kColorModeColor);
+
+    // A rectangle saved into the left page: the page is recorded as edited.
+    click(strip().m_btnPen);
+    click(pen().m_clrBlue);
+    drawRect({50, 50}, {150, 150});
+    answer = fs::IDOK;
+    click(pen().m_btnSave);
+    settle();
+    ASSERT_EQ(page.m_bEdited, 1);
+    const QByteArray edited = digest(left);
+    // A rectangle drawn and not saved counts too.
+    drawRect({200, 200}, {260, 260});
+    ASSERT_EQ(preview().m_bModified[kImgViewLeft], 1);
+
+    chooseBlackAndWhite(fs::IDCANCEL);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, t.m_strMessageBox_Warning);
+    EXPECT_TRUE(asked[0].text.startsWith(t.m_strMessageBox_ColorModeDropsEdits.arg(1))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("1 page")));
+    EXPECT_TRUE(asked[0].showCancel);
+    EXPECT_TRUE(jobs.empty()) << "cancelled: nothing is made anew";
+    EXPECT_TRUE(dlg->m_stClrMode[0].GetCheck()) << "the page's own mode stays marked";
+    EXPECT_FALSE(dlg->m_stClrMode[2].GetCheck());
+    EXPECT_EQ(page.m_nColorMode, kColorModeColor);
+    EXPECT_EQ(page.m_bEdited, 1);
+    EXPECT_EQ(digest(left), edited);
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1) << "the drawing is still there";
+
+    chooseBlackAndWhite(fs::IDOK);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(jobs, std::vector<int>{kColorModeBW});
+    EXPECT_TRUE(dlg->m_stClrMode[2].GetCheck());
+
+    // The change itself: the page in its new mode, no edits recorded any more, no question next.
+    services.ChangeCurPageColorMode = realJob;
+    dlg->SelectColorModeButton(kColorModeColor);
+    chooseBlackAndWhite(fs::IDOK);
+    settle();
+    EXPECT_EQ(page.m_nColorMode, kColorModeBW);
+    EXPECT_EQ(page.m_bEdited, 0);
+    asked.clear();
+    answer = fs::IDCANCEL;
+    click(dlg->m_stClrMode[1]);
+    settle();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(page.m_nColorMode, kColorModeGray);
 }
 
 TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {

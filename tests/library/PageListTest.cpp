@@ -518,6 +518,21 @@ TEST_F(PageList, TheArrowKeysStepThroughTheBookAndSayWhenAnEndIsReached) {
 
 TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     startWith(pages(5));
+    // Two pages hold edits: the record goes with them wherever they move.
+    bookNode()->m_arrItems.GetAt(2)->m_bEdited = 1;
+    bookNode()->m_arrItems.GetAt(4)->m_bEdited = 1;
+    const auto edited = [this] {
+        QStringList inModel;
+        for (const auto& p : bookNode()->m_arrItems)
+            if (p->m_bEdited)
+                inModel << p->m_strName;
+        inModel.sort();
+        QStringList inFile = pageFieldInFile([](const CPageItem& p) { return p.m_bEdited ? p.m_strName : QString(); });
+        inFile.removeAll(QString());
+        inFile.sort();
+        EXPECT_EQ(inFile, inModel) << "Config.xml";
+        return inModel;
+    };
     click(list().m_chkOrderAdjust);
     EXPECT_EQ(config().m_settings.m_strOrderAdjust, "1");
     // With check boxes hidden a row click still toggles the mark: the third row checked.
@@ -529,6 +544,7 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     EXPECT_EQ(currentName(), "p3");
     EXPECT_EQ(checkedRows(), QStringList{"2"}) << "the mark stays on the third row";
     EXPECT_EQ(pagesInFile(), pagesInModel()) << "the order is saved";
+    EXPECT_EQ(edited(), (QStringList{"p3", "p5"}));
     EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath[2], book() + "Source/p3.jpg");
     click(list().m_btnMoveDown);
     click(list().m_btnMoveDown);
@@ -558,6 +574,7 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     EXPECT_NE(list().GetCurItem()->m_nID, oldId);
     EXPECT_TRUE(list().GetCurItem()->m_bChecked);
     EXPECT_EQ(pagesInFile(), pagesInModel());
+    EXPECT_EQ(edited(), (QStringList{"p3", "p5"}));
     // The record that went is never reached again: every command on the current page works on
     // the new one.
     click(list().m_btnMoveDown);
