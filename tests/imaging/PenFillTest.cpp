@@ -6,6 +6,8 @@
 
 #include "app/WaitJobServices.h"
 #include "imaging/Dlg_AIFill.h"
+#include "imaging/Dlg_BatchProcess.h"
+#include "imaging/Dlg_BatchProcessDialogs.h"
 #include "imaging/Dlg_Assist.h"
 #include "imaging/Dlg_PenFill.h"
 #include "imaging/PageTypes.h"
@@ -19,6 +21,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -203,6 +207,86 @@ TEST_F(PenFillTest, AColourModeChangeAsksBeforeItDropsThePagesEdits) {
     settle();
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(page.m_nColorMode, kColorModeGray);
+}
+
+// A batch of a new colour mode asks once, for the checked pages whose saved edits it would lose
+// (not those already in that mode, nor those without edits, nor unchecked ones); Cancel runs
+// nothing.
+TEST_F(PenFillTest, ABatchColourModeChangeAsksOnceForThePagesWhoseEditsItWouldDrop) {
+    startOnLeftPage(5);
+    auto& pages = book.node().m_arrItems;
+    struct Row {
+        bool checked;
+        bool edited;
+        int mode;
+    };
+    // Two pages to ask about: the first and the fourth.
+    const Row rows[] = {{true, true, kColorModeColor},
+                        {true, true, kColorModeBW},
+                        {true, false, kColorModeGray},
+                        {true, true, kColorModeGray},
+                        {false, true, kColorModeColor}};
+    for (int i = 0; i < 5; ++i) {
+        CPageItem& page = *pages.GetAt(i);
+        page.m_bChecked = rows[i].checked;
+        page.m_bEdited = rows[i].edited ? 1 : 0;
+        page.m_nColorMode = rows[i].mode;
+    }
+    fs::WaitJobServices& services = fs::WaitJobServices::instance();
+    const auto realJob = services.ChangePageColorMode;
+    const auto realBook = services.SelectedBookPages;
+    ASSERT_TRUE(realJob);
+    // The batch works on the book the page list shows (the tree has none selected here).
+    services.SelectedBookPages = [&] { return fs::SnapshotBook(&book.node(), book.folder()); };
+    std::mutex mutex;
+    std::set<int> made;
+    services.ChangePageColorMode = [&](const fs::PageSnapshot& p, int mode) {
+        EXPECT_EQ(mode, kColorModeBW);
+        std::lock_guard lock(mutex);
+        made.insert(p.nID);
+        return true;
+    };
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    const auto batchToBlackAndWhite = [&](int reply) {
+        answer = reply;
+        asked.clear();
+        made.clear();
+        const auto chooser = fs::test::WhenModal::on<CDlg_BatchProcess_ClrMode>([](CDlg_BatchProcess_ClrMode& d) {
+            d.m_radMode[2]->click();  // black and white
+            d.m_btnOK.click();
+        });
+        click(*dlg->m_dlgBatchProcess.m_btn[CDlg_BatchProcess::kColorMode]);
+        EXPECT_TRUE(chooser->acted());
+        settle();
+    };
+    const auto questions = [&] {
+        int n = 0;
+        for (const fs::MessageBoxRequest& r : asked)
+            n += r.text.startsWith(t.m_strMessageBox_ColorModeDropsEdits.arg(2)) && r.showCancel ? 1 : 0;
+        return n;
+    };
+
+    batchToBlackAndWhite(fs::IDCANCEL);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(made.empty()) << "cancelled: nothing is made anew";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages.GetAt(i)->m_bEdited, rows[i].edited ? 1 : 0) << i;
+
+    batchToBlackAndWhite(fs::IDOK);
+    EXPECT_EQ(questions(), 1) << "once for the whole batch";
+    std::set<int> checked;
+    for (int i = 0; i < 4; ++i)
+        checked.insert(pages.GetAt(i)->m_nID);
+    EXPECT_EQ(made, checked);
+
+    // Without a page that would lose edits: no question.
+    for (int i = 0; i < 5; ++i)
+        pages.GetAt(i)->m_bEdited = 0;
+    batchToBlackAndWhite(fs::IDCANCEL);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(made, checked);
+    services.ChangePageColorMode = realJob;
+    services.SelectedBookPages = realBook;
 }
 
 TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {
