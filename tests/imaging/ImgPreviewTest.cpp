@@ -658,6 +658,9 @@ TEST_F(ImgPreviewTest, TheRotateButtonsTurnEveryFileOfTheCurrentPage) {
     dlg->OnCommand(CVorlenDlg::IDC_ROTATERIGHT);
     EXPECT_EQ(sizes("p1"), turned);
     EXPECT_EQ(sizes("p2"), upright) << "only the current page turns";
+    // The turn is an edit a new colour mode would drop: recorded on that page only.
+    EXPECT_EQ(book.node().m_arrItems.GetAt(0)->m_bEdited, 1);
+    EXPECT_EQ(book.node().m_arrItems.GetAt(1)->m_bEdited, 0);
     settle();
     // The halves are shown again, turned.
     EXPECT_EQ(view(1).shownPicture().fullSize(), QSize(1600, 1200));

@@ -328,10 +328,15 @@ TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {
     pen().OnCbnSelchangeWidth();
     const auto [a, b] = drawRect({50, 50}, {150, 150});
     clickView(kImgViewLeft);
+    const QString thumb = book.folder() + QStringLiteral("Processed/KVThumbnail/p1_left.jpg");
+    const QByteArray thumbBefore = digest(thumb);
     answer = fs::IDOK;
     click(pen().m_btnSave);
     settle();
     EXPECT_NE(digest(left), before);
+    // The page list's thumbnail is made again from the saved page.
+    EXPECT_NE(digest(thumb), thumbBefore);
+    EXPECT_EQ(QImageReader(thumb).size(), QSize(150, 200));
     EXPECT_FALSE(pen().m_btnSave.isEnabled());
     const QImage saved(left);
     ASSERT_EQ(saved.size(), QSize(1200, 1600));
