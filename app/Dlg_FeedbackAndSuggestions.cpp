@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
+
 namespace {
 
 QString languageModeOfMainWindow() {
@@ -49,18 +51,17 @@ CDlg_FeedbackAndSuggestions::CDlg_FeedbackAndSuggestions(QWidget* parent, CLangu
     setFixedSize(fs::dluX(383), fs::dluY(300));
     m_stTitle.setGeometry(fs::dluRect(7, 0, 183, 20));
     m_btnClose.setGeometry(fs::dluRect(359, 0, 24, 14));
-    m_stCount.setGeometry(fs::dluRect(299, 170, 13, 8));
     m_editFeedback.setGeometry(fs::dluRect(18, 43, 346, 119));
-    m_editContact.setGeometry(fs::dluRect(18, 211, 137, 14));
+    // As wide as the feedback field: the hint fits whole in every language.
+    m_editContact.setGeometry(fs::dluRect(18, 211, 346, 14));
     m_btnSubmit.setGeometry(fs::dluRect(69, 252, 228, 41));
     m_stFeedbackLabel.setGeometry(fs::dluRect(18, 28, 164, 10));
     m_stContactLabel.setGeometry(fs::dluRect(18, 200, 135, 8));
-    m_stCountLeft.setGeometry(fs::dluRect(152, 170, 145, 9));
-    m_stCountRight.setGeometry(fs::dluRect(315, 170, 55, 8));
-    // The counter's cell is as wide as three digits in the label font.
-    m_stCount.setMinimumWidth(m_stCount.fontMetrics().horizontalAdvance(QStringLiteral("300")));
     m_stCount.setText(QStringLiteral("300"));
+    m_stCount.setAlignment(Qt::AlignCenter);
     m_stCountLeft.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_stCountRight.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    LayoutCounterLine();
     m_editFeedback.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editFeedback.setTabChangesFocus(true);
     m_stTitle.setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -139,6 +140,21 @@ void CDlg_FeedbackAndSuggestions::InitControls() {
     m_stContactLabel.setText(t.m_strFeedbackAndSuggestions_Contact_Information);
     m_btnSubmit.SetText(t.m_strFeedbackAndSuggestions_Confirm);
     m_btnSubmit.update();
+    LayoutCounterLine();
+}
+
+void CDlg_FeedbackAndSuggestions::LayoutCounterLine() {
+    const QFontMetrics fm = m_stCount.fontMetrics();
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    // The number's cell holds three digits; the texts end and start a blank from it.
+    const QRect cell = fs::dluRect(299, 170, 13, 9);
+    const int width = fm.horizontalAdvance(QStringLiteral("300")) + 2;
+    const int left = cell.left() + (cell.width() - width) / 2;
+    m_stCount.setGeometry(left, cell.top(), width, cell.height());
+    const QRect before = fs::dluRect(18, 170, 0, 9);
+    m_stCountLeft.setGeometry(before.left(), cell.top(), left - gap - before.left(), cell.height());
+    const int after = left + width + gap;
+    m_stCountRight.setGeometry(after, cell.top(), std::max(0, this->width() - fs::dluX(13) - after), cell.height());
 }
 
 void CDlg_FeedbackAndSuggestions::SetFeedbackText(const QString& text) {
@@ -150,6 +166,7 @@ void CDlg_FeedbackAndSuggestions::SetFeedbackText(const QString& text) {
 void CDlg_FeedbackAndSuggestions::SetContactText(const QString& text) {
     m_bSettingText = true;
     m_editContact.setText(text);
+    m_editContact.setCursorPosition(0);  // the beginning shows, should it ever not fit
     m_bSettingText = false;
 }
 

@@ -54,6 +54,10 @@ public:
     // A left press at a screen position: which field becomes active (the hint goes).
     void OnLButtonDown(const QPoint& globalPos);
 
+    // The counter line as one phrase: the text before, the number and the text after, a blank
+    // apart, about the counter's place.
+    void LayoutCounterLine();
+
     // How many times ch occurs in text.
     static int CountChar(const QString& text, QChar ch);
     // The counter's value for a feedback text: characters, or words where words are separated by

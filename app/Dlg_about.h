@@ -3,6 +3,7 @@
 // version, the company line and the rights line in the interface language. Enter and Escape do
 // not close it; its close button does. It is dragged by its background.
 
+#include "app/Version.h"
 #include "ui/FButton.h"
 #include "ui/FStatic.h"
 #include "ui/SkinnedDialog.h"
@@ -17,7 +18,7 @@ public:
     static constexpr int IDC_LOGO = 1003;
     static constexpr int IDC_TEXT = 1007;
     // The version the box shows after the version label.
-    static constexpr const char* kVersion = "4.6(2)";
+    static constexpr const char* kVersion = fs::kProgramVersion;
 
     // texts: the language texts to show; null takes the main window's.
     explicit CDlg_about(QWidget* parent = nullptr, const CLanguageTexts* texts = nullptr);

@@ -1,5 +1,6 @@
 #include "app/MainLayout.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs::layout {
@@ -169,22 +170,33 @@ ShowModeChecks showModeChecks(const WinRect& r, QSize check) {
     return c;
 }
 
-WinRect batchPanelRect(QSize client, QSize strip, int titleRight) {
+WinRect batchPanelRect(QSize client, QSize strip, int contentWidth, int titleRight, int buttonsLeft) {
     int x = static_cast<int>((client.width() - strip.width()) / 2.0 - 100.0);
-    if (x < titleRight)
-        x = titleRight;
+    x = std::max(std::min(x, buttonsLeft - contentWidth), titleRight);
     const int y = (kCaptionBand - strip.height()) / 2;
-    return {x, y, client.width() - x, kCaptionBand};
+    const int right = std::max(x + contentWidth, std::min(client.width() - x, buttonsLeft));
+    return {x, y, right, kCaptionBand};
 }
 
-std::array<QPoint, 5> colorModeButtons(QSize client, QSize button) {
+std::array<QPoint, 5> colorModeButtons(QSize client, QSize button, int leftLimit, int rightLimit) {
     const int w = button.width();
-    const int x0 = (client.width() - 5 * w - 20) / 2;
+    const int total = 5 * w + 4 * 10;
+    const int x0 = std::max(std::min((client.width() - 5 * w - 20) / 2, rightLimit - total), leftLimit);
     const int y = (client.height() - 120) + 45 - button.height() / 2;
     std::array<QPoint, 5> p;
     for (int i = 0; i < 5; ++i)
         p[static_cast<std::size_t>(i)] = QPoint(x0 + i * (w + 10), y);
     return p;
+}
+
+BandLimits colorModeLimits(QSize client, const WinRect& treeSwitch, std::span<const WinRect> rightGroup) {
+    BandLimits b;
+    b.left = treeSwitch.right + kBandGap;
+    b.right = client.width();
+    for (const WinRect& r : rightGroup)
+        b.right = std::min(b.right, r.left);
+    b.right -= kBandGap;
+    return b;
 }
 
 bool inSizingCorner(QSize client, QPoint p) {

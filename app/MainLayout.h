@@ -133,11 +133,24 @@ struct ShowModeChecks {
     WinRect right;
 };
 ShowModeChecks showModeChecks(const WinRect& pageView, QSize check);
-// The batch strip centred in the caption band, 100 pixels left of centre but never left of the
-// caption text's right edge, reaching down to the band's bottom.
-WinRect batchPanelRect(QSize client, QSize strip, int titleRight);
-// Top-left corners of the five colour-mode buttons, 10 pixels apart.
-std::array<QPoint, 5> colorModeButtons(QSize client, QSize button);
+// The batch strip in the caption band, reaching down to the band's bottom: centred 100 pixels left
+// of centre (by its template width), but its content (contentWidth from its left) moved left to
+// end before buttonsLeft (the first caption button), and never left of titleRight (where the
+// caption's text ends). It reaches as far right as it is left of the right edge, but not under
+// the caption buttons unless its content needs it.
+WinRect batchPanelRect(QSize client, QSize strip, int contentWidth, int titleRight, int buttonsLeft);
+// Top-left corners of the five colour-mode buttons, 10 pixels apart: centred, but moved left to
+// end before rightLimit (the bottom band's buttons on the right), never left of leftLimit.
+std::array<QPoint, 5> colorModeButtons(QSize client, QSize button, int leftLimit, int rightLimit);
+// Where the colour-mode buttons may lie: kBandGap right of the tree switch and left of the first
+// of the shown buttons and label texts at the bottom band's right (the main-page button, the scan
+// button and their labels); up to kBandGap before the client's right edge without any.
+struct BandLimits {
+    int left = 0;
+    int right = 0;
+};
+constexpr int kBandGap = 10;
+BandLimits colorModeLimits(QSize client, const WinRect& treeSwitch, std::span<const WinRect> rightGroup);
 
 // Whether a client point lies in the sizing corner.
 bool inSizingCorner(QSize client, QPoint p);

@@ -15,6 +15,7 @@
 #include "output/ExportServices.h"
 #include "output/SdkOcrJob.h"
 #include "platform/Paths.h"
+#include "ui/ChooserStart.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
 #include "ui/SkinImage.h"
@@ -41,12 +42,21 @@ CVorlenDlg::CVorlenDlg(QWidget* parent)
     resize(fs::dluX(760), fs::dluY(459));
     PlaceTemplateControls();
     ConnectCommands();
+    for (QWidget* w : std::initializer_list<QWidget*>{&m_btnMainHome, &m_stStatus, &m_btnStartScan, &m_stStartScan})
+        w->installEventFilter(this);
+}
+
+bool CVorlenDlg::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
+        LayoutColorModeButtons();
+    return fs::MessageWindow<QDialog>::eventFilter(watched, e);
 }
 
 CVorlenDlg::~CVorlenDlg() {
     StopWorkers();
     if (fs::mainWnd() == this)
         fs::setMainWnd(nullptr);
+    fs::setChooserHomeFolder({});
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     services.Texts = {};
     services.Settings = {};
@@ -366,6 +376,8 @@ bool CVorlenDlg::OnInitDialog() {
 
     m_picLogo.setGeometry(8, 6, 36, 36);
     m_stTitle.setGeometry(m_picLogo.geometry().right() + 1 + 18, 5, 350, 38);
+    // The strip starts where the caption's text ends.
+    LayoutBatchProcessPanel();
     StartDevCtrlPanels();
     m_bInitDone = true;
     return true;
@@ -391,6 +403,8 @@ void CVorlenDlg::LoadConfig() {
             t.cancel = m_config.m_texts.m_strMessageBox_MBCancel;
         return t;
     });
+    // File and folder choices start in the library until the user has chosen a folder.
+    fs::setChooserHomeFolder([this] { return m_config.GetOutputDir(); });
     fs::WaitJobServices& services = fs::WaitJobServices::instance();
     fs::WireConfigServices(services, m_config);
     fs::WireExportServices(services, m_config, [this] { return m_dlgTree.GetSelectedNode(); });

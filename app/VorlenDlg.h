@@ -412,6 +412,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    // The colour-mode buttons make room for the bottom band's buttons on the right as the view
+    // shows or hides them.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void ConnectCommands();

@@ -85,6 +85,8 @@ void CVorlenDlg::ApplyLanguage(bool bRegister) {
     m_dlgFileList.ApplyLanguage();
     m_dlgImgPreview.ApplyToolbarLanguage();
     m_dlgBatchProcess.ApplyLanguage(t);
+    // Its texts and the caption's take other widths in another language.
+    LayoutBatchProcessPanel();
     m_dlgSaturationContrastSharpen.ApplyLanguage();
     m_dlgFillHole.ApplyLanguage();
     m_dlgWaterMark.ApplyLanguage();

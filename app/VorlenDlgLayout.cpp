@@ -6,6 +6,8 @@
 #include "platform/zq/zq.h"
 #include "ui/SkinImage.h"
 
+#include <QFontMetrics>
+
 #include <vector>
 
 QRect CVorlenDlg::GetWorkAreaRect(QRect& rect) const {
@@ -93,13 +95,38 @@ void CVorlenDlg::LayoutEditToolButtons() {
 void CVorlenDlg::LayoutBatchProcessPanel() {
     if (!m_dlgBatchProcess.IsCreated())
         return;
+    // Between the end of the caption's text and the caption buttons; without its label when the
+    // strip with it would not fit there.
+    const QString caption = m_stTitle.m_strLabel;
+    const int titleRight =
+        m_stTitle.x() + QFontMetrics(m_stTitle.font()).horizontalAdvance(caption) + fs::layout::kBandGap;
+    const int buttonsLeft = WindowRectOf(m_btnFAQ).left - fs::layout::kBandGap;
+    m_dlgBatchProcess.ShowLabel(m_dlgBatchProcess.ContentWidth(true) <= buttonsLeft - titleRight);
     const QSize strip = m_dlgBatchProcess.TemplateSize();
     MoveControl(m_dlgBatchProcess,
-                fs::layout::batchPanelRect(size(), strip, WindowRectOf(m_stTitle).right));
+                fs::layout::batchPanelRect(size(), strip, m_dlgBatchProcess.ContentWidth(), titleRight,
+                                           buttonsLeft));
 }
 
 void CVorlenDlg::LayoutColorModeButtons() {
-    const std::array<QPoint, 5> at = fs::layout::colorModeButtons(size(), m_stClrMode[0].size());
+    // What the view shows at the band's right: the buttons, and the labels' texts (centred in
+    // their wide rectangles).
+    std::vector<fs::WinRect> right;
+    for (const QWidget* b : std::initializer_list<const QWidget*>{&m_btnMainHome, &m_btnStartScan})
+        if (!b->isHidden())
+            right.push_back(WindowRectOf(*b));
+    for (const FStatic* label : {&m_stStatus, &m_stStartScan}) {
+        if (label->isHidden())
+            continue;
+        const int text = QFontMetrics(label->font()).horizontalAdvance(label->m_strLabel);
+        fs::WinRect r = WindowRectOf(*label);
+        r.left += std::max(0, (r.Width() - text) / 2);
+        right.push_back(r);
+    }
+    const fs::layout::BandLimits limits =
+        fs::layout::colorModeLimits(size(), WindowRectOf(m_btnTreeSwitch), right);
+    const std::array<QPoint, 5> at =
+        fs::layout::colorModeButtons(size(), m_stClrMode[0].size(), limits.left, limits.right);
     for (int i = 0; i < 5; ++i) {
         m_stClrMode[i].move(at[static_cast<std::size_t>(i)]);
         m_stClrMode[i].update();

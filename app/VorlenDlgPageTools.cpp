@@ -5,6 +5,7 @@
 #include "app/Dlg_Waitting.h"
 #include "app/WaittingMode.h"
 #include "imaging/ColorModeSwitch.h"
+#include "imaging/PageOperations.h"
 #include "imaging/PageTypes.h"
 #include "output/Dlg_OCRExport.h"
 #include "ui/MessageBox.h"
@@ -123,12 +124,19 @@ void CVorlenDlg::OnBnClickedClrMode(int index) {
     const CPageItem* page = m_dlgFileList.GetCurItem();
     if (!page || page->m_nColorMode == mode)
         return;
+    // The page is made anew from its capture: its edits go only when the user agrees.
+    if (!fs::AskToDropEdits(*this, fs::PagesLosingEdits(*this, {page}, mode))) {
+        SelectColorModeButton(page->m_nColorMode);
+        return;
+    }
     UncheckColorModeButtons();
     m_stClrMode[index].SetCheck(true);
     CDlg_Waitting wait;
     wait.m_nWaittingMode = WMode_ColorMode;
     wait.m_nJobParam = mode;
     wait.DoModal();
+    // The page's new mode is part of the catalogue.
+    m_config.SaveAll();
     m_log.Log(QString::fromLatin1(kLogLines[index]));
 }
 

@@ -350,6 +350,10 @@ void CVorlenDlg::ExitAssistMode() {
     m_nViewMode = ViewMode_Browse;
     m_btnMainHome.hide();
     m_stStatus.hide();
+    // The browse view shows the page with the views it needs again (a single page over the
+    // whole panel), not the three of assisted processing.
+    if (CPageItem* page = m_dlgFileList.GetCurItem())
+        m_dlgFileList.ShowItemInPreview(page);
 }
 
 void CVorlenDlg::OnBnClickedMainHome() {

@@ -52,6 +52,7 @@ struct PageLoopResult {
     int nDone = 0;      // processed and reported done by the operation
     int nFailed = 0;    // processed, the operation reported a failure
     bool bCancelled = false;  // a checked page was left because of a cancel
+    std::vector<int> doneIds;  // the pages reported done, in page order
 };
 
 class CWaitJob {
@@ -167,7 +168,8 @@ public:
 private:
     void RunJob();
     JobOutcome RunMode();
-    JobOutcome BatchLoop(const std::function<bool(const PageSnapshot&)>& op);
+    // edits: the operation edits the processed files; the pages it did are recorded so.
+    JobOutcome BatchLoop(const std::function<bool(const PageSnapshot&)>& op, bool edits = false);
     JobOutcome SetPaperTypeJob();
     JobOutcome WaitCameraJob();
     JobOutcome NotAvailable();

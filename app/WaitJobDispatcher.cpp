@@ -177,18 +177,21 @@ JobOutcome CWaitJob::RunMode() {
     case WMode_BatchRotate:
         if (!s.RotatePage)
             return NotAvailable();
-        return BatchLoop([&s, op = m_nRotateOp](const PageSnapshot& p) { return s.RotatePage(p, op); });
+        return BatchLoop([&s, op = m_nRotateOp](const PageSnapshot& p) { return s.RotatePage(p, op); }, true);
     case WMode_BatchCrop:
         if (!s.CropPageMargins)
             return NotAvailable();
-        return BatchLoop([&s, op = m_nMarginOp, rc = m_rcMargins](const PageSnapshot& p) {
-            return s.CropPageMargins(p, op, rc.left, rc.right, rc.top, rc.bottom);
-        });
+        return BatchLoop(
+            [&s, op = m_nMarginOp, rc = m_rcMargins](const PageSnapshot& p) {
+                return s.CropPageMargins(p, op, rc.left, rc.right, rc.top, rc.bottom);
+            },
+            true);
     case WMode_BatchSCS:
         if (!s.SaturationContrastSharpenPage)
             return NotAvailable();
         return BatchLoop([&s, sa = m_nSaturation, co = m_nContrast, sh = m_nSharpness](
-                             const PageSnapshot& p) { return s.SaturationContrastSharpenPage(p, sa, co, sh); });
+                             const PageSnapshot& p) { return s.SaturationContrastSharpenPage(p, sa, co, sh); },
+                         true);
     case WMode_BatchRefresh:
         if (!s.TouchPageFiles)
             return NotAvailable();
@@ -214,7 +217,7 @@ PageLoopResult CWaitJob::RunCheckedPages(const std::vector<PageSnapshot>& pages,
     r.nChecked = static_cast<int>(todo.size());
 
     std::mutex mutex;                         // guards r, state and shown
-    std::vector<char> state(todo.size(), 0);  // 1 once a page is done
+    std::vector<char> state(todo.size(), 0);  // 1 once a page is done, 2 when it went well
     std::size_t shown = 0;                    // pages done in order and counted in the text
     std::atomic<std::size_t> next{0};
     const auto work = [&]() {
@@ -227,7 +230,7 @@ PageLoopResult CWaitJob::RunCheckedPages(const std::vector<PageSnapshot>& pages,
             const bool ok = op(*todo[i]);
             std::lock_guard<std::mutex> lock(mutex);
             ++(ok ? r.nDone : r.nFailed);
-            state[i] = 1;
+            state[i] = ok ? 2 : 1;
             const std::size_t before = shown;
             while (shown < todo.size() && state[shown])
                 ++shown;
@@ -247,10 +250,13 @@ PageLoopResult CWaitJob::RunCheckedPages(const std::vector<PageSnapshot>& pages,
     for (std::thread& t : helpers)
         joinPumping(t);
     r.bCancelled = r.nDone + r.nFailed < r.nChecked;
+    for (std::size_t i = 0; i < todo.size(); ++i)
+        if (state[i] == 2)
+            r.doneIds.push_back(todo[i]->nID);
     return r;
 }
 
-JobOutcome CWaitJob::BatchLoop(const std::function<bool(const PageSnapshot&)>& op) {
+JobOutcome CWaitJob::BatchLoop(const std::function<bool(const PageSnapshot&)>& op, bool edits) {
     const WaitJobServices& s = *m_pServices;
     if (!s.SelectedBookPages)
         return NotAvailable();
@@ -258,6 +264,9 @@ JobOutcome CWaitJob::BatchLoop(const std::function<bool(const PageSnapshot&)>& o
     if (!book || book->pages.empty())
         return JobOutcome::None;
     const PageLoopResult r = RunCheckedPages(book->pages, op, PageWorkers());
+    // Cancelled or not, the pages changed hold edits now.
+    if (edits && !r.doneIds.empty() && s.SetPagesEdited)
+        onGui([&] { s.SetPagesEdited(r.doneIds); });
     if (r.nChecked == 0)
         return JobOutcome::None;
     if (r.bCancelled || r.nFailed > 0) {

@@ -80,6 +80,8 @@ struct WaitJobServices {
     std::function<bool(const PageSnapshot&, int nMarginOp, int l, int r, int t, int b)> CropPageMargins;
     std::function<bool(const PageSnapshot&, int s, int c, int sh)> SaturationContrastSharpenPage;
     std::function<bool(const PageSnapshot&)> TouchPageFiles;
+    // The pages of the selected book with these ids now hold edits on their processed files (GUI).
+    std::function<void(const std::vector<int>& ids)> SetPagesEdited;
 
     // Book model and page list (GUI).
     std::function<std::optional<BookSnapshot>()> SelectedBookPages;  // nullopt: no book selected

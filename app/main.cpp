@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/Version.h"
 #include "app/VorlenApp.h"
 #include "platform/HeapPolicy.h"
 #include "platform/Paths.h"
@@ -43,7 +44,7 @@ bool answeredOnTheCommandLine(int argc, char* argv[]) {
             return true;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("folioscribe %s\n", FOLIOSCRIBE_VERSION);
+            std::printf("folioscribe %s\n", fs::kProgramVersion);
             return true;
         }
     }

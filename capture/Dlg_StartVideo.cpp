@@ -97,7 +97,10 @@ bool CDlg_StartVideo::OnInitDialog() {
         c->SetParentBkDC(&m_memDC);
     const CLanguageTexts& t = Texts();
     CSettingValues& s = Settings();
-    m_stTitle.SetText(t.m_strSetting_Caption.isEmpty() ? QStringLiteral("Setting") : t.m_strSetting_Caption);
+    // Says whose settings these are; the plain settings caption where the language has no title.
+    m_stTitle.SetText(!t.m_strSetting_VideoCaption.isEmpty() ? t.m_strSetting_VideoCaption
+                      : t.m_strSetting_Caption.isEmpty()     ? QStringLiteral("Setting")
+                                                             : t.m_strSetting_Caption);
     m_stFormat.SetText(t.m_strSetting_VideoFormat);
     m_stSize.SetText(t.m_strSetting_VideoSize);
     m_stFrameRate.SetText(t.m_strSetting_FrameRate);

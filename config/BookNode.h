@@ -51,6 +51,10 @@ public:
     int m_nColorMode = 0;          // ImgColorMode
     int m_nItemType = 0;
     int m_nShenFenZhengType = 0;
+    // The processed pages hold saved edits (rotation, crop, pen, fill, adjustments, watermark)
+    // that making them anew from the copies beside the source would lose. "Edited" in
+    // Config.xml, written only when set.
+    std::uint8_t m_bEdited = 0;
 };
 
 // A node of the library tree. Destroying a node destroys its sub-nodes and pages.

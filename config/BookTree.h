@@ -30,7 +30,8 @@ public:
     // What a page element says.
     struct PageKey {
         QString fileName;
-        int seal = 0, paperType = 0, scanPaperType = 0, colorMode = 0, itemType = 0, shenFenZhengType = 0;
+        int seal = 0, paperType = 0, scanPaperType = 0, colorMode = 0, itemType = 0, shenFenZhengType = 0,
+            edited = 0;
         bool operator==(const PageKey&) const = default;
     };
     struct Pages {

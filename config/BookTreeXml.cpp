@@ -26,7 +26,7 @@ int intAttrib(const CXmlDoc& doc, const char* name) {
 
 // The attributes of a Node element, read in one pass over its start tag.
 enum NodeAttrib { Attr_Type, Attr_Name, Attr_CreateTime, Attr_Seal, Attr_PaperType, Attr_ScanPaperType,
-                  Attr_ColorMode, Attr_ItemType, Attr_ShenFenZhengType, Attr_Count };
+                  Attr_ColorMode, Attr_ItemType, Attr_ShenFenZhengType, Attr_Edited, Attr_Count };
 
 struct NodeAttribs {
     std::array<QString, Attr_Count> values;
@@ -34,7 +34,7 @@ struct NodeAttribs {
     explicit NodeAttribs(const CXmlDoc& doc) {
         static constexpr std::array<QStringView, Attr_Count> names = {
             u"type", u"name", u"createTime", u"Seal", u"PaperType", u"ScanPaperType", u"ColorMode", u"ItemType",
-            u"ShenFenZhengType"};
+            u"ShenFenZhengType", u"Edited"};
         doc.GetAttribs(names, values);
     }
     const QString& text(NodeAttrib a) const { return values[a]; }
@@ -54,6 +54,7 @@ bool readPage(const NodeAttribs& a, CBookNode* node) {
     page->m_nColorMode = a.number(Attr_ColorMode);
     page->m_nItemType = a.number(Attr_ItemType);
     page->m_nShenFenZhengType = a.number(Attr_ShenFenZhengType);
+    page->m_bEdited = a.number(Attr_Edited) != 0 ? 1 : 0;
     page->m_nID = node->m_arrItems.GetSize();  // a loaded book numbers its pages 0, 1, 2...
     node->m_arrItems.push_back(std::move(page));
     return true;
@@ -69,6 +70,9 @@ void writePage(CXmlDoc& doc, const CPageItem& page) {
     doc.SetAttrib("ColorMode", page.m_nColorMode);
     doc.SetAttrib("ItemType", page.m_nItemType);
     doc.SetAttrib("ShenFenZhengType", page.m_nShenFenZhengType);
+    // Absent means no edits: files written before the record existed read the same.
+    if (page.m_bEdited)
+        doc.SetAttrib("Edited", 1);
 }
 
 void writeNode(CXmlDoc& doc, const CBookNode* node) {
@@ -116,13 +120,15 @@ void pageText(QString& out, const CPageItem& page, QStringView br) {
     appendAttrib(out, QLatin1String("ColorMode"), page.m_nColorMode);
     appendAttrib(out, QLatin1String("ItemType"), page.m_nItemType);
     appendAttrib(out, QLatin1String("ShenFenZhengType"), page.m_nShenFenZhengType);
+    if (page.m_bEdited)
+        appendAttrib(out, QLatin1String("Edited"), 1);
     out += QLatin1String("/>");
     out += br;
 }
 
 CTreeTextCache::PageKey keyOf(const CPageItem& page) {
     return {page.m_strFileName, page.m_bSeal,      page.m_bPaperType,       page.m_nScanPaperType,
-            page.m_nColorMode,  page.m_nItemType, page.m_nShenFenZhengType};
+            page.m_nColorMode,  page.m_nItemType, page.m_nShenFenZhengType, page.m_bEdited};
 }
 
 bool samePages(const std::vector<CTreeTextCache::PageKey>& keys, const CPtrArray_ex<CPageItem>& pages) {
@@ -133,7 +139,8 @@ bool samePages(const std::vector<CTreeTextCache::PageKey>& keys, const CPtrArray
         const CPageItem& p = *pages[i];
         if (k.seal != p.m_bSeal || k.paperType != p.m_bPaperType || k.scanPaperType != p.m_nScanPaperType ||
             k.colorMode != p.m_nColorMode || k.itemType != p.m_nItemType ||
-            k.shenFenZhengType != p.m_nShenFenZhengType || k.fileName != p.m_strFileName)
+            k.shenFenZhengType != p.m_nShenFenZhengType || k.edited != p.m_bEdited ||
+            k.fileName != p.m_strFileName)
             return false;
     }
     return true;

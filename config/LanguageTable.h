@@ -1,6 +1,7 @@
 #pragma once
-// The one table of the user-interface texts: section, key and built-in default of each of the 437
-// texts, in the order in which the members of CLanguageTexts are declared. A row
+// The one table of the user-interface texts: section, key and built-in default of each text (the
+// 437 first, then those added later), in the order in which the members of CLanguageTexts are
+// declared. A row
 // FS_TEXT(Section, Key, "default") gives the member m_str<Section>_<Key>, filled from the element
 // <Key> inside the element <Section> of a language file. An empty default leaves the text empty.
 //
@@ -459,4 +460,6 @@
     FS_TEXT(OCR, OCR_FileDir, "") \
     FS_TEXT(OCR, OCR_FileName, "") \
     FS_TEXT(OCR, OCR_SelectDir, "") \
-    FS_TEXT(OCR, OCR_StartOCR, "")
+    FS_TEXT(OCR, OCR_StartOCR, "") \
+    FS_TEXT(Setting, VideoCaption, "") \
+    FS_TEXT(MessageBox, ColorModeDropsEdits, "")

@@ -51,6 +51,19 @@ std::span<const LanguageTextInfo> languageTextTable() { return kTexts; }
 
 std::span<const char* const> languageSections() { return kSections; }
 
+QString joinPhrase(const QString& first, const QString& second) {
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    const auto runsOn = [](QChar c) {
+        const QChar::Script s = c.script();
+        return s == QChar::Script_Han || s == QChar::Script_Hiragana || s == QChar::Script_Katakana;
+    };
+    const QChar last = first.back(), next = second.front();
+    if (last.isSpace() || next.isSpace() || runsOn(last) || runsOn(next))
+        return first + second;
+    return first + QLatin1Char(' ') + second;
+}
+
 }  // namespace fs
 
 void CLanguageTexts::Load(QString strPath) {

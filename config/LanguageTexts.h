@@ -38,4 +38,8 @@ std::span<const LanguageTextInfo> languageTextTable();
 // The 14 section names, in the order in which the loader compares them.
 std::span<const char* const> languageSections();
 
+// Two texts as one phrase: a blank between the words of a language that spaces its words
+// ("Save Image"), none where the script runs on ("保存图像").
+QString joinPhrase(const QString& first, const QString& second);
+
 }  // namespace fs

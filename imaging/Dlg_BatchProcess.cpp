@@ -5,6 +5,7 @@
 #include "app/VorlenDlg.h"
 #include "config/BookNode.h"
 #include "imaging/Dlg_BatchProcessDialogs.h"
+#include "imaging/PageOperations.h"
 #include "imaging/PageTypes.h"
 #include "output/PrintJob.h"
 #include "ui/MessageBox.h"
@@ -32,6 +33,9 @@ int colorModeButtonIndex(int mode) {
     default: return -1;
     }
 }
+
+// The width a text button of the strip takes.
+int textWidth(const FStatic_ColorMode& c) { return QFontMetrics(c.font()).horizontalAdvance(c.m_strLabel) + 8; }
 
 }  // namespace
 
@@ -81,18 +85,36 @@ void CDlg_BatchProcess::ApplyLanguage(const CLanguageTexts& t) {
     Layout();
 }
 
+int CDlg_BatchProcess::ContentWidth(bool withLabel) const {
+    int x = 2 + 24 + kGap;
+    if (withLabel)
+        x += textWidth(m_stLabel) + kGap;
+    for (const FStatic_withStateColor* b : m_btn)
+        x += textWidth(*b) + kGap;
+    return x - kGap;
+}
+
+void CDlg_BatchProcess::ShowLabel(bool bShow) {
+    if (bShow == m_bShowLabel)
+        return;
+    m_bShowLabel = bShow;
+    Layout();
+}
+
 void CDlg_BatchProcess::Layout() {
     // Picture, label and the five buttons from the left, each as wide as its text.
     const int h = TemplateSize().height();
     m_picBatch.setGeometry(2, (h - 24) / 2, 24, 24);
     int x = 2 + 24 + kGap;
     const auto place = [&x, h](FStatic_ColorMode& c) {
-        const int w = QFontMetrics(c.font()).horizontalAdvance(c.m_strLabel) + 8;
+        const int w = textWidth(c);
         c.setGeometry(x, 0, w, h);
         x += w + kGap;
         c.update();
     };
-    place(m_stLabel);
+    m_stLabel.setVisible(m_bShowLabel);
+    if (m_bShowLabel)
+        place(m_stLabel);
     for (FStatic_withStateColor* b : m_btn)
         place(*b);
 }
@@ -128,9 +150,9 @@ void CDlg_BatchProcess::RunBatchJob(const std::function<void(CDlg_Waitting&)>& s
         const int index = colorModeButtonIndex(colorMode);
         for (int i = 0; i < 5; ++i)
             main->m_stClrMode[i].SetCheck(i == index);
-        // The pages' colour modes are part of the catalogue.
-        main->m_config.SaveAll();
     }
+    // The pages' colour modes and edits are part of the catalogue.
+    main->m_config.SaveAll();
     main->m_dlgFileList.RedrawList();
 }
 
@@ -148,6 +170,15 @@ std::unique_ptr<Dlg> CDlg_BatchProcess::AskParameters() {
 void CDlg_BatchProcess::OnBnClickedColorMode() {
     if (const auto dlg = AskParameters<CDlg_BatchProcess_ClrMode>()) {
         const int mode = dlg->m_nClrMode;
+        // Checked pages with edits are made anew too: asked once for all of them.
+        CVorlenDlg* main = fs::mainWnd();
+        std::vector<const CPageItem*> checked;
+        if (main && main->m_dlgFileList.m_lbFileList.m_pItems)
+            for (const auto& page : *main->m_dlgFileList.m_lbFileList.m_pItems)
+                if (page->m_bChecked)
+                    checked.push_back(page.get());
+        if (!main || !fs::AskToDropEdits(*main, fs::PagesLosingEdits(*main, checked, mode)))
+            return;
         RunBatchJob(
             [mode](CDlg_Waitting& w) {
                 w.m_nWaittingMode = WMode_BatchColorMode;

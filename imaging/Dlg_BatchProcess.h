@@ -33,6 +33,14 @@ public:
     void ApplyLanguage();
     void ApplyLanguage(const CLanguageTexts& texts);
 
+    // The width its picture, label and buttons take from its left edge: with the label, or as it
+    // is laid out now.
+    int ContentWidth(bool withLabel) const;
+    int ContentWidth() const { return ContentWidth(m_bShowLabel); }
+    // The label "Batch processing" is left out where the strip has no room for it; the picture
+    // and the five buttons stay.
+    void ShowLabel(bool bShow);
+
     void OnBnClickedColorMode();
     void OnBnClickedRotate();
     void OnBnClickedCrop();
@@ -48,6 +56,7 @@ public:
     std::array<FStatic_withStateColor*, 5> m_btn{};
 
 private:
+    bool m_bShowLabel = true;
     void Layout();
     // True when a page of the current book is checked; else the operator is told.
     bool CheckItemsForProcess();

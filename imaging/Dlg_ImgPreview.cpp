@@ -64,12 +64,17 @@ void CDlg_ImgPreview::OnInitDialog() {
 
 // ---- views and images ---------------------------------------------------------------------
 
+int CDlg_ImgPreview::MinWholeWidth() const {
+    // The whole picture is as wide as the curve bar over it at least.
+    return m_dlgCurve.IsCreated() ? m_dlgCurve.width() + 4 : 0;
+}
+
 void CDlg_ImgPreview::LayoutViews(bool bCreate) {
     if (!bCreate && !ViewsExist())
         return;
     const fs::WinRect client = fs::toWinRect(rect());
-    const fs::preview::ViewRects r =
-        fs::preview::viewRects(client, {m_bShowWhole != 0, m_bShowLeft != 0, m_bShowRight != 0});
+    const fs::preview::ViewRects r = fs::preview::viewRects(
+        client, {m_bShowWhole != 0, m_bShowLeft != 0, m_bShowRight != 0}, MinWholeWidth());
     m_rcWhole = r.whole;
     m_rcLeft = r.left;
     m_rcRight = r.right;
@@ -232,7 +237,7 @@ void CDlg_ImgPreview::Prefetch(const fs::preview::PageImages& page) {
     if (ViewsFollowPage())
         shown = fs::preview::flagsForPage(page);
     // Read for the size each view will have when the page is shown.
-    const fs::preview::ViewRects r = fs::preview::viewRects(fs::toWinRect(rect()), shown);
+    const fs::preview::ViewRects r = fs::preview::viewRects(fs::toWinRect(rect()), shown, MinWholeWidth());
     const auto ahead = [](int h, const QString& path, const fs::WinRect& rc) {
         Folivue_PrefetchImage(h, path, rc.Width(), rc.Height());
     };

@@ -242,6 +242,8 @@ private:
     // Stores the view's file and shows it (any thread); nothing before the views exist.
     void SetViewImage(int nView, const QString& path);
     bool ViewsExist() const { return m_hViewWhole != 0; }
+    // The least width of the whole view beside the two pages.
+    int MinWholeWidth() const;
     bool BookHasPages() const;
     // The views shown follow what each page has (not in one-page or assisted view).
     bool ViewsFollowPage() const;

@@ -46,6 +46,9 @@ void CDlg_ImgPreview::ToggleRotateMode() {
     if (entering) {
         ExitOperatorMode();
         HideAllToolbars();
+        // The view starts at the picture as it is: no angle yet, nothing to save or reset.
+        m_dlgRotate.ResetAngle();
+        m_dlgRotate.SetSaveResetEnabled(false);
     }
     Folivue_SetRotateExFlag(view, entering);
     ShowRotateToolbar(entering);
@@ -125,6 +128,8 @@ void CDlg_ImgPreview::EntryCropMode() {
     if (entering) {
         ExitOperatorMode();
         HideAllToolbars();
+        // Nothing is cut until the crop button is pressed: nothing to save or reset yet.
+        m_dlgCrop.SetSaveResetEnabled(false);
     }
     Folivue_EntryCropMode(view);
     ShowCropToolbar(entering);

@@ -48,9 +48,12 @@ int CDlg_ImgPreview::ChangeCurPageColorMode(int nColorMode) {
         f.files = {RemadeFile{list.GetItemFilePath(page, false, true), list.m_lbFileList.GetSourceSplitPath(page, true)},
                    RemadeFile{list.GetItemFilePath(page, false, false), list.m_lbFileList.GetSourceSplitPath(page, false)},
                    RemadeFile{list.m_lbFileList.GetProcessedPath(page), list.m_lbFileList.GetSourcePath(page)}};
-        // The views let go of the files before they are replaced.
+        // The views let go of the files before they are replaced; what they held unsaved goes
+        // with them (the user agreed to it).
         SetImage_Left({});
         SetImage_Right({});
+        m_bModified[kImgViewLeft] = 0;
+        m_bModified[kImgViewRight] = 0;
         // The pages are in their mode now: the capture mode is not applied over it again.
         main->m_config.m_settings.m_strCameraSetting_ClrMode = QStringLiteral("0");
         return f;
@@ -96,6 +99,7 @@ int CDlg_ImgPreview::ChangeCurPageColorMode(int nColorMode) {
         for (int i = 0; i < list.GetItemCount(); ++i) {
             if (CPageItem* page = list.m_lbFileList.GetItem(i); page && page->m_nID == cur->nID) {
                 page->m_nColorMode = nColorMode;
+                page->m_bEdited = 0;  // made anew: no edits on its processed files
                 break;
             }
         }

@@ -6,6 +6,7 @@
 #include "config/BookNode.h"
 #include "imaging/PageFileOps.h"
 #include "platform/FileReplace.h"
+#include "imaging/PageTypes.h"
 #include "platform/OnGui.h"
 #include "ui/MessageBox.h"
 
@@ -57,10 +58,37 @@ void WirePageOperations(WaitJobServices& s, CVorlenDlg& main) {
     PageModelHooks hooks;
     hooks.Settings = [&main] { return pageOpSettingsFrom(main.m_config.m_settings); };
     hooks.SetPageColorMode = [&main](int id, int mode) {
-        if (CPageItem* item = selectedBookPage(main, id))
+        if (CPageItem* item = selectedBookPage(main, id)) {
             item->m_nColorMode = mode;
+            item->m_bEdited = 0;
+        }
     };
     WirePageFileOperations(s, std::move(hooks));
+    s.SetPagesEdited = [&main](const std::vector<int>& ids) {
+        for (int id : ids)
+            if (CPageItem* item = selectedBookPage(main, id))
+                item->m_bEdited = 1;
+    };
+}
+
+int PagesLosingEdits(const CVorlenDlg& main, const std::vector<const CPageItem*>& pages, int nColorMode) {
+    const CPageItem* current = main.m_dlgFileList.GetCurItem();
+    const auto& modified = main.m_dlgImgPreview.m_bModified;
+    const bool viewEdits = modified[kImgViewLeft] || modified[kImgViewRight];
+    int count = 0;
+    for (const CPageItem* page : pages)
+        if (page && page->m_nColorMode != nColorMode && (page->m_bEdited || (page == current && viewEdits)))
+            ++count;
+    return count;
+}
+
+bool AskToDropEdits(CVorlenDlg& main, int nPages) {
+    if (nPages <= 0)
+        return true;
+    const CLanguageTexts& t = main.m_config.m_texts;
+    const QString text = t.m_strMessageBox_ColorModeDropsEdits.arg(nPages) + QStringLiteral("\\n") +
+                         t.m_strMessageBox_Click_Tooltip;
+    return askUser(t.m_strMessageBox_Warning, text, true, 1, &main) == IDOK;
 }
 
 void UnwirePageOperations(WaitJobServices& s) {
@@ -69,6 +97,7 @@ void UnwirePageOperations(WaitJobServices& s) {
     s.SaturationContrastSharpenPage = {};
     s.TouchPageFiles = {};
     s.ChangePageColorMode = {};
+    s.SetPagesEdited = {};
 }
 
 }  // namespace fs
@@ -79,6 +108,10 @@ bool CDlg_ImgPreview::RotatePage(CPageItem* item, int op) {
         return false;
     const bool ok = fs::RotatePageFiles(fs::filesOfItem(*main, item), op);
     const QString refusal = fs::lastWriteRefusal();
+    if (ok && !item->m_bEdited) {
+        item->m_bEdited = 1;
+        main->m_config.SaveAll();
+    }
     if (main->m_dlgFileList.GetCurItem() == item)
         main->m_dlgFileList.ShowItemInPreview(item);
     main->m_dlgFileList.RedrawList();

@@ -7,7 +7,9 @@
 #include "imaging/PageFileOps.h"
 
 #include <functional>
+#include <vector>
 
+class CPageItem;
 class CVorlenDlg;
 
 namespace fs {
@@ -18,7 +20,8 @@ struct WaitJobServices;
 // thread (the entries go through onGui).
 struct PageModelHooks {
     std::function<PageOpSettings()> Settings;
-    // The page of the selected book with this id now has this colour mode.
+    // The page of the selected book with this id now has this colour mode (its processed
+    // files are made anew: no edits on them any more).
     std::function<void(int nID, int nColorMode)> SetPageColorMode;
 };
 
@@ -26,10 +29,17 @@ struct PageModelHooks {
 // SaturationContrastSharpenPage; they are safe to run on several pages at once.
 void WirePageFileOperations(WaitJobServices& s, PageModelHooks hooks);
 
-// The batch page entries on the main window's settings and selected book, and
-// ChangeCurPageColorMode on its current page. The window outlives every job.
+// The batch page entries on the main window's settings and selected book, SetPagesEdited on that
+// book, and ChangeCurPageColorMode on its current page. The window outlives every job.
 void WirePageOperations(WaitJobServices& s, CVorlenDlg& main);
 // Takes them out again.
 void UnwirePageOperations(WaitJobServices& s);
+
+// A colour-mode change makes the processed pages anew from the copies beside the source: the
+// pages among these that it would change (not in that mode yet) and that hold edits, saved or,
+// for the current page, still in the page view. GUI thread.
+int PagesLosingEdits(const CVorlenDlg& main, const std::vector<const CPageItem*>& pages, int nColorMode);
+// Asks before the edits on that many pages are lost: true to go on (also when there are none).
+bool AskToDropEdits(CVorlenDlg& main, int nPages);
 
 }  // namespace fs

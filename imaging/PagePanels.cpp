@@ -63,7 +63,7 @@ bool CSidePanel::AskPanelSave() {
     if (!main)
         return false;
     const CLanguageTexts& t = main->m_config.m_texts;
-    const QString text = t.m_strTooltip_Save + t.m_strTooltip_Image + QStringLiteral("\\n") +
+    const QString text = fs::joinPhrase(t.m_strTooltip_Save, t.m_strTooltip_Image) + QStringLiteral("\\n") +
                          t.m_strMessageBox_Click_Tooltip + QStringLiteral("\\n") +
                          t.m_strMessageBox_CannotRestore;
     return fs::askUser(t.m_strMessageBox_Warning, text, true, 1, main) != fs::IDCANCEL;
@@ -278,7 +278,7 @@ void CDlg_FillHole::ApplyLanguage() {
     m_radManual.setText(t->m_strSetting_FillHole_other);
     m_stRadius.setText(t->m_strSetting_FillHole_banjing);
     m_btnFill.setText(t->m_strSetting_FillHole_fill);
-    m_btnSave.setText(t->m_strTooltip_Save + t->m_strTooltip_Image);
+    m_btnSave.setText(fs::joinPhrase(t->m_strTooltip_Save, t->m_strTooltip_Image));
     m_btnCancel.setText(t->m_strTooltip_Exit);
 }
 

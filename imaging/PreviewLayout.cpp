@@ -2,13 +2,16 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace fs::preview {
 
-ViewRects viewRects(const WinRect& client, ShowFlags shown) {
+ViewRects viewRects(const WinRect& client, ShowFlags shown, int minWhole) {
     ViewRects r{client, client, client};
     const int width = client.Width();
     if (shown.whole && shown.left && shown.right) {
-        r.whole.right = client.left + width * 4 / 10;
+        const int whole = std::max(width * 4 / 10, std::min(minWhole, width - width / 3));
+        r.whole.right = client.left + whole;
         const double half = (width - r.whole.right) / 2.0;
         r.left.left = r.whole.right;
         r.left.right = static_cast<int>(r.whole.right + half);

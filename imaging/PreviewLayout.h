@@ -20,10 +20,11 @@ struct ViewRects {
 };
 
 // The views' rectangles in the panel's client rectangle: with the whole picture and both pages
-// shown, the whole picture takes the first four tenths and the pages halve the rest; with both
-// pages alone they halve the panel; otherwise every shown view takes the whole panel (the
-// hidden ones keep it too).
-ViewRects viewRects(const WinRect& client, ShowFlags shown);
+// shown, the whole picture takes the first four tenths, but at least minWhole pixels (as much
+// as the tool bar over it needs) while the pages keep a third of the panel between them, and the
+// pages halve the rest; with both pages alone they halve the panel; otherwise every shown view
+// takes the whole panel (the hidden ones keep it too).
+ViewRects viewRects(const WinRect& client, ShowFlags shown, int minWhole = 0);
 
 // The files of one page as the page view shows them.
 struct PageImages {

@@ -98,8 +98,9 @@ CDlg_tree::CDlg_tree() : ChildPanel(IDD, QSize(270, 500), QColor(0x53, 0x53, 0x5
     m_tree.setItemDelegate(m_pLabelDelegate);
     setMouseTracking(true);
 
-    QObject::connect(&m_tree, &QTreeWidget::currentItemChanged, this,
-                     [this](QTreeWidgetItem*, QTreeWidgetItem*) { OnTvnSelchanged(); });
+    // The selection, not the current item: a mouse press moves the current item before it
+    // selects, so only the selection's own change sees the clicked item selected.
+    QObject::connect(&m_tree, &QTreeWidget::itemSelectionChanged, this, [this] { OnTvnSelchanged(); });
     QObject::connect(&m_tree, &QWidget::customContextMenuRequested, this,
                      [this](const QPoint& pos) { OnNMRClick(pos); });
 }

@@ -319,7 +319,8 @@ void CDlg_FileList::EmptyBookStep() {
 
 namespace {
 
-bool writeEdited(CDlg_FileList& list, const QImage& image, const QString& path) {
+// processed: the file is a processed page, which a colour-mode change would make anew.
+bool writeEdited(CDlg_FileList& list, const QImage& image, const QString& path, bool processed) {
     CVorlenDlg* main = fs::mainWnd();
     CPageItem* page = list.GetCurItem();
     if (!main || !page)
@@ -334,6 +335,8 @@ bool writeEdited(CDlg_FileList& list, const QImage& image, const QString& path) 
         return false;
     }
     CBookTree::CreateThumbnail(path);
+    if (processed)
+        page->m_bEdited = 1;
     list.m_pCurItem = list.m_lbFileList.SetCurSel(row);
     list.m_lbFileList.update();
     main->m_config.SaveAll();
@@ -348,14 +351,14 @@ bool CDlg_FileList::SaveEditedSourceImage(const QImage& image) {
     m_pCurItem = GetCurItem();
     if (!m_pCurItem || image.isNull() || m_lbFileList.m_strBookFolder.isEmpty())
         return false;
-    return writeEdited(*this, image, GetItemFilePath(m_pCurItem, true, true));
+    return writeEdited(*this, image, GetItemFilePath(m_pCurItem, true, true), false);
 }
 
 bool CDlg_FileList::SaveEditedProcessedImage(const QImage& image, bool bLeft) {
     m_pCurItem = GetCurItem();
     if (!m_pCurItem || image.isNull() || m_lbFileList.m_strBookFolder.isEmpty())
         return false;
-    return writeEdited(*this, image, GetItemFilePath(m_pCurItem, false, bLeft));
+    return writeEdited(*this, image, GetItemFilePath(m_pCurItem, false, bLeft), true);
 }
 
 // ---- previous and next --------------------------------------------------------------------
@@ -447,6 +450,7 @@ void CDlg_FileList::SwapItemData(CPageItem* a, CPageItem* b) {
     std::swap(a->m_nID, b->m_nID);
     std::swap(a->m_nItemType, b->m_nItemType);
     std::swap(a->m_nShenFenZhengType, b->m_nShenFenZhengType);
+    std::swap(a->m_bEdited, b->m_bEdited);
 }
 
 void CDlg_FileList::MoveCurItemTo(int row) {
@@ -494,6 +498,7 @@ void CDlg_FileList::MoveCurItemToEnd(bool bTop) {
         page->m_nShenFenZhengType);
     if (!moved)
         return;
+    moved->m_bEdited = page->m_bEdited;
     const int oldId = page->m_nID;
     m_pCurItem = moved;
     std::unique_ptr<CPageItem> old =

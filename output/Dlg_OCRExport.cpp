@@ -115,16 +115,15 @@ int CDlg_OCRExport::DoModal() {
 
 bool CDlg_OCRExport::OnInitDialog() {
     ApplyTexts();
-    // The default language: simplified Chinese and English.
-    OnLanguageRadio(fs::IDC_RADIO_SIMPLECN_ENG);
     FillLanguageCombo();
+    SelectLastLanguage();
     for (const auto& [radio, type] : FormatRadios())
         radio->SetCheck(m_ctx.nOcrSaveType && *m_ctx.nOcrSaveType == type);
 
     fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small.png", 1, 33, 1, 31);
     fs::setCloseSkin(m_btnClose);
     for (FCommonAPI* c : std::initializer_list<FCommonAPI*>{
-             &m_btnClose, &m_stLanguage, &m_stFileType, &m_stFileDir, &m_stFileName,
+             &m_btnClose, &m_stTitle, &m_stLanguage, &m_stFileType, &m_stFileDir, &m_stFileName,
              &m_radioSimpleCnEng, &m_radioComplexCnEng, &m_radioSimpleCn, &m_radioComplexCn,
              &m_radioEng, &m_radioOther, &m_radioPdf, &m_radioDoc, &m_radioTxt, &m_radioXls})
         c->SetParentBkDC(&m_memDC);
@@ -163,11 +162,39 @@ void CDlg_OCRExport::ApplyTexts() {
     }
     m_btnDir.setText(t.m_strOCR_OCR_SelectDir);
     m_btnStart.setText(t.m_strOCR_OCR_StartOCR);
+    // The caption band says what the dialog is for.
+    m_stTitle.SetText(t.m_strTooltip_OCR);
+    m_stTitle.SetTextAlign(fs::DT_LEFT | fs::DT_VCENTER | fs::DT_SINGLELINE);
+    m_stTitle.SetTextColor(0xFFFFFF);
+    m_stTitle.SetTextFont(QStringLiteral("Tahoma"), 10, false, false, false);
+    m_stTitle.setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CDlg_OCRExport::SelectLastLanguage() {
+    const QString last = m_ctx.settings ? m_ctx.settings->m_strExporOcrLanguage : QString();
+    if (!last.isEmpty()) {
+        for (const auto& [radio, id] : LanguageRadios()) {
+            if (id != fs::IDC_RADIO_OTHER && fs::ocrRadioLanguages(id) == last) {
+                OnLanguageRadio(id);
+                return;
+            }
+        }
+        for (int i = 0; i < static_cast<int>(m_languages.size()); ++i) {
+            if (m_languages[static_cast<std::size_t>(i)].engine == last) {
+                m_comboLan.setCurrentIndex(i);
+                OnLanguageRadio(fs::IDC_RADIO_OTHER);
+                return;
+            }
+        }
+    }
+    // The default language: simplified Chinese and English.
+    OnLanguageRadio(fs::IDC_RADIO_SIMPLECN_ENG);
 }
 
 void CDlg_OCRExport::Layout() {
     const int w = width();
     m_btnClose.setGeometry(w - 48, 0, 48, 30);
+    m_stTitle.setGeometry(12, 0, w - 48 - 12, 32);
     const int col2 = 280, right = w - 24, full = right - 30;
     m_stLanguage.setGeometry(20, 42, full, 22);
     m_radioSimpleCnEng.setGeometry(30, 68, col2 - 40, 22);
@@ -309,8 +336,17 @@ void CDlg_OCRExport::OnBnClickedOk() {
     const int saveType = m_ctx.nOcrSaveType ? *m_ctx.nOcrSaveType : fs::OcrSaveType_Pdf;
     const QString name = m_editName.text() + fs::ocrExtension(saveType);
     const QString output = folder + QLatin1Char('/') + name;
-    if (m_ctx.settings)
+    if (m_ctx.settings) {
         m_ctx.settings->m_strExportSetting_ExportDirectory = folder;
+        // A folder typed into the field is offered next time too.
+        if (!folder.isEmpty() && folder != m_ctx.settings->m_strOCRSavePath) {
+            m_ctx.settings->m_strOCRSavePath = folder;
+            if (m_ctx.strOcrPath && !m_ctx.strOcrPath->isEmpty())
+                *m_ctx.strOcrPath = folder;
+            if (m_ctx.saveSettings)
+                m_ctx.saveSettings();
+        }
+    }
     if (m_ctx.strOcrOutputFile)
         *m_ctx.strOcrOutputFile = output;
     if (fs::fileIsHeldOpen(output)) {

@@ -81,6 +81,7 @@ public:
     fs::OcrExportContext m_ctx;
     FMemDC m_memDC;
     FButton m_btnClose{this};
+    FStatic m_stTitle{this};
     FStatic m_stLanguage{this};
     FStatic m_stFileType{this};
     FStatic m_stFileDir{this};
@@ -116,6 +117,9 @@ public:
 private:
     std::vector<std::pair<FRadioButton*, int>> LanguageRadios();
     std::vector<std::pair<FRadioButton*, int>> FormatRadios();
+    // The language chosen last in this run (the radio, or the list's entry); the default
+    // language the first time.
+    void SelectLastLanguage();
     void Layout();
     fs::WindowDrag m_drag;
 };

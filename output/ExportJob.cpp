@@ -122,7 +122,8 @@ JobOutcome CExportJob::Export(bool bAll) {
         if (!folder.isEmpty() && !QFileInfo(folder).isDir())
             folder = QFileInfo(folder).absolutePath();
         SaveFileRequest request;
-        request.filter = QStringLiteral("Searchable Pdf File (*.pdf)");
+        // Pictures only: the OCR export is the one that writes searchable PDF.
+        request.filter = QStringLiteral("Pdf File (*.pdf)");
         request.defaultSuffix = QStringLiteral("pdf");
         request.startPath = (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) +
                             defaultPdfName(Now()) + QStringLiteral(".pdf");

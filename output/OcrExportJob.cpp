@@ -139,8 +139,8 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
         if (const std::optional<int> pct = ocrproto::parseProgressLine(line)) {
             const QString text = ocrPercentText(*pct);
             if (!text.isEmpty()) {
-                zqWriteInfo(ZQ_LOG_INFO, "(%s) OCR percent:%s", "CDlg_Waitting::ExportOcr",
-                            text.toUtf8().constData());
+                // The log takes the number whatever the status shows.
+                zqWriteInfo(ZQ_LOG_INFO, "(%s) OCR percent:%d%%", "CDlg_Waitting::ExportOcr", *pct);
                 CWaitJob::SetStatusText(text);
             }
             return;

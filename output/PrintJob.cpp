@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <cmath>
+
 namespace fs::print {
 
 namespace {
@@ -21,6 +23,15 @@ void setPaper(QPrinter& printer, const QPageSize& size, bool landscape) {
 }
 
 }  // namespace
+
+QRect printableArea(const QRect& paper, const QMarginsF& unprintableMm, int dpiX, int dpiY) {
+    // Whole pixels that reach at least as far in as the printer's own edges.
+    const auto px = [](double mm, int dpi) { return static_cast<int>(std::ceil(mm * dpi / 25.4)); };
+    const QRect inside = paper.marginsRemoved(QMargins(px(unprintableMm.left(), dpiX), px(unprintableMm.top(), dpiY),
+                                                       px(unprintableMm.right(), dpiX),
+                                                       px(unprintableMm.bottom(), dpiY)));
+    return inside.isValid() ? inside : paper;
+}
 
 QImage readPrintImage(const QString& path) {
     zq::raiseReaderLimit();
@@ -61,7 +72,10 @@ bool printImageOnSheet(QPrinter& printer, const QImage& image, const SheetSettin
 int printFilesOnA4(QPrinter& printer, const QStringList& files) {
     printer.setDocName(QStringLiteral("szPicturePrint"));
     setPaper(printer, QPageSize(QPageSize::A4), false);
-    const QRect page(QPoint(0, 0), paperSizePixels({210, 297}, printer.logicalDpiX(), printer.logicalDpiY()));
+    const QRect paper(QPoint(0, 0), paperSizePixels({210, 297}, printer.logicalDpiX(), printer.logicalDpiY()));
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QRect page = printableArea(paper, layout.minimumMargins(), printer.logicalDpiX(), printer.logicalDpiY());
     QPainter dc;
     int sheets = 0;
     for (const QString& file : files) {
@@ -77,7 +91,8 @@ int printFilesOnA4(QPrinter& printer, const QStringList& files) {
         } else if (!printer.newPage()) {
             break;
         }
-        ::DrawImage(dc, image, page, false);
+        // As the print dialog places a picture: fitted, proportions kept, centred.
+        ::DrawImage(dc, image, page, true);
         ++sheets;
     }
     if (sheets > 0)

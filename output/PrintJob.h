@@ -6,6 +6,8 @@
 #include "output/PrintLayout.h"
 
 #include <QImage>
+#include <QMarginsF>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +40,14 @@ void setJobPaper(QPrinter& printer, const SheetSettings& settings);
 // "My Printer". False when the image is null or the job could not be started or finished.
 bool printImageOnSheet(QPrinter& printer, const QImage& image, const SheetSettings& settings);
 
+// The part of paper (printer pixels) a printer reaches when its edges of unprintableMm cannot
+// take ink; the whole paper when those leave nothing.
+QRect printableArea(const QRect& paper, const QMarginsF& unprintableMm, int dpiX, int dpiY);
+
 // Each existing file on an A4 sheet of its own, in the given order (missing files are left
-// out): fitted into the sheet, or at its natural size (one image pixel per printer pixel),
-// centred, when it is smaller than the sheet both ways. The document "szPicturePrint". The
-// number of sheets printed, or -1 when the job could not be started.
+// out): fitted into the sheet's printable area with its proportions kept, centred, as the
+// print dialog places a picture. The document "szPicturePrint". The number of sheets printed,
+// or -1 when the job could not be started.
 int printFilesOnA4(QPrinter& printer, const QStringList& files);
 
 }  // namespace fs::print

@@ -7,6 +7,7 @@
 #include "platform/OnGui.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/zq.h"
+#include "ui/ChooserStart.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -117,7 +118,7 @@ JobOutcome Proc_WMode_Ocr(CWaitJob& job) {
     const SaveDocumentChooser choose = [](const QString& defaultName) {
         QString selected;
         return QFileDialog::getSaveFileName(
-            nullptr, QString(), defaultName + QStringLiteral(".docx"),
+            nullptr, QString(), chooserStartPath(defaultName + QStringLiteral(".docx")),
             QStringLiteral("Doc File(*.docx);;Xls File(*.xlsx);;Searchable Pdf File(*.pdf);;Txt File(*.txt)"),
             &selected);
     };

@@ -1,6 +1,7 @@
 #include "ui/OpenFilesDialog.h"
 
 #include "platform/OnGui.h"
+#include "ui/ChooserStart.h"
 
 #include <QFileDialog>
 
@@ -41,7 +42,13 @@ QStringList chooseOpenFiles(const OpenFilesRequest& request) {
         std::lock_guard lock(hookMutex());
         chooser = chooserRef();
     }
-    return onGui([&]() { return chooser ? chooser(request) : systemChooser(request); });
+    return onGui([&]() {
+        OpenFilesRequest r = request;
+        r.startFolder = chooserStartPath(request.startFolder);
+        const QStringList chosen = chooser ? chooser(r) : systemChooser(r);
+        rememberChosenFile(chosen.value(0));
+        return chosen;
+    });
 }
 
 }  // namespace fs

@@ -14,7 +14,7 @@ namespace fs {
 struct OpenFilesRequest {
     QWidget* owner = nullptr;
     QString title;
-    QString startFolder;  // empty: the dialog's own start
+    QString startFolder;  // empty: chooserStartFolder()
     QString filter;       // "Image File (*.jpeg *.jpg *.png *.bmp);;Jpeg File (*.jpeg)"
 };
 

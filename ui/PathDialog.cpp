@@ -1,6 +1,7 @@
 #include "ui/PathDialog.h"
 
 #include "platform/OnGui.h"
+#include "ui/ChooserStart.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -76,6 +77,8 @@ bool CPathDialog::DoModal() {
     request.title = m_strTitle;
     if (m_callback)
         request.startFolder = m_callback(PreparedInitialFolder());
+    if (request.startFolder.isEmpty())
+        request.startFolder = fs::chooserStartFolder();
     fs::FolderChooser chooser;
     {
         std::lock_guard lock(fs::hookMutex());
@@ -89,5 +92,6 @@ bool CPathDialog::DoModal() {
     if (!info.isAbsolute() || !info.isDir())
         return false;
     m_strPath = QDir::cleanPath(info.absoluteFilePath());
+    fs::rememberChosenFolder(m_strPath);
     return true;
 }

@@ -18,7 +18,7 @@ constexpr unsigned BIF_RETURNFSANCESTORS = 0x8;
 struct FolderRequest {
     QWidget* owner = nullptr;
     QString title;
-    QString startFolder;  // empty: the chooser's own start
+    QString startFolder;  // where it opens (chooserStartFolder when the caller names none)
 };
 // Returns the chosen folder, or an empty string when the user cancelled.
 using FolderChooser = std::function<QString(const FolderRequest&)>;

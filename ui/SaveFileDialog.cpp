@@ -1,6 +1,7 @@
 #include "ui/SaveFileDialog.h"
 
 #include "platform/OnGui.h"
+#include "ui/ChooserStart.h"
 
 #include <QFileDialog>
 
@@ -42,7 +43,13 @@ QString chooseSaveFile(const SaveFileRequest& request) {
         std::lock_guard lock(hookMutex());
         chooser = chooserRef();
     }
-    return onGui([&]() { return chooser ? chooser(request) : systemChooser(request); });
+    return onGui([&]() {
+        SaveFileRequest r = request;
+        r.startPath = chooserStartPath(request.startPath);
+        const QString chosen = chooser ? chooser(r) : systemChooser(r);
+        rememberChosenFile(chosen);
+        return chosen;
+    });
 }
 
 }  // namespace fs

@@ -586,7 +586,7 @@ void paintWithEditTools(const QString& page) {
         Paints mark;
         Folivue_Watermark_Entry(w.handle);
         for (int step = 0; step < 40; ++step) {
-            Folivue_Watermark_draw(w.handle, 1, 60, 0x0000FF, static_cast<float>(step * 9), 160,
+            Folivue_Watermark_draw(w.handle, 1, 60, 0x0000FF, static_cast<float>(step * 9), 95,
                                    QStringLiteral("Folioscribe archive copy"));
             mark.addResting(w.paint());
         }

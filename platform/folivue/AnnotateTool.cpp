@@ -102,11 +102,14 @@ bool AnnotateTool::mouseRelease(FolivueView& view, QMouseEvent* e) {
     Annotation& a = m_shapes.back();
     a.box = boxOf(m_anchor, view.zoom().toPictureGrid(e->position(), true));
     // A click without a drag draws nothing.
-    if (a.box.width() < 2 && a.box.height() < 2)
+    const bool drawn = a.box.width() >= 2 || a.box.height() >= 2;
+    if (!drawn)
         m_shapes.pop_back();
     else
         m_done = true;
     view.update();
+    if (drawn)
+        view.toolFinished();
     return true;
 }
 

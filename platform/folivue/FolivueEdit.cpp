@@ -14,6 +14,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <memory>
 
 using fs::folivue::AdjustTool;
@@ -223,7 +225,7 @@ void Folivue_Watermark_Exit(int h) {
     }
 }
 
-void Folivue_Watermark_draw(int h, int type, int fontSize, unsigned colour, float angle, int alpha,
+void Folivue_Watermark_draw(int h, int type, int fontSize, unsigned colour, float angle, int transparency,
                             const QString& text) {
     WatermarkTool* tool = toolOf<WatermarkTool>(h);
     if (!tool)
@@ -233,7 +235,7 @@ void Folivue_Watermark_draw(int h, int type, int fontSize, unsigned colour, floa
     spec.fontSize = fontSize;
     spec.colour = colour;
     spec.angle = angle;
-    spec.alpha = alpha;
+    spec.alpha = 255 - std::clamp(transparency, 0, 255);
     spec.text = text;
     spec.time = QDateTime::currentDateTime();
     tool->setSpec(*viewOf(h), spec);

@@ -61,10 +61,11 @@ void Folivue_SaturaionContrastSharpen(int h, int saturation, int contrast, int s
 
 // Watermark: Entry and Exit the mode; draw previews the watermark (type 0 none, 1 the text, 2
 // the time now; font size in points on the page taken as A4, colour COLORREF, angle degrees
-// counter-clockwise, alpha 0..255), Folivue_BackToSrc drops it; DoDraw burns the previewed
-// watermark into the view's picture: 0, or -1 when nothing was previewed.
+// counter-clockwise, transparency 0 opaque .. 255 invisible, as the panel's slider runs),
+// Folivue_BackToSrc drops it; DoDraw burns the previewed watermark into the view's picture: 0, or
+// -1 when nothing was previewed.
 void Folivue_Watermark_Entry(int h);
 void Folivue_Watermark_Exit(int h);
-void Folivue_Watermark_draw(int h, int type, int fontSize, unsigned colour, float angle, int alpha,
+void Folivue_Watermark_draw(int h, int type, int fontSize, unsigned colour, float angle, int transparency,
                             const QString& text);
 int Folivue_Watermark_DoDraw(int h);

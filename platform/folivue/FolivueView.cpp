@@ -48,6 +48,8 @@ void FolivueView::post(unsigned msg) {
     fs::PostMessage(parentWidget(), msg, static_cast<quintptr>(m_index));
 }
 
+void FolivueView::toolFinished() { post(WM_ImgPreview_SelView); }
+
 void FolivueView::cancelLoads() {
     if (m_loadTicket)
         m_loader.cancel(m_loadTicket);

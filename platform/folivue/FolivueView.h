@@ -17,6 +17,8 @@
 //   right button pressed        WM_ImgPreview_SelFrame
 //   left button double-clicked  WM_ImgPreview_SwitchPageView
 //   back / forward button       WM_ImgPreview_PrevImage / WM_ImgPreview_NextImage
+//   a tool's shape finished     WM_ImgPreview_SelView again, so that the host sees the shape
+//                               (the press's message came before it was drawn)
 // and the keys Page Up / Page Down post the previous and next messages too. The edit mode's
 // tool sees every event first; what it takes goes no further.
 
@@ -103,6 +105,8 @@ public:
     void interacted();
     // Paints the view into p as its paint event does (benchmarks time it).
     void paintView(QPainter& p);
+    // A tool finished a change with the mouse: the host hears of it as of a selection.
+    void toolFinished();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

@@ -6,7 +6,8 @@
 #   runs -> start again (the camera now looks at three documents on the glass): the book and its
 #   pages are there -> three documents cut out at once -> the pages checked -> a PDF through the
 #   export dialog -> a searchable PDF through the OCR export -> a capture, then the program
-#   killed -> start again: the library is whole, at most that capture is lost -> quit.
+#   killed -> start again: the library is whole, at most that capture is lost -> a second book
+#   from the tree's menu, clicks between the two books with a capture after each -> quit.
 # It checks what a user sees and gets (windows, Config.xml, the library's folders, the PDFs and
 # their text, the log) and saves a screenshot of every step.
 #
@@ -402,6 +403,54 @@ shot "start-after-kill"
 library_whole
 page_rows | head -n "$rows_before" | cmp -s - "$out/pages-before-kill" ||
     fail "pages lost on the start after the kill"
+
+# ---- a second book: a click on a book in the tree shows that book, and captures go into it ----
+# The tree's rows are 28 pixels high from its top (y 45): the root, the category, the first book,
+# then the new book; the labels start further right at each level.
+tree_row_y() { echo $((45 + 14 + 28 * $1)); }
+category_x=62 book_x=84
+books() { grep -o 'type="2"' "$config" | wc -l; }
+# The creation key of the book in the tree's row 2 or 3 (the order of Config.xml), and the pages
+# of the book with a key.
+book_key() { sed -n 's|.*<Node name="[^"]*" type="2" createTime="\([^"]*\)".*|\1|p' "$config" | sed -n "$1p"; }
+pages_of() { xmllint --xpath "count(//Node[@createTime='$1']/Node[@type='3'])" "$config"; }
+last_selected() { sed -n 's|.*<lastSelNode>\([^<]*\)</lastSelNode>.*|\1|p' "$config"; }
+click "$category_x" "$(tree_row_y 1)" 3   # the category's menu
+until_true '[ -n "$(dialogs)" ]' 10 || fail "the tree's menu did not open"
+settle
+shot "tree-menu"
+xdotool key Down Return   # "New child node": a book beside the first
+until_true '[ "$(books)" -eq 2 ]' 10 || fail "no second book in Config.xml"
+settle
+xdotool key Escape        # the new book keeps the name it was given
+first_key=$(book_key 1) second_key=$(book_key 2)
+[ -n "$first_key" ] && [ -n "$second_key" ] && [ "$first_key" != "$second_key" ] ||
+    fail "the two books have no keys of their own"
+first_pages=$(pages_of "$first_key")
+# Clicks from one book to the other, then a capture: it is filed in the book clicked last, and
+# that book is the one the window shows (the one remembered as selected).
+for row in 2 3 2; do
+    key=$(book_key $((row - 1))) other_key=$(book_key $((4 - row)))
+    click "$category_x" "$(tree_row_y 1)"
+    settle
+    click "$book_x" "$(tree_row_y "$row")"
+    settle
+    shot "tree-click-row-$row"
+    before=$(pages_of "$key") other=$(pages_of "$other_key")
+    click 1796 1025        # the browse view's scan button: the camera view
+    settle
+    click 963 1026         # capture
+    until_true "[ \$(pages_of '$key') -gt $before ] && [ -z \"\$(dialogs)\" ]" 60 ||
+        fail "the capture after a click on tree row $row was not filed in that book"
+    [ "$(pages_of "$other_key")" = "$other" ] ||
+        fail "the capture after a click on tree row $row also changed the other book"
+    [ "$(last_selected)" = "$key" ] ||
+        fail "tree row $row was clicked, yet the window took the node $(last_selected) for it"
+    click 1698 1025        # "Book pages"
+    settle
+done
+shot "two-books"
+[ "$(pages_of "$first_key")" -gt "$first_pages" ] || fail "the first book got no capture"
 stop_program "exit-question-after-kill"
 
 # ---- the run's leftovers: no stale instance files, no errors in the log ----

@@ -150,6 +150,31 @@ TEST_F(FeedbackTest, EmptyFieldsShowGreyHintsThatGoWhenClickedAndComeBack) {
     EXPECT_EQ(textColour(dlg->m_editFeedback), grey);
 }
 
+TEST_F(FeedbackTest, TheContactHintAndTheCounterLineShowWholeInEachLanguage) {
+    for (const char16_t* language : {u"English", u"中文", u"繁体"}) {
+        SCOPED_TRACE(QString::fromUtf16(language).toStdString());
+        open(language);
+        const QFontMetrics contact = dlg->m_editContact.fontMetrics();
+        // The field's frame and margins take a few pixels on each side.
+        EXPECT_LE(contact.horizontalAdvance(contactHint()), dlg->m_editContact.width() - 12);
+        for (const QString& typed : {QString(), QStringLiteral("one two three")}) {
+            if (!typed.isEmpty())
+                type(typed);
+            const QLabel* parts[] = {&dlg->m_stCountLeft, &dlg->m_stCount, &dlg->m_stCountRight};
+            const int blank = dlg->m_stCount.fontMetrics().horizontalAdvance(QLatin1Char(' '));
+            for (const QLabel* l : parts)
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->width()) << l->text().toStdString();
+            // A blank at least between the words and the number, on one line.
+            EXPECT_GE(dlg->m_stCount.x() - (dlg->m_stCountLeft.geometry().right() + 1), blank);
+            EXPECT_GE(dlg->m_stCountRight.x() - (dlg->m_stCount.geometry().right() + 1), blank);
+            EXPECT_EQ(dlg->m_stCountLeft.y(), dlg->m_stCount.y());
+            EXPECT_EQ(dlg->m_stCountRight.y(), dlg->m_stCount.y());
+            EXPECT_LE(dlg->m_stCountRight.geometry().right(), dlg->width() - 1);
+        }
+        dlg.reset();
+    }
+}
+
 TEST_F(FeedbackTest, TheCounterCountsCharactersInChineseAndWordsOtherwise) {
     struct Case {
         const char16_t* language;

@@ -3,6 +3,7 @@
 // joined, Config.xml written when the window object goes).
 
 #include "app/Dlg_Splash.h"
+#include "app/MainLayout.h"
 #include "app/MainWnd.h"
 #include "app/VorlenApp.h"
 #include "app/VorlenDlg.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -24,6 +26,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "config/SingleInstance.h"
 #include "library/Dlg_CreateBookNode.h"
@@ -622,6 +625,63 @@ TEST_F(MainWindowTest, TheTreeKeepsTheUsersChoiceAcrossTheViews) {
 
 // ---- layout for a client size ----
 
+TEST(MainLayout, TheBatchStripLiesBetweenTheCaptionTextAndTheCaptionButtons) {
+    struct Case {
+        const char* name;
+        int client, content, titleRight, buttonsLeft;
+        fs::WinRect expected;
+    };
+    const QSize strip(560, 30);
+    const Case cases[] = {
+        // 100 pixels left of centre, as wide on both sides of the centre.
+        {"full screen", 1920, 700, 200, 1642, {580, 7, 1340, 45}},
+        {"full screen, long texts", 1920, 1000, 200, 1642, {580, 7, 1580, 45}},
+        // Moved right of the caption's text; up to the caption buttons, not under them.
+        {"small window", 1100, 600, 200, 822, {200, 7, 822, 45}},
+        {"small window, short caption", 1100, 580, 120, 822, {170, 7, 822, 45}},
+        // Moved left so that its content ends before the caption buttons.
+        {"content near the buttons", 1400, 900, 100, 1100, {200, 7, 1100, 45}},
+        // Too long for the room: it starts after the caption all the same (the window drops
+        // its label first).
+        {"no room", 1100, 700, 200, 822, {200, 7, 900, 45}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::layout::batchPanelRect(QSize(c.client, 700), strip, c.content, c.titleRight, c.buttonsLeft),
+                  c.expected)
+            << c.name;
+}
+
+TEST(MainLayout, TheColourModeButtonsStayBetweenTheTreeSwitchAndTheButtonsOnTheRight) {
+    struct Case {
+        const char* name;
+        QSize client;
+        int left, right;
+        int x0;  // the first button's left
+    };
+    const QSize button(139, 21);  // 5 x 139 + 4 x 10 = 735 pixels
+    const Case cases[] = {
+        {"full screen: centred", {1920, 1080}, 27, 1620, 602},
+        {"small window: ends before the main-page label", {1100, 700}, 27, 800, 65},
+        {"never left of the tree switch", {1100, 700}, 300, 800, 300},
+    };
+    for (const Case& c : cases) {
+        const std::array<QPoint, 5> at = fs::layout::colorModeButtons(c.client, button, c.left, c.right);
+        EXPECT_EQ(at[0].x(), c.x0) << c.name;
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(at[static_cast<std::size_t>(i)].x() - at[static_cast<std::size_t>(i - 1)].x(), 149) << c.name;
+        EXPECT_EQ(at[4].y(), c.client.height() - 120 + 45 - 10) << c.name;
+    }
+    // The limits: 10 pixels from the tree switch, and from the first of what shows on the right;
+    // without anything there, 10 pixels from the edge.
+    const fs::WinRect treeSwitch{3, 632, 17, 676};
+    const std::vector<fs::WinRect> assist = {{854, 621, 902, 669}, {836, 674, 960, 699}};
+    const std::vector<fs::WinRect> browse = {{952, 621, 1000, 669}, {957, 669, 1045, 689}};
+    EXPECT_EQ(fs::layout::colorModeLimits({1100, 700}, treeSwitch, assist).left, 27);
+    EXPECT_EQ(fs::layout::colorModeLimits({1100, 700}, treeSwitch, assist).right, 826);
+    EXPECT_EQ(fs::layout::colorModeLimits({1100, 700}, treeSwitch, browse).right, 942);
+    EXPECT_EQ(fs::layout::colorModeLimits({1100, 700}, treeSwitch, {}).right, 1090);
+}
+
 struct LayoutCase {
     const char* name;
     QSize client;
@@ -641,7 +701,7 @@ const LayoutCase kLayoutCases[] = {
     {"browse_1100x700", {1100, 700}, true,
      /*pageList*/ {810, 45, 289, 564}, /*tree*/ {1, 45, 270, 565}, {}, {}, {}, {}, {},
      /*pageView*/ {272, 45, 537, 564}, /*showLeft*/ {753, 22, 28, 22},
-     /*showRight*/ {781, 22, 28, 22}, /*batch*/ {412, 7, 276, 38},
+     /*showRight*/ {781, 22, 28, 22}, /*batch*/ {200, 7, 622, 38},
      /*startScan*/ {952, 621, 48, 48}, {}, {}, /*close*/ {1048, 0, 52, 30},
      /*faq*/ {832, 5, 114, 30}, /*treeSwitch*/ {3, 632, 14, 44}},
     {"camera_1920x1080", {1920, 1080}, false,
@@ -720,6 +780,76 @@ TEST_F(MainWindowTest, TheColourModeButtonsStayClearOfTheOperatorPanel) {
                     covered += qAlpha(panel.pixel(x - at.x(), y - at.y())) != 0 ? 1 : 0;
             EXPECT_EQ(covered, 0) << client.width() << "x" << client.height() << ": button at "
                                   << button.geometry().y() << ", panel from " << at.y();
+        }
+    }
+}
+
+// The batch strip's buttons and the colour-mode buttons can be reached at the smallest window
+// and at a full screen, in each language: whole inside the window and their strip, clear of the
+// caption's text, the caption buttons and the bottom band's buttons on the right.
+TEST_F(MainWindowTest, EveryButtonOfTheCaptionAndBottomBandsCanBeReached) {
+    for (const char* language : {"English", "中文"}) {
+        {
+            CAppConfig config;
+            config.SetDocumentsFolderSource([this] { return home.filePath(QStringLiteral("Documents")); });
+            config.Load(configFile());
+            config.m_settings.m_strLanguageMode = QString::fromUtf8(language);
+            config.m_settings.Save();
+        }
+        for (const QSize client : {QSize(1100, 700), QSize(1920, 1080)}) {
+            SCOPED_TRACE(std::string(language) + " " + std::to_string(client.width()));
+            start(QRect(QPoint(0, 0), client));
+            toBrowse(*dlg);
+            const QRect window = dlg->rect();
+            const QRect title(dlg->m_stTitle.pos(),
+                              QSize(QFontMetrics(dlg->m_stTitle.font()).horizontalAdvance(dlg->m_stTitle.m_strLabel),
+                                    dlg->m_stTitle.height()));
+            const QWidget* captionButtons[] = {&dlg->m_btnFAQ, &dlg->m_btnHelp, &dlg->m_btnOption,
+                                               &dlg->m_btnMin, &dlg->m_btnClose};
+            const CDlg_BatchProcess& strip = dlg->m_dlgBatchProcess;
+            ASSERT_TRUE(strip.isVisible());
+            for (const QWidget* c : captionButtons)
+                EXPECT_FALSE(strip.geometry().intersects(c->geometry())) << "the strip over " << c->objectName().toStdString();
+            for (const FStatic_withStateColor* b : strip.m_btn) {
+                const QRect at(strip.mapTo(dlg.get(), b->pos()), b->size());
+                const std::string name = b->m_strLabel.toStdString();
+                EXPECT_TRUE(b->isVisible()) << name;
+                EXPECT_TRUE(strip.rect().contains(b->geometry())) << name << " cut by its strip";
+                EXPECT_TRUE(window.contains(at)) << name;
+                EXPECT_FALSE(at.intersects(title)) << name << " over the caption";
+                for (const QWidget* c : captionButtons)
+                    EXPECT_FALSE(at.intersects(c->geometry())) << name << " under " << c->objectName().toStdString();
+                // The whole text shows.
+                EXPECT_LE(QFontMetrics(b->font()).horizontalAdvance(b->m_strLabel), b->width()) << name;
+            }
+            // The colour-mode buttons (shown with a page) beside what the browse view and
+            // assisted processing show at the band's right: buttons, and labels' centred texts.
+            const auto colourButtonsClear = [&](const char* view) {
+                std::vector<QRect> right;
+                for (const QWidget* b : {static_cast<const QWidget*>(&dlg->m_btnMainHome), static_cast<const QWidget*>(&dlg->m_btnStartScan)})
+                    if (b->isVisible())
+                        right.push_back(b->geometry());
+                for (const FStatic* l : {&dlg->m_stStatus, &dlg->m_stStartScan}) {
+                    if (!l->isVisible())
+                        continue;
+                    const int text = QFontMetrics(l->font()).horizontalAdvance(l->m_strLabel);
+                    right.push_back(QRect(l->x() + (l->width() - text) / 2, l->y(), text, l->height()));
+                }
+                EXPECT_FALSE(right.empty()) << view;
+                for (const FStatic_ColorMode& c : dlg->m_stClrMode) {
+                    const std::string name = std::string(view) + ": " + c.m_strLabel.toStdString();
+                    EXPECT_TRUE(window.contains(c.geometry())) << name;
+                    EXPECT_FALSE(c.geometry().intersects(dlg->m_btnTreeSwitch.geometry())) << name;
+                    for (const QRect& r : right)
+                        EXPECT_FALSE(c.geometry().intersects(r)) << name;
+                    EXPECT_LE(QFontMetrics(c.font()).horizontalAdvance(c.m_strLabel), c.width()) << name;
+                }
+            };
+            colourButtonsClear("browse");
+            dlg->OnCommand(CVorlenDlg::IDC_ASSIST);
+            ASSERT_TRUE(dlg->m_btnMainHome.isVisible());
+            colourButtonsClear("assisted processing");
+            dlg.reset();
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "app/OptionRules.h"
 #include "capture/CameraModels.h"
 #include "capture/CaptureFlags.h"
+#include "capture/Dlg_StartVideo.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
 #include "platform/WinCompat.h"
@@ -193,6 +194,29 @@ TEST_F(OptionDialog, RadioGroupsShowTheirSettingAndAnUnknownValueChecksNone) {
     EXPECT_FALSE(d.m_radioLeftFirst.GetCheck());
     d.SaveAndClose();
     EXPECT_EQ(settingsInFile(configFile()).at("m_strImageQuality"), "60") << "unchanged unless clicked";
+}
+
+TEST_F(OptionDialog, TheRecordingSettingsSayWhatTheyAreInEachLanguage) {
+    struct Case {
+        const char* language;
+        const char16_t* title;
+    };
+    const Case cases[] = {{"English", u"Recording Settings"}, {"中文", u"录像设置"}, {"繁体", u"錄影設定"}};
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        config().m_texts = textsOf(QString::fromUtf8(c.language));
+        CDlg_Option& d = open();
+        QString title;
+        const auto closer = fs::test::WhenModal::on<CDlg_StartVideo>([&title](CDlg_StartVideo& v) {
+            title = v.m_stTitle.m_strLabel;
+            QTest::mouseClick(&v.m_btnClose, Qt::LeftButton);
+        });
+        QTest::mouseClick(&d.m_btnVideo, Qt::LeftButton);
+        EXPECT_TRUE(closer->acted());
+        EXPECT_EQ(title, QString::fromUtf16(c.title));
+        option.reset();
+    }
 }
 
 // Enter and Escape leave the dialog open; what it changed stays in memory until it closes; a

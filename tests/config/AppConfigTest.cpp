@@ -740,6 +740,45 @@ TEST_F(Config, TheTreeWrittenAsTextIsTheTreeTheDocumentWrites) {
     EXPECT_EQ(again->m_settings.m_strDPIY, "302");
 }
 
+// A page whose processed files hold edits says so in its row; other rows, and the rows of files
+// written before the record existed, read as pages without edits.
+TEST_F(Config, APagesEditsAreRecordedInItsRowOnlyWhenItHasThem) {
+    auto c = load();
+    CBookNode* root = c->NewNode("Books", NodeType_Root, nullptr, "t0");
+    CBookNode* book = c->NewNode("Book", NodeType_Book, c->NewNode("Cat", NodeType_Category, root, "t1"), "t2");
+    for (const char* name : {"plain.jpg", "edited.jpg"})
+        ASSERT_TRUE(c->AddImage(lib + "/" + name, book, "Book", 1, 0, 0, 0, 0));
+    book->m_arrItems[1]->m_bEdited = 1;
+    ASSERT_TRUE(c->SaveAll());
+    const QByteArray text = readAll(file);
+    EXPECT_TRUE(text.contains("<Node name=\"edited.jpg\" type=\"3\" Seal=\"0\" PaperType=\"1\" ScanPaperType=\"0\" "
+                              "ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\" Edited=\"1\"/>"))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains("<Node name=\"plain.jpg\" type=\"3\" Seal=\"0\" PaperType=\"1\" ScanPaperType=\"0\" "
+                              "ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\"/>"))
+        << text.toStdString();
+    // The document's own writer agrees.
+    ASSERT_TRUE(c->SaveTree());
+    EXPECT_EQ(readAll(file), text);
+    const auto edits = [](const CBookNode* b) {
+        QStringList out;
+        for (const auto& p : b->m_arrItems)
+            out << p->m_strFileName + "=" + QString::number(p->m_bEdited);
+        return out;
+    };
+    auto again = load();
+    const CBookNode* loaded = again->GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(0).get();
+    EXPECT_EQ(edits(loaded), (QStringList{"plain.jpg=0", "edited.jpg=1"}));
+    again.reset();
+    c.reset();
+    // A row written before: no record, no edits known; any other number than 0 counts as edited.
+    ASSERT_TRUE(writeAll(file, QByteArray(text).replace(" Edited=\"1\"", "").replace(
+                                   "name=\"plain.jpg\" type=\"3\"", "name=\"plain.jpg\" Edited=\"7\" type=\"3\"")));
+    auto old = load();
+    EXPECT_EQ(edits(old->GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(0).get()),
+              (QStringList{"plain.jpg=1", "edited.jpg=0"}));
+}
+
 namespace {
 
 // What the file would hold when written whole through the document: the tree, then the settings.
@@ -783,6 +822,8 @@ TEST_F(Config, EverySaveAfterAChangeWritesWhatAFullSaveWrites) {
         {"a page removed", [&] { CBookTree::RemoveItemAt(1, volume1->m_arrItems); }},
         {"a page's colour mode changed", [&] { volume1->m_arrItems[0]->m_nColorMode = 4; }},
         {"a page's seal changed", [&] { volume1->m_arrItems[1]->m_bSeal = 1; }},
+        {"a page's edits recorded", [&] { volume1->m_arrItems[1]->m_bEdited = 1; }},
+        {"a page's edits gone", [&] { volume1->m_arrItems[1]->m_bEdited = 0; }},
         {"a page's file renamed", [&] { volume1->m_arrItems[0]->m_strFileName = "renamed.jpg"; }},
         {"a page moved to another book",
          [&] {

@@ -19,7 +19,7 @@ namespace {
 
 using fs::languageTextTable;
 
-// The 437 keys by section, written down apart from the table the members are generated from,
+// The keys by section, written down apart from the table the members are generated from,
 // so that a misspelt or missing row shows.
 struct SectionKeys {
     const char* section;
@@ -62,7 +62,7 @@ const SectionKeys kKeysBySection[] = {
          "BatchProcess_Crop_MarginSetting BatchProcess_Crop_LeftMargin "
          "BatchProcess_Crop_RightMargin BatchProcess_Crop_TopMargin "
          "BatchProcess_Crop_BottomMargin BatchProcess_Crop_SetWhite BatchProcess_Crop_Remove "
-         "TecSupport DeskValTitle"},
+         "TecSupport DeskValTitle VideoCaption"},
         {"ExportSetting",
          "Caption ImageType ImageType_SourceCheck ImageType_ProcessedCheck Split SplitCheck "
          "ExportType Image ExportDirectory Export SearchablePDF"},
@@ -95,7 +95,7 @@ const SectionKeys kKeysBySection[] = {
          "OKOpenFileElseCancel VideoSuccess ImageSave FailToSave SaveSuccess InvalidImage "
          "RemoveAllImageUnderNode FailToRename FailToImportDir SourceSave_Tooltip "
          "ProcessedSave_Tooltip CannotRestore FirstImageYet LastImageYet Exit PagePropSetting "
-         "FileHasOpenYet FlatFailTooltip VideoRecording OCRExportError"},
+         "FileHasOpenYet FlatFailTooltip VideoRecording OCRExportError ColorModeDropsEdits"},
         {"TreeMenu",
          "SetoutputDir CreateCategory OpenInIE OpenInDir CreateBook Rename Remove "
          "CreateSubNode ExportNode SinglePage DoublePage KeepSource OptionSetting OperatorHelp "
@@ -322,7 +322,7 @@ TEST(LanguageTextsDefaults, BuiltInDefaultsAndEmptyTexts) {
 
 TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
     const auto keys = independentKeys();
-    ASSERT_EQ(keys.size(), 437u);
+    ASSERT_EQ(keys.size(), 439u);
     QString body = "<Language>\r\n";
     QSet<QString> listed;
     for (const auto& [section, key] : keys) {
@@ -342,7 +342,7 @@ TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
         EXPECT_TRUE(listed.contains(member)) << row.member;
         rows.insert(member);
     }
-    EXPECT_EQ(rows.size(), 437);
+    EXPECT_EQ(rows.size(), 439);
     // A few by their names in code.
     EXPECT_EQ(t.m_strMainDialog_Caption, "m_strMainDialog_Caption");
     EXPECT_EQ(t.m_strWizard_Caption, "m_strWizard_Caption");
@@ -366,6 +366,28 @@ struct LoadCase {
     std::vector<QString> bodies;  // each written as a UTF-8 file and loaded in turn
     std::vector<std::pair<QString CLanguageTexts::*, QString>> expected;
 };
+
+TEST(LanguageTextsJoin, TwoTextsMakeOnePhraseInTheirOwnScript) {
+    struct Case {
+        const char16_t* first;
+        const char16_t* second;
+        const char16_t* phrase;
+    };
+    const Case cases[] = {
+        {u"Save", u"Image", u"Save Image"},
+        {u"保存", u"图像", u"保存图像"},
+        {u"儲存", u"影像", u"儲存影像"},
+        {u"保存", u"PDF", u"保存PDF"},
+        {u"Save", u"图像", u"Save图像"},
+        {u"Save ", u"Image", u"Save Image"},
+        {u"Save", u"", u"Save"},
+        {u"", u"Image", u"Image"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::joinPhrase(QString::fromUtf16(c.first), QString::fromUtf16(c.second)),
+                  QString::fromUtf16(c.phrase))
+            << QString::fromUtf16(c.phrase).toStdString();
+}
 
 TEST_F(LanguageTexts, LoadRules) {
     using T = CLanguageTexts;

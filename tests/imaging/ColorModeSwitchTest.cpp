@@ -231,6 +231,32 @@ TEST_F(ColorModeFile, LargePicturesAreConvertedSmallerAndRestoredWhenAsked) {
     }
 }
 
+// Black and white of a picture over 20,000,000 pixels is made at half its size: brought back to
+// its own size it is still ink on paper, not its negative, in two levels only.
+TEST_F(ColorModeFile, ALargePictureInBlackAndWhiteIsRestoredInkBlackPaperWhite) {
+    const cv::Size size(6000, 4000);
+    cv::Mat page(size, CV_8UC3, cv::Scalar(226, 234, 240));
+    const cv::Rect bar(1500, 1800, 3000, 60);
+    cv::rectangle(page, bar, cv::Scalar(25, 25, 25), cv::FILLED);
+    for (int i = 0; i < 8; ++i)
+        cv::rectangle(page, cv::Rect(1500, 2000 + 80 * i, 2400, 24), cv::Scalar(30, 30, 30), cv::FILLED);
+    const QString path = write(page, QStringLiteral("large-bw.png"), 400);
+    ASSERT_EQ(CColorModeSwitch().SwitchMode(path, kColorModeBW, 2), 0);
+    double dx = 0, dy = 0;
+    const cv::Mat out = read(path, &dx, &dy);
+    ASSERT_EQ(out.size(), size);
+    ASSERT_EQ(out.channels(), 1);
+    EXPECT_NEAR(dx, 400, 1);
+    EXPECT_NEAR(dy, 400, 1);
+    EXPECT_EQ(cv::countNonZero((out != 0) & (out != 255)), 0) << "two levels";
+    // Ink black inside the strokes, paper white around them and in the corners.
+    EXPECT_EQ(cv::countNonZero(out(cv::Rect(bar.x + 20, bar.y + 15, bar.width - 40, bar.height - 30))), 0);
+    for (const cv::Rect& paper : {cv::Rect(0, 0, 800, 600), cv::Rect(5200, 3400, 800, 600), cv::Rect(1500, 1500, 3000, 200)})
+        EXPECT_EQ(cv::countNonZero(out(paper)), paper.area()) << paper;
+    // Mostly paper, as the page is.
+    EXPECT_GT(cv::countNonZero(out), static_cast<int>(out.total() * 0.95));
+}
+
 // Blank is under 0.1 % of ink: bare paper and a page with only its number are blank, a printed
 // page is not; specks just under and just over the limit.
 TEST(BlankPage, BlankNearlyBlankAndPrintedPages) {

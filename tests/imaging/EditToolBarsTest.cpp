@@ -17,6 +17,8 @@
 #include <QImageReader>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace {
 
 using fs::folivue::FolivueView;
@@ -222,6 +224,67 @@ TEST_F(EditToolBarsTest, ASavedRotationIsTurnedOnceAndTheNextStepStartsFromTheSa
     EXPECT_EQ(view(kImgViewLeft).currentImage().size(), page);
 }
 
+TEST_F(EditToolBarsTest, SaveAndResetAreOfferedOnlyOnceTheBarHasChangedThePage) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QByteArray before = digest(left);
+    struct Bar {
+        const char* name;
+        FButton& open;
+        FButton& save;
+        FButton& reset;
+        FButton& cancel;
+        std::function<void()> edit;
+    };
+    const Bar bars[] = {
+        {"crop", strip().m_btnCrop, cropBar().m_btnSave, cropBar().m_btnReset, cropBar().m_btnCancel,
+         [&] { click(cropBar().m_btnCrop); }},
+        {"rotate", strip().m_btnRotate, rotateBar().m_btnSave, rotateBar().m_btnReset,
+         rotateBar().m_btnCancel, [&] { click(rotateBar().m_btnRight); }},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Bar& b : bars) {
+            SCOPED_TRACE(b.name);
+            click(b.open);
+            EXPECT_FALSE(b.save.isEnabled()) << "round " << round;
+            EXPECT_FALSE(b.reset.isEnabled()) << "round " << round;
+            // The tick on a page nothing has changed yet: no question, no note, the file kept.
+            asked.clear();
+            click(b.save);
+            settle();
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(digest(left), before);
+            b.edit();
+            EXPECT_TRUE(b.save.isEnabled());
+            EXPECT_TRUE(b.reset.isEnabled());
+            // Left with its cancel, the edit dropped: the next opening starts again.
+            answer = fs::IDCANCEL;
+            click(b.cancel);
+            settle();
+            EXPECT_EQ(digest(left), before);
+        }
+    }
+}
+
+TEST_F(EditToolBarsTest, ARotationSavedOnLeavingIsNotTurnedAgainByTheNextStep) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QSize page = QImageReader(left).size();  // 1200 x 1600
+    click(strip().m_btnRotate);
+    rotateBar().m_editStep.setText(QStringLiteral("90"));
+    click(rotateBar().m_btnRight);
+    // Saved by the question the cancel asks.
+    answer = fs::IDOK;
+    click(rotateBar().m_btnCancel);
+    settle();
+    ASSERT_EQ(QImageReader(left).size(), page.transposed());
+    // Opened again: one step of 90 turns the saved page by 90, not by 180.
+    click(strip().m_btnRotate);
+    click(rotateBar().m_btnRight);
+    EXPECT_EQ(rotation(kImgViewLeft), 90.0);
+    EXPECT_EQ(view(kImgViewLeft).currentImage().size(), page);
+}
+
 TEST_F(EditToolBarsTest, TheCropBarCutsThePageToItsFrameAndSavesIt) {
     startOnLeftPage();
     const QString left = book.half(QStringLiteral("p1"), true);
@@ -250,6 +313,33 @@ TEST_F(EditToolBarsTest, TheCropBarCutsThePageToItsFrameAndSavesIt) {
     EXPECT_EQ(QImageReader(left).size(), frame.size());
     EXPECT_TRUE(strip().isVisible());
     EXPECT_EQ(strip().m_bToolActive, 0);
+}
+
+TEST_F(EditToolBarsTest, EveryButtonOfTheCurveBarSaysWhatItDoesInTheLanguageShown) {
+    startOnLeftPage();
+    const auto tips = [&](const CLanguageTexts& t) {
+        CDlg_ImgOperator_AlphaBK& c = curveBar();
+        return std::vector<std::pair<QString, QString>>{
+            {c.m_btnDelAll.toolTip(), t.m_strTooltip_Curve_DelAllDot},
+            {c.m_btnAddDot.toolTip(), t.m_strTooltip_Curve_AddDot},
+            {c.m_btnDelDot.toolTip(), t.m_strTooltip_Curve_DelDot},
+            {c.m_btnMoveDot.toolTip(), t.m_strTooltip_Curve_MoveDot},
+            {c.m_btnAutoCurve.toolTip(), t.m_strTooltip_Curve_AutoFlat},
+            {c.m_btnFlat.toolTip(), t.m_strTooltip_Curve_FlatManual},
+            {c.m_btnHand.toolTip(), t.m_strTooltip_Curve_BackToFolivue},
+            {c.m_btnCancel.toolTip(), t.m_strTooltip_Cancel},
+        };
+    };
+    for (const char* language : {"English", "中文"}) {
+        SCOPED_TRACE(language);
+        CLanguageTexts& t = dlg->m_config.m_texts;
+        t.Load(fs::test::resourceDir() + "/Language/" + QString::fromUtf8(language) + ".xml");
+        dlg->ApplyLanguage(false);
+        for (const auto& [shown, text] : tips(t)) {
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_EQ(shown, text);
+        }
+    }
 }
 
 TEST_F(EditToolBarsTest, TheCurveBarKeepsOneToolChosenAndFollowsThePage) {

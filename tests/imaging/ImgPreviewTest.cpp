@@ -44,19 +44,25 @@ using fs::test::waitUntil;
 TEST(PreviewLayout, ViewRectanglesForEachShowFlags) {
     struct Case {
         ShowFlags shown;
+        int minWhole;  // the tool bar over the whole picture
         fs::WinRect whole, left, right;
     };
     const fs::WinRect client{0, 0, 1001, 600};
     const Case cases[] = {
         // Four tenths for the whole picture, the rest halved (300.5 cut to 300).
-        {{true, true, true}, {0, 0, 400, 600}, {400, 0, 700, 600}, {700, 0, 1001, 600}},
-        {{false, true, true}, client, {0, 0, 500, 600}, {500, 0, 1001, 600}},
-        {{false, true, false}, client, client, client},
-        {{false, false, true}, client, client, client},
-        {{true, false, false}, client, client, client},
+        {{true, true, true}, 0, {0, 0, 400, 600}, {400, 0, 700, 600}, {700, 0, 1001, 600}},
+        {{true, true, true}, 380, {0, 0, 400, 600}, {400, 0, 700, 600}, {700, 0, 1001, 600}},
+        // A wider bar widens the whole picture, the pages halve what is left.
+        {{true, true, true}, 514, {0, 0, 514, 600}, {514, 0, 757, 600}, {757, 0, 1001, 600}},
+        // The pages keep a third of the panel.
+        {{true, true, true}, 900, {0, 0, 668, 600}, {668, 0, 834, 600}, {834, 0, 1001, 600}},
+        {{false, true, true}, 514, client, {0, 0, 500, 600}, {500, 0, 1001, 600}},
+        {{false, true, false}, 0, client, client, client},
+        {{false, false, true}, 0, client, client, client},
+        {{true, false, false}, 514, client, client, client},
     };
     for (const Case& c : cases) {
-        const fs::preview::ViewRects r = fs::preview::viewRects(client, c.shown);
+        const fs::preview::ViewRects r = fs::preview::viewRects(client, c.shown, c.minWhole);
         EXPECT_EQ(r.whole, c.whole);
         EXPECT_EQ(r.left, c.left);
         EXPECT_EQ(r.right, c.right);
@@ -465,7 +471,12 @@ TEST_F(ImgPreviewTest, SaveAsWritesTheSelectedViewAndSaysHowItWent) {
         ASSERT_EQ(requests.size(), c.view == kImgViewNone ? 0u : 1u);
         if (!requests.empty()) {
             EXPECT_EQ(requests[0].defaultSuffix, QStringLiteral("jpg"));
-            EXPECT_EQ(requests[0].startPath, QStringLiteral("image"));
+            // Named "image" in the folder the choosers start in, never the working directory.
+            const QFileInfo start(requests[0].startPath);
+            EXPECT_EQ(start.fileName(), QStringLiteral("image"));
+            EXPECT_TRUE(start.isAbsolute());
+            EXPECT_TRUE(start.absoluteDir().exists());
+            EXPECT_NE(start.absolutePath(), QDir::currentPath());
             EXPECT_TRUE(requests[0].filter.startsWith(
                 QStringLiteral("Image File (*.jpeg *.jpg *.png *.bmp)")));
         }
@@ -545,6 +556,61 @@ TEST_F(ImgPreviewTest, TheCorrectLabelOpensTheAssistViewThenFlattensInIt) {
     EXPECT_EQ(calls.size(), 1u);
 }
 
+TEST_F(ImgPreviewTest, LeavingAssistedProcessingShowsEachPageWithItsOwnViews) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    book.add(Book::Single, QStringLiteral("p2"));
+    start();
+    fs::WaitJobServices::instance().SetCurveDotAuto = [](bool) { return 0; };
+    struct Case {
+        int row;
+        ShowFlags browse;
+    };
+    const Case cases[] = {{1, {false, true, false}}, {0, {false, true, true}}, {1, {false, true, false}}};
+    FListBox& list = dlg->m_dlgFileList.m_lbFileList;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        list.SetCurSel(c.row);
+        dlg->m_dlgFileList.ShowItemInPreview(list.GetItem(c.row));
+        settle();
+        ASSERT_EQ(shown(), c.browse);
+        QTest::mouseClick(&dlg->m_btnAssist, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Assist);
+        EXPECT_EQ(shown(), (ShowFlags{true, true, true}));
+        QTest::mouseClick(&dlg->m_btnMainHome, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Browse);
+        EXPECT_EQ(shown(), c.browse);
+        // A single page takes the whole page view, the two pages of a spread half of it each.
+        const int half = preview().width() / 2;
+        EXPECT_NEAR(view(kImgViewLeft).width(), c.browse.right ? half : preview().width(), 2);
+    }
+    fs::WaitJobServices::instance().SetCurveDotAuto = {};
+}
+
+TEST_F(ImgPreviewTest, InAssistedProcessingTheCurveBarLiesOverTheCapturedPicture) {
+    book.add(Book::Spread, QStringLiteral("p1"));
+    for (const QSize size : {QSize(1100, 700), QSize(1920, 1040)}) {
+        SCOPED_TRACE(size.width());
+        start(QRect(QPoint(0, 0), size));
+        fs::WaitJobServices::instance().SetCurveDotAuto = [](bool) { return 0; };
+        QTest::mouseClick(&dlg->m_btnAssist, Qt::LeftButton);
+        settle();
+        ASSERT_EQ(dlg->m_nViewMode, ViewMode_Assist);
+        const QWidget& bar = preview().m_dlgCurve;
+        ASSERT_TRUE(bar.isVisible());
+        EXPECT_TRUE(view(kImgViewWhole).geometry().contains(bar.geometry()))
+            << "bar " << bar.x() << "+" << bar.width() << ", picture " << view(kImgViewWhole).x() << "+"
+            << view(kImgViewWhole).width();
+        // The two pages keep their room beside it.
+        EXPECT_GE(view(kImgViewLeft).width(), preview().width() / 6);
+        EXPECT_EQ(view(kImgViewRight).geometry().right(), preview().width() - 1);
+        dlg->m_dlgFileList.m_lbFileList.SetItemArray(nullptr, {});
+        dlg.reset();
+    }
+    fs::WaitJobServices::instance().SetCurveDotAuto = {};
+}
+
 TEST_F(ImgPreviewTest, WithoutTheFlatteningJobItsButtonIsDisabledAndDoesNothing) {
     book.add(Book::Spread, QStringLiteral("p1"));
     start();
@@ -592,6 +658,9 @@ TEST_F(ImgPreviewTest, TheRotateButtonsTurnEveryFileOfTheCurrentPage) {
     dlg->OnCommand(CVorlenDlg::IDC_ROTATERIGHT);
     EXPECT_EQ(sizes("p1"), turned);
     EXPECT_EQ(sizes("p2"), upright) << "only the current page turns";
+    // The turn is an edit a new colour mode would drop: recorded on that page only.
+    EXPECT_EQ(book.node().m_arrItems.GetAt(0)->m_bEdited, 1);
+    EXPECT_EQ(book.node().m_arrItems.GetAt(1)->m_bEdited, 0);
     settle();
     // The halves are shown again, turned.
     EXPECT_EQ(view(1).shownPicture().fullSize(), QSize(1600, 1200));

@@ -24,6 +24,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -407,6 +408,10 @@ protected:
             modes[id] = mode;
         };
         fs::WirePageFileOperations(services, hooks);
+        services.SetPagesEdited = [this](const std::vector<int>& ids) {
+            EXPECT_TRUE(fs::isGuiThread());
+            edited.insert(ids.begin(), ids.end());
+        };
         services.SelectedBookPages = [this] {
             fs::BookSnapshot b;
             b.book = 1;
@@ -451,6 +456,7 @@ protected:
     fs::WaitJobServices services;
     CWaitJob job;
     std::map<int, int> modes;
+    std::set<int> edited;  // the pages recorded as edited
 };
 
 // Two ways a page cannot be written: its halves are links into a folder that refuses new
@@ -489,8 +495,14 @@ TEST_F(BatchTest, APageThatCannotBeWrittenKeepsItsFilesAndTheBatchEndsOnFail) {
         j.m_nPageWorkers = 3;
         j.m_nWaittingMode = WMode_BatchRotate;
         j.m_nRotateOp = kRotateRight90;
+        edited.clear();
         j.ProcessWaittingModeJob();
         readOnly.reset();
+        // The pages turned are recorded as edited; the one that kept its files is not.
+        std::set<int> turned;
+        for (int i : {0, 1, 3, 4})
+            turned.insert(book.pages[static_cast<size_t>(i)].nID);
+        EXPECT_EQ(edited, turned);
 
         EXPECT_EQ(j.m_outcome, JobOutcome::Failed);
         EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("Fail"));
@@ -597,6 +609,7 @@ TEST_F(BatchTest, BatchModesWorkOnTheCheckedPagesOnly) {
     EXPECT_EQ(bytesOf(unchecked.left), uncheckedBefore);
     EXPECT_EQ(bytesOf(already.left), alreadyBefore);
     EXPECT_EQ(modes, (std::map<int, int>{{100, kColorModeGray}, {102, kColorModeGray}}));
+    EXPECT_TRUE(edited.empty()) << "a colour mode made anew is no edit";
 
     CWaitJob crop;
     crop.m_pServices = &services;
@@ -611,6 +624,7 @@ TEST_F(BatchTest, BatchModesWorkOnTheCheckedPagesOnly) {
     EXPECT_EQ(load(unchecked.left).img.size(), cv::Size(91, 60));
 
     // The refresh visits the checked pages and writes nothing.
+    edited.clear();
     const QByteArray croppedBefore = bytesOf(fs::pageFilesOf(book.pages[2]).left);
     CWaitJob refresh;
     refresh.m_pServices = &services;
@@ -620,6 +634,33 @@ TEST_F(BatchTest, BatchModesWorkOnTheCheckedPagesOnly) {
     EXPECT_EQ(refresh.m_outcome, JobOutcome::Success);
     EXPECT_EQ(CWaitJob::GetStatusText(), QStringLiteral("3/3"));
     EXPECT_EQ(bytesOf(fs::pageFilesOf(book.pages[2]).left), croppedBefore);
+    EXPECT_TRUE(edited.empty());
+}
+
+TEST_F(BatchTest, TheEditingModesRecordThePagesTheyChanged) {
+    addPages(4);
+    book.pages[1].bChecked = false;
+    struct Case {
+        const char* name;
+        int mode;
+    };
+    const Case cases[] = {{"rotate", WMode_BatchRotate}, {"margins", WMode_BatchCrop}, {"adjust", WMode_BatchSCS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edited.clear();
+        CWaitJob batch;
+        batch.m_pServices = &services;
+        batch.m_texts = jobTexts();
+        batch.m_nPageWorkers = 2;
+        batch.m_nWaittingMode = c.mode;
+        batch.m_nRotateOp = kRotateRight90;
+        batch.m_nMarginOp = kMarginSetWhite;
+        batch.m_rcMargins = {5, 4, 3, 2};
+        batch.m_nSaturation = 2;
+        batch.ProcessWaittingModeJob();
+        EXPECT_EQ(batch.m_outcome, JobOutcome::Success);
+        EXPECT_EQ(edited, (std::set<int>{100, 102, 103}));
+    }
 }
 
 }  // namespace

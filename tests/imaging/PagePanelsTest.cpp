@@ -102,8 +102,13 @@ TEST_F(PagePanelsTest, SavedAdjustmentIsThePagesOwnAdjustedAndTheKeptValuesFollo
     scs().m_sliderSaturation.setValue(5);
     scs().m_sliderContrast.setValue(5);
     answer = fs::IDCANCEL;
+    asked.clear();
     click(scs().m_btnSave);
     EXPECT_TRUE(scs().m_btnSave.isEnabled()) << "the question answered with Cancel";
+    // The English texts as words of their own.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].text.startsWith(QStringLiteral("Save Image\\n"))) << asked[0].text.toStdString();
+    EXPECT_EQ(holes().m_btnSave.text(), QStringLiteral("Save Image"));
     answer = fs::IDOK;
     click(scs().m_btnSave);
     settle();
@@ -239,6 +244,9 @@ TEST_F(PagePanelsTest, TheWatermarkOpensOnTheTimeKeepsItsLimitsAndSavesWhereItPr
     auto* tool = dynamic_cast<fs::folivue::WatermarkTool*>(view(kImgViewLeft).tool());
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->spec().type, fs::folivue::kWatermarkTime);
+    // A new library's transparency, 0, shows the watermark in full.
+    EXPECT_EQ(watermark().m_sliderAlpha.value(), 0);
+    EXPECT_EQ(tool->spec().alpha, 255);
 
     // Font size: 250 becomes 200; 0 disables save.
     watermark().m_editFontSize.setText(QStringLiteral("250"));
@@ -264,9 +272,11 @@ TEST_F(PagePanelsTest, TheWatermarkOpensOnTheTimeKeepsItsLimitsAndSavesWhereItPr
         return true;
     };
     click(watermark().m_clrFont);
-    watermark().m_sliderAlpha.setValue(255);
+    watermark().m_sliderAlpha.setValue(200);
     EXPECT_EQ(tool->spec().text, QStringLiteral("COPY"));
     EXPECT_EQ(tool->spec().colour, fs::RGB(230, 0, 0));
+    EXPECT_EQ(tool->spec().alpha, 55) << "more transparent, fainter";
+    watermark().m_sliderAlpha.setValue(0);
     EXPECT_EQ(tool->spec().alpha, 255);
 
     // Cancel: the file as it was.

@@ -4,7 +4,10 @@
 // file byte for byte, the colour picker taking the pixel under its tip, and a fill saved into the
 // page hiding the marked area.
 
+#include "app/WaitJobServices.h"
 #include "imaging/Dlg_AIFill.h"
+#include "imaging/Dlg_BatchProcess.h"
+#include "imaging/Dlg_BatchProcessDialogs.h"
 #include "imaging/Dlg_Assist.h"
 #include "imaging/Dlg_PenFill.h"
 #include "imaging/PageTypes.h"
@@ -18,6 +21,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -32,11 +37,12 @@ protected:
         return dynamic_cast<fs::folivue::AnnotateTool*>(view(kImgViewLeft).tool());
     }
     // A rectangle drawn on the left page between two view points; the picture pixels of its
-    // corners.
+    // corners. As on a real display, what the press posts arrives while the button is down.
     std::pair<QPoint, QPoint> drawRect(QPoint a, QPoint b) {
         FolivueView& v = view(kImgViewLeft);
         const QPointF pa = v.zoom().toPicture(QPointF(a)), pb = v.zoom().toPicture(QPointF(b));
         QTest::mousePress(&v, Qt::LeftButton, {}, a);
+        QCoreApplication::processEvents();
         QTest::mouseMove(&v, b);
         QTest::mouseRelease(&v, Qt::LeftButton, {}, b);
         QCoreApplication::processEvents();
@@ -102,6 +108,187 @@ TEST_F(PenFillTest, ThePenBarStartsWhiteAtWidth29AndPassesEverySettingToTheView)
     EXPECT_TRUE(pen().m_btnSave.isEnabled());
 }
 
+TEST_F(PenFillTest, TheFirstShapeOffersSaveAndResetAtOnce) {
+    startOnLeftPage();
+    const QString left = book.half(QStringLiteral("p1"), true);
+    const QByteArray before = digest(left);
+    click(strip().m_btnPen);
+    click(pen().m_clrRed);
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
+    // A click without a drag draws nothing and offers nothing.
+    drawRect({60, 60}, {60, 60});
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 0);
+    // The first rectangle, and nothing else done: save and reset are offered.
+    drawRect({50, 50}, {150, 150});
+    EXPECT_TRUE(pen().m_btnSave.isEnabled());
+    EXPECT_TRUE(pen().m_btnReset.isEnabled());
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1);
+    answer = fs::IDOK;
+    asked.clear();
+    click(pen().m_btnSave);
+    settle();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, dlg->m_config.m_texts.m_strMessageBox_SaveSuccess);
+    EXPECT_NE(digest(left), before) << "the rectangle is in the file";
+    EXPECT_FALSE(pen().m_btnSave.isEnabled());
+}
+
+// A new colour mode makes the page anew from its capture: a page with saved edits, or with edits
+// still in its view, is asked about first, and Cancel leaves it as it is.
+TEST_F(PenFillTest, AColourModeChangeAsksBeforeItDropsThePagesEdits) {
+    startOnLeftPage();
+    CPageItem& page = *book.node().m_arrItems.GetAt(0);
+    const QString left = book.half(QStringLiteral("p1"), true);
+    fs::WaitJobServices& services = fs::WaitJobServices::instance();
+    const auto realJob = services.ChangeCurPageColorMode;
+    ASSERT_TRUE(realJob);
+    std::vector<int> jobs;
+    services.ChangeCurPageColorMode = [&](int mode) {
+        jobs.push_back(mode);
+        return 0;
+    };
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    const auto chooseBlackAndWhite = [&](int reply) {
+        answer = reply;
+        asked.clear();
+        jobs.clear();
+        click(dlg->m_stClrMode[2]);
+    };
+
+    // No edits: no question.
+    chooseBlackAndWhite(fs::IDCANCEL);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(jobs, std::vector<int>{kColorModeBW});
+    dlg->SelectColorModeButton(kColorModeColor);
+
+    // A rectangle saved into the left page: the page is recorded as edited.
+    click(strip().m_btnPen);
+    click(pen().m_clrBlue);
+    drawRect({50, 50}, {150, 150});
+    answer = fs::IDOK;
+    click(pen().m_btnSave);
+    settle();
+    ASSERT_EQ(page.m_bEdited, 1);
+    const QByteArray edited = digest(left);
+    // A rectangle drawn and not saved counts too.
+    drawRect({200, 200}, {260, 260});
+    ASSERT_EQ(preview().m_bModified[kImgViewLeft], 1);
+
+    chooseBlackAndWhite(fs::IDCANCEL);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, t.m_strMessageBox_Warning);
+    EXPECT_TRUE(asked[0].text.startsWith(t.m_strMessageBox_ColorModeDropsEdits.arg(1))) << asked[0].text.toStdString();
+    EXPECT_TRUE(asked[0].text.contains(QStringLiteral("1 page")));
+    EXPECT_TRUE(asked[0].showCancel);
+    EXPECT_TRUE(jobs.empty()) << "cancelled: nothing is made anew";
+    EXPECT_TRUE(dlg->m_stClrMode[0].GetCheck()) << "the page's own mode stays marked";
+    EXPECT_FALSE(dlg->m_stClrMode[2].GetCheck());
+    EXPECT_EQ(page.m_nColorMode, kColorModeColor);
+    EXPECT_EQ(page.m_bEdited, 1);
+    EXPECT_EQ(digest(left), edited);
+    EXPECT_EQ(preview().m_bModified[kImgViewLeft], 1) << "the drawing is still there";
+
+    chooseBlackAndWhite(fs::IDOK);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(jobs, std::vector<int>{kColorModeBW});
+    EXPECT_TRUE(dlg->m_stClrMode[2].GetCheck());
+
+    // The change itself: the page in its new mode, no edits recorded any more, no question next.
+    services.ChangeCurPageColorMode = realJob;
+    dlg->SelectColorModeButton(kColorModeColor);
+    chooseBlackAndWhite(fs::IDOK);
+    settle();
+    EXPECT_EQ(page.m_nColorMode, kColorModeBW);
+    EXPECT_EQ(page.m_bEdited, 0);
+    asked.clear();
+    answer = fs::IDCANCEL;
+    click(dlg->m_stClrMode[1]);
+    settle();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(page.m_nColorMode, kColorModeGray);
+}
+
+// A batch of a new colour mode asks once, for the checked pages whose saved edits it would lose
+// (not those already in that mode, nor those without edits, nor unchecked ones); Cancel runs
+// nothing.
+TEST_F(PenFillTest, ABatchColourModeChangeAsksOnceForThePagesWhoseEditsItWouldDrop) {
+    startOnLeftPage(5);
+    auto& pages = book.node().m_arrItems;
+    struct Row {
+        bool checked;
+        bool edited;
+        int mode;
+    };
+    // Two pages to ask about: the first and the fourth.
+    const Row rows[] = {{true, true, kColorModeColor},
+                        {true, true, kColorModeBW},
+                        {true, false, kColorModeGray},
+                        {true, true, kColorModeGray},
+                        {false, true, kColorModeColor}};
+    for (int i = 0; i < 5; ++i) {
+        CPageItem& page = *pages.GetAt(i);
+        page.m_bChecked = rows[i].checked;
+        page.m_bEdited = rows[i].edited ? 1 : 0;
+        page.m_nColorMode = rows[i].mode;
+    }
+    fs::WaitJobServices& services = fs::WaitJobServices::instance();
+    const auto realJob = services.ChangePageColorMode;
+    const auto realBook = services.SelectedBookPages;
+    ASSERT_TRUE(realJob);
+    // The batch works on the book the page list shows (the tree has none selected here).
+    services.SelectedBookPages = [&] { return fs::SnapshotBook(&book.node(), book.folder()); };
+    std::mutex mutex;
+    std::set<int> made;
+    services.ChangePageColorMode = [&](const fs::PageSnapshot& p, int mode) {
+        EXPECT_EQ(mode, kColorModeBW);
+        std::lock_guard lock(mutex);
+        made.insert(p.nID);
+        return true;
+    };
+    const CLanguageTexts& t = dlg->m_config.m_texts;
+    const auto batchToBlackAndWhite = [&](int reply) {
+        answer = reply;
+        asked.clear();
+        made.clear();
+        const auto chooser = fs::test::WhenModal::on<CDlg_BatchProcess_ClrMode>([](CDlg_BatchProcess_ClrMode& d) {
+            d.m_radMode[2]->click();  // black and white
+            d.m_btnOK.click();
+        });
+        click(*dlg->m_dlgBatchProcess.m_btn[CDlg_BatchProcess::kColorMode]);
+        EXPECT_TRUE(chooser->acted());
+        settle();
+    };
+    const auto questions = [&] {
+        int n = 0;
+        for (const fs::MessageBoxRequest& r : asked)
+            n += r.text.startsWith(t.m_strMessageBox_ColorModeDropsEdits.arg(2)) && r.showCancel ? 1 : 0;
+        return n;
+    };
+
+    batchToBlackAndWhite(fs::IDCANCEL);
+    EXPECT_EQ(questions(), 1);
+    EXPECT_TRUE(made.empty()) << "cancelled: nothing is made anew";
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(pages.GetAt(i)->m_bEdited, rows[i].edited ? 1 : 0) << i;
+
+    batchToBlackAndWhite(fs::IDOK);
+    EXPECT_EQ(questions(), 1) << "once for the whole batch";
+    std::set<int> checked;
+    for (int i = 0; i < 4; ++i)
+        checked.insert(pages.GetAt(i)->m_nID);
+    EXPECT_EQ(made, checked);
+
+    // Without a page that would lose edits: no question.
+    for (int i = 0; i < 5; ++i)
+        pages.GetAt(i)->m_bEdited = 0;
+    batchToBlackAndWhite(fs::IDCANCEL);
+    EXPECT_EQ(questions(), 0);
+    EXPECT_EQ(made, checked);
+    services.ChangePageColorMode = realJob;
+    services.SelectedBookPages = realBook;
+}
+
 TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {
     startOnLeftPage();
     const QString left = book.half(QStringLiteral("p1"), true);
@@ -141,10 +328,15 @@ TEST_F(PenFillTest, ARectangleIsSavedIntoThePageAndResetOrCancelKeepTheFile) {
     pen().OnCbnSelchangeWidth();
     const auto [a, b] = drawRect({50, 50}, {150, 150});
     clickView(kImgViewLeft);
+    const QString thumb = book.folder() + QStringLiteral("Processed/KVThumbnail/p1_left.jpg");
+    const QByteArray thumbBefore = digest(thumb);
     answer = fs::IDOK;
     click(pen().m_btnSave);
     settle();
     EXPECT_NE(digest(left), before);
+    // The page list's thumbnail is made again from the saved page.
+    EXPECT_NE(digest(thumb), thumbBefore);
+    EXPECT_EQ(QImageReader(thumb).size(), QSize(150, 200));
     EXPECT_FALSE(pen().m_btnSave.isEnabled());
     const QImage saved(left);
     ASSERT_EQ(saved.size(), QSize(1200, 1600));

@@ -100,11 +100,11 @@ protected:
         fs::CPaths::setInstance(saved);
     }
 
-    // The main window in the browse view at 1920 x 1040 with the book in its page list and its
-    // first page current.
-    void start() {
+    // The main window in the browse view (covering the work area, 1920 x 1040 unless given) with
+    // the book in its page list and its first page current.
+    void start(const QRect& workArea = QRect(0, 0, 1920, 1040)) {
         dlg = std::make_unique<CVorlenDlg>();
-        dlg->m_fnWorkArea = [] { return QRect(0, 0, 1920, 1040); };
+        dlg->m_fnWorkArea = [workArea] { return workArea; };
         const QString documents = home.filePath(QStringLiteral("Documents"));
         dlg->m_config.SetDocumentsFolderSource([documents] { return documents; });
         fs::setMainWnd(dlg.get());

@@ -10,6 +10,8 @@
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
 #include "library/PageFileChange.h"
+#include "platform/CapturedImage.h"
+#include "platform/Messages.h"
 #include "output/Dlg_Export.h"
 #include "tests/library/LibraryFixture.h"
 #include "ui/TickSource.h"
@@ -23,6 +25,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QWheelEvent>
+#include <opencv2/core.hpp>
 
 #include <map>
 
@@ -584,6 +587,21 @@ TEST_F(PageList, TheArrowKeysStepThroughTheBookAndSayWhenAnEndIsReached) {
 
 TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     startWith(pages(5));
+    // Two pages hold edits: the record goes with them wherever they move.
+    bookNode()->m_arrItems.GetAt(2)->m_bEdited = 1;
+    bookNode()->m_arrItems.GetAt(4)->m_bEdited = 1;
+    const auto edited = [this] {
+        QStringList inModel;
+        for (const auto& p : bookNode()->m_arrItems)
+            if (p->m_bEdited)
+                inModel << p->m_strName;
+        inModel.sort();
+        QStringList inFile = pageFieldInFile([](const CPageItem& p) { return p.m_bEdited ? p.m_strName : QString(); });
+        inFile.removeAll(QString());
+        inFile.sort();
+        EXPECT_EQ(inFile, inModel) << "Config.xml";
+        return inModel;
+    };
     click(list().m_chkOrderAdjust);
     EXPECT_EQ(config().m_settings.m_strOrderAdjust, "1");
     // With check boxes hidden a row click still toggles the mark: the third row checked.
@@ -595,6 +613,7 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     EXPECT_EQ(currentName(), "p3");
     EXPECT_EQ(checkedRows(), QStringList{"2"}) << "the mark stays on the third row";
     EXPECT_EQ(pagesInFile(), pagesInModel()) << "the order is saved";
+    EXPECT_EQ(edited(), (QStringList{"p3", "p5"}));
     EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath[2], book() + "Source/p3.jpg");
     click(list().m_btnMoveDown);
     click(list().m_btnMoveDown);
@@ -624,6 +643,7 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     EXPECT_NE(list().GetCurItem()->m_nID, oldId);
     EXPECT_TRUE(list().GetCurItem()->m_bChecked);
     EXPECT_EQ(pagesInFile(), pagesInModel());
+    EXPECT_EQ(edited(), (QStringList{"p3", "p5"}));
     // The record that went is never reached again: every command on the current page works on
     // the new one.
     click(list().m_btnMoveDown);
@@ -761,6 +781,60 @@ TEST_F(PageList, AClickOnARowChecksItAndShowsItsPageOnce) {
     QTest::mouseDClick(&box(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
     EXPECT_EQ(opened, (QStringList{book() + "Processed/p1_left.jpg", book() + "Processed/p1_right.jpg"}));
+}
+
+// A press on a book's row in the tree, as the mouse gives it.
+void clickTreeItem(CDlg_tree& tree, QTreeWidgetItem* item) {
+    ASSERT_TRUE(item);
+    tree.m_tree.scrollToItem(item);
+    const QRect r = tree.m_tree.visualItemRect(item);
+    ASSERT_TRUE(r.isValid());
+    QTest::mouseClick(tree.m_tree.viewport(), Qt::LeftButton, {}, r.center());
+    QCoreApplication::processEvents();
+}
+
+TEST_F(PageList, AClickOnABookInTheTreeShowsThatBookAndACaptureIsFiledInIt) {
+    startWith(pages(3));
+    struct Step {
+        const char* click;
+        const char* book;         // the book the list shows, "" for none
+        int pages;                // its rows
+        const char* currentPage;  // the page shown, "" for none
+        const char* lastSel;      // the node remembered for the next start
+    };
+    const Step steps[] = {{"1922", "1922", 0, "", "d"},
+                          {"1921", "1921", 3, "p3", "b"},
+                          {"Letters", "", 0, "", "c"},
+                          {"1922", "1922", 0, "", "d"}};
+    for (const Step& s : steps) {
+        clickTreeItem(tree(), itemNamed(s.click));
+        EXPECT_EQ(tree().GetSelectedItemText(), s.click);
+        const CBookNode* shown = list().GetBookNode();
+        EXPECT_EQ(shown ? shown->m_strName : QString(), s.book) << "after a click on " << s.click;
+        EXPECT_EQ(list().GetItemCount(), s.pages) << s.click;
+        EXPECT_EQ(currentName(), s.currentPage) << s.click;
+        EXPECT_EQ(config().m_settings.m_strlastSelNode, s.lastSel) << s.click;
+    }
+
+    // A capture now lands in the book clicked last, on screen and on disk.
+    for (const char* folder : {"Source/KVThumbnail", "Processed/KVThumbnail"})
+        ASSERT_TRUE(QDir().mkpath(other() + folder));
+    cv::Mat pixels(120, 160, CV_8UC3, cv::Scalar(40, 160, 40));
+    ASSERT_TRUE(fs::PostMessage(&list(), fs::WM_ScanAppendImage, 0, 0,
+                                QVariant::fromValue(fs::CapturedImage::fromPixels(pixels))));
+    ASSERT_TRUE(waitUntil([&] { return list().GetItemCount() == 1 && !list().IsIngesting(); }))
+        << askedTexts().join('|').toStdString();
+    const CPageItem* page = list().GetCurItem();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(QFileInfo::exists(other() + "Source/" + page->m_strFileName));
+    EXPECT_FALSE(QFileInfo::exists(book() + "Source/" + page->m_strFileName));
+    EXPECT_EQ(pagesInModel(), (QStringList{"p1", "p2", "p3"})) << "the other book keeps its pages";
+    CBookTree inFile;
+    inFile.LoadTree(configFile());
+    const CBookNode* clicked = inFile.GetRoot()->m_arrChildren.at(0)->m_arrChildren.at(1).get();
+    ASSERT_EQ(clicked->m_strName, "1922");
+    ASSERT_EQ(clicked->m_arrItems.size(), 1u);
+    EXPECT_EQ(clicked->m_arrItems.at(0)->m_strFileName, page->m_strFileName);
 }
 
 TEST_F(PageList, CheckAllAlternatesBetweenCheckingAndUncheckingEveryPage) {

@@ -224,6 +224,7 @@ TEST_F(OcrExportDialog, StartRefusesBeforeAnythingRuns) {
         SCOPED_TRACE(c.what);
         checked = true;
         boxes.clear();
+        settings.m_strExporOcrLanguage.clear();  // the default language again
         CDlg_OCRExport dlg(ctx);
         dlg.OnInitDialog();
         c.set(dlg);
@@ -231,6 +232,51 @@ TEST_F(OcrExportDialog, StartRefusesBeforeAnythingRuns) {
         EXPECT_EQ(runs, 0);
         EXPECT_EQ(boxes, QStringList{c.told()});
         EXPECT_NE(dlg.result(), fs::IDOK);
+    }
+}
+
+TEST_F(OcrExportDialog, ItIsTitledAndOffersTheLanguageAndFolderUsedLast) {
+    struct Case {
+        const char* what;
+        std::function<void(CDlg_OCRExport&)> choose;
+        FRadioButton CDlg_OCRExport::*radio;
+        QString languages;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"a radio", [](CDlg_OCRExport& d) { d.OnLanguageRadio(fs::IDC_RADIO_COMPLEXCN); },
+         &CDlg_OCRExport::m_radioComplexCn, "ChineseTaiwan", texts.m_strSetting_chkComplexCn},
+        {"an entry of the list",
+         [](CDlg_OCRExport& d) {
+             d.OnLanguageRadio(fs::IDC_RADIO_OTHER);
+             d.m_comboLan.setCurrentIndex(1);
+             d.OnSelchangeComboLan();
+         },
+         &CDlg_OCRExport::m_radioOther, "German", texts.m_strSetting_chkGerman},
+        {"English alone", [](CDlg_OCRExport& d) { d.OnLanguageRadio(fs::IDC_RADIO_ENG); },
+         &CDlg_OCRExport::m_radioEng, "English", texts.m_strSetting_chkEng},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString typed = tmp.filePath(QStringLiteral("typed ") + QString::fromLatin1(c.what));
+        {
+            CDlg_OCRExport first(ctx);
+            first.OnInitDialog();
+            EXPECT_EQ(first.m_stTitle.m_strLabel, QStringLiteral("Text recognition (OCR)"));
+            c.choose(first);
+            first.m_editDir.setText(typed);
+            first.OnBnClickedOk();
+            EXPECT_EQ(languagesAtRun, c.languages);
+        }
+        CDlg_OCRExport next(ctx);
+        next.OnInitDialog();
+        EXPECT_EQ(settings.m_strExporOcrLanguage, c.languages);
+        EXPECT_TRUE((next.*c.radio).GetCheck());
+        EXPECT_FALSE(next.m_radioSimpleCnEng.GetCheck());
+        EXPECT_EQ(next.m_comboLan.isEnabled(), c.radio == &CDlg_OCRExport::m_radioOther);
+        EXPECT_EQ(next.m_editLan.text(), c.shown);
+        EXPECT_EQ(next.m_editDir.text(), typed);
+        EXPECT_EQ(settings.m_strOCRSavePath, typed);
     }
 }
 

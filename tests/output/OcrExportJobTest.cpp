@@ -8,6 +8,7 @@
 #include "app/VorlenDlg.h"
 #include "app/WaitJob.h"
 #include "platform/OcrProtocol.h"
+#include "platform/zq/Log.h"
 #include "tests/output/OcrTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -241,6 +242,8 @@ TEST_F(OcrExportJob, AFailingProgramLeavesNoDocumentAndNoProcess) {
 
 TEST_F(OcrExportJob, CancelStopsTheProgramAfterShowingItsProgress) {
     addPage("p1", true, true, false);
+    const QString zqLog = tmp.filePath("zq.log");
+    fs::zq::setLogFile(zqLog);
     struct Case {
         const char* behaviour;
         bool needsKill;
@@ -266,6 +269,11 @@ TEST_F(OcrExportJob, CancelStopsTheProgramAfterShowingItsProgress) {
         EXPECT_TRUE(leftInOutput().isEmpty());
         EXPECT_TRUE(logged().contains("OCR: ignored output line: progress 099"));
     }
+    // The imaging library's log has the percentages as numbers, in no language of the interface.
+    const QString lines = QString::fromUtf8(readFile(zqLog));
+    fs::zq::setLogFile({});
+    EXPECT_TRUE(lines.contains("OCR percent:99%")) << lines.toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("文件保存中"))) << lines.toStdString();
 }
 
 TEST_F(OcrExportJob, AMissingProgramIsAFailure) {

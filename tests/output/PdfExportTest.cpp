@@ -206,7 +206,8 @@ TEST_F(PdfExportTest, TheSaveQuestionOffersATimeStampAndACancelWritesNothing) {
     ASSERT_EQ(saveRequests.size(), 1u);
     EXPECT_EQ(saveRequests[0].startPath, target + QStringLiteral("/2024-03-07-210507.pdf"));
     EXPECT_EQ(saveRequests[0].defaultSuffix, QStringLiteral("pdf"));
-    EXPECT_TRUE(saveRequests[0].filter.contains(QLatin1String("*.pdf")));
+    // A PDF of pictures is offered as what it is: no text to search in it.
+    EXPECT_EQ(saveRequests[0].filter, QStringLiteral("Pdf File (*.pdf)"));
     EXPECT_EQ(folderEntries(target), QStringList{});
     EXPECT_TRUE(storedDirectory.isEmpty());
     EXPECT_EQ(folderQuestions, 0);

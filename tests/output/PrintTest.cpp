@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMarginsF>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -139,13 +140,18 @@ std::vector<EmbeddedImage> embeddedImages(const QString& pdf) {
     return images;
 }
 
-// The first page drawn at 72 dpi: one pixel per point.
-QImage renderFirstPage(const QString& pdf, const QString& dir) {
+// A page (from 1) drawn at 72 dpi: one pixel per point.
+QImage renderPage(const QString& pdf, const QString& dir, int page) {
     const QString base = dir + QStringLiteral("/render");
+    const QString n = QString::number(page);
+    QFile::remove(base + QStringLiteral(".png"));
     runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                                         QStringLiteral("-f"), n, QStringLiteral("-l"), n,
                                          QStringLiteral("-singlefile"), pdf, base});
     return QImage(base + QStringLiteral(".png"));
 }
+
+QImage renderFirstPage(const QString& pdf, const QString& dir) { return renderPage(pdf, dir, 1); }
 
 // Where the page is not white.
 QRect inkBox(const QImage& page) {
@@ -238,35 +244,71 @@ TEST_F(PrintPdfTest, NothingIsPrintedWithoutAPicture) {
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }
 
-TEST_F(PrintPdfTest, BatchPrintPutsEachExistingFileOnAnA4SheetOfItsOwn) {
-    // A small picture keeps its natural size, centred; one wider than the sheet is fitted.
-    ASSERT_TRUE(solid(1200, 600).save(path(QStringLiteral("small.png"))));
-    ASSERT_TRUE(solid(12000, 600, QColor(0, 0, 150)).save(path(QStringLiteral("large.png"))));
+TEST(PrintLayout, ThePrintableAreaLeavesThePrintersOwnEdges) {
+    struct Case {
+        const char* name;
+        QMarginsF mm;
+        int dpiX, dpiY;
+        QRect area;
+    };
+    const QRect paper(0, 0, 1000, 2000);
+    const Case cases[] = {
+        {"no edges (a PDF file)", {0, 0, 0, 0}, 600, 600, paper},
+        // 25.4 mm is 100 pixels at 100 dpi, 12.7 mm at 200 dpi.
+        {"edges of their own", {25.4, 12.7, 0, 50.8}, 100, 200, QRect(100, 100, 900, 1500)},
+        // Part of a pixel is a whole one: no ink on the edge.
+        {"a part of a pixel", {0.1, 0.1, 0.1, 0.1}, 600, 600, QRect(3, 3, 994, 1994)},
+        {"edges that leave nothing", {300, 0, 300, 0}, 100, 100, paper},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printableArea(paper, c.mm, c.dpiX, c.dpiY), c.area) << c.name;
+}
+
+TEST_F(PrintPdfTest, BatchPrintFitsEachExistingFileOnAnA4SheetOfItsOwn) {
+    // Pictures are fitted into the sheet, proportions kept, centred, whatever their size: as
+    // many printer pixels as a camera's page has would otherwise come out a few centimetres wide.
+    const double a4w = 210 * kPtPerMm, a4h = 297 * kPtPerMm;
+    struct Case {
+        const char* file;
+        QSize size;
+        QRectF inkPt;  // where the picture must be, in points from the top left
+    };
+    const Case cases[] = {
+        {"small.png", {1200, 600}, QRectF(0, (a4h - a4w / 2) / 2, a4w, a4w / 2)},
+        {"large.png", {12000, 600}, QRectF(0, (a4h - a4w / 20) / 2, a4w, a4w / 20)},
+        {"tall.png", {900, 2700}, QRectF((a4w - a4h / 3) / 2, 0, a4h / 3, a4h)},
+    };
+    QStringList files;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(solid(c.size.width(), c.size.height(), QColor(0, 0, 150)).save(path(QString::fromLatin1(c.file))));
+        files << path(QString::fromLatin1(c.file));
+    }
+    files.insert(1, path(QStringLiteral("missing.png")));
     QPrinter printer(QPrinter::HighResolution);
     // The job's own paper: whatever the printer was set to, the sheets are A4 portrait.
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Landscape);
     const QString pdf = pdfPrinter(printer, QStringLiteral("batch.pdf"));
-    const int sheets = printFilesOnA4(printer, {path(QStringLiteral("small.png")), path(QStringLiteral("missing.png")),
-                                                path(QStringLiteral("large.png"))});
-    EXPECT_EQ(sheets, 2);
+    EXPECT_EQ(printFilesOnA4(printer, files), 3);
     const auto sizes = pageSizes(pdf);
-    ASSERT_EQ(sizes.size(), 2u);
+    ASSERT_EQ(sizes.size(), 3u);
     for (const QSizeF& s : sizes) {
-        EXPECT_NEAR(s.width(), 210 * kPtPerMm, 0.5);
-        EXPECT_NEAR(s.height(), 297 * kPtPerMm, 0.5);
+        EXPECT_NEAR(s.width(), a4w, 0.5);
+        EXPECT_NEAR(s.height(), a4h, 0.5);
     }
-    // The first sheet: 1200 x 600 at 1200 dpi is 1 x 0.5 inch in the middle.
-    const QRect ink = inkBox(renderFirstPage(pdf, tmp.path()));
-    EXPECT_NEAR(ink.center().x(), 210 * kPtPerMm / 2, 1.5);
-    EXPECT_NEAR(ink.center().y(), 297 * kPtPerMm / 2, 1.5);
-    EXPECT_NEAR(ink.width(), 72, 1.5);
-    EXPECT_NEAR(ink.height(), 36, 1.5);
     const auto images = embeddedImages(pdf);
-    ASSERT_EQ(images.size(), 2u);
-    EXPECT_EQ(images[1].width, 12000);
-    // Fitted into A4 by its width: 12000 pixels over 210 mm.
-    EXPECT_NEAR(images[1].ppiX, 12000 / (210 / 25.4), 2);
+    ASSERT_EQ(images.size(), 3u);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(images[i].width, c.size.width());
+        EXPECT_EQ(images[i].height, c.size.height());
+        const QRect ink = inkBox(renderPage(pdf, tmp.path(), static_cast<int>(i) + 1));
+        EXPECT_NEAR(ink.left(), c.inkPt.left(), 1.5);
+        EXPECT_NEAR(ink.top(), c.inkPt.top(), 1.5);
+        EXPECT_NEAR(ink.right() + 1, c.inkPt.right(), 1.5);
+        EXPECT_NEAR(ink.bottom() + 1, c.inkPt.bottom(), 1.5);
+    }
 }
 
 // ---- the dialog -------------------------------------------------------------------------------

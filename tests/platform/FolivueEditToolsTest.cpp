@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -186,7 +187,7 @@ TEST(FolivueEditTools, EachPreviewAtThePicturesOwnScaleIsWhatIsSaved) {
         {"watermark",
          [](ViewFixture& f) {
              Folivue_Watermark_Entry(f.handle);
-             Folivue_Watermark_draw(f.handle, 1, 40, fs::RGB(255, 0, 0), 30.0f, 160, QStringLiteral("WM"));
+             Folivue_Watermark_draw(f.handle, 1, 40, fs::RGB(255, 0, 0), 30.0f, 95, QStringLiteral("WM"));
          },
          140},
     };
@@ -309,6 +310,30 @@ Ink redInk(const QImage& img) {
     return ink;
 }
 
+TEST(FolivueEditTools, TheWatermarksTransparencyRunsFromOpaqueToInvisible) {
+    QTemporaryDir dir;
+    QImage plain(600, 400, QImage::Format_RGB32);
+    plain.fill(qRgb(255, 255, 255));
+    struct Case {
+        int transparency;
+        int green;  // of the ink's most covered pixel: 0 for pure red, 255 for the white page
+    };
+    const Case cases[] = {{0, 0}, {128, 128}, {255, 255}, {-5, 0}, {300, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transparency);
+        ViewFixture f;
+        ASSERT_TRUE(f.shows(writePicture(dir, "page.png", plain)));
+        Folivue_Watermark_Entry(f.handle);
+        Folivue_Watermark_draw(f.handle, 1, 80, fs::RGB(255, 0, 0), 0, c.transparency, QStringLiteral("MMMM"));
+        const QImage img = Folivue_GetCurBitmap(f.handle);
+        int least = 255;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                least = std::min(least, qGreen(img.pixel(x, y)));
+        EXPECT_NEAR(least, c.green, 2);
+    }
+}
+
 TEST(FolivueEditTools, TheWatermarkIsCentredTurnedAndBurntOnceWhereThePreviewShowedIt) {
     QTemporaryDir dir;
     const QImage source = paperPicture({1000, 800}).convertToFormat(QImage::Format_RGB32);
@@ -316,16 +341,16 @@ TEST(FolivueEditTools, TheWatermarkIsCentredTurnedAndBurntOnceWhereThePreviewSho
     plain.fill(qRgb(235, 235, 235));
     ViewFixture f;
     ASSERT_TRUE(f.shows(writePicture(dir, "page.png", plain)));
-    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 0, 255, QStringLiteral("SAMPLE"));
+    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 0, 0, QStringLiteral("SAMPLE"));
     EXPECT_EQ(Folivue_Watermark_DoDraw(f.handle), -1) << "not in the mode";
     Folivue_Watermark_Entry(f.handle);
-    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 0, 255, QStringLiteral("SAMPLE"));
+    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 0, 0, QStringLiteral("SAMPLE"));
     const Ink level = redInk(Folivue_GetCurBitmap(f.handle));
     ASSERT_GT(level.count, 200);
     EXPECT_NEAR(level.box.center().x(), 500, 8);
     EXPECT_NEAR(level.box.center().y(), 400, 8);
     EXPECT_GT(level.box.width(), 2 * level.box.height());
-    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 90, 255, QStringLiteral("SAMPLE"));
+    Folivue_Watermark_draw(f.handle, 1, 60, fs::RGB(255, 0, 0), 90, 0, QStringLiteral("SAMPLE"));
     const Ink turned = redInk(Folivue_GetCurBitmap(f.handle));
     EXPECT_NEAR(turned.box.center().x(), 500, 8);
     EXPECT_GT(turned.box.height(), 2 * turned.box.width());
@@ -342,10 +367,10 @@ TEST(FolivueEditTools, TheWatermarkIsCentredTurnedAndBurntOnceWhereThePreviewSho
     EXPECT_EQ(redInk(burnt).count, turned.count) << "drawn once";
     EXPECT_EQ(Folivue_Watermark_DoDraw(f.handle), -1) << "nothing previewed any more";
     // A preview dropped leaves no ink; the mode stays until it is left.
-    Folivue_Watermark_draw(f.handle, 2, 30, fs::RGB(255, 0, 0), 0, 255, {});
+    Folivue_Watermark_draw(f.handle, 2, 30, fs::RGB(255, 0, 0), 0, 0, {});
     Folivue_BackToSrc(f.handle);
     EXPECT_EQ(redInk(Folivue_GetCurBitmap(f.handle)).count, 0);
-    Folivue_Watermark_draw(f.handle, 2, 30, fs::RGB(255, 0, 0), 0, 255, {});
+    Folivue_Watermark_draw(f.handle, 2, 30, fs::RGB(255, 0, 0), 0, 0, {});
     Folivue_Watermark_Exit(f.handle);
     EXPECT_EQ(f.view().editMode(), fs::folivue::EditMode::None);
     EXPECT_EQ(redInk(Folivue_GetCurBitmap(f.handle)).count, 0) << "leaving burns nothing";

@@ -1,5 +1,8 @@
 #include "platform/OnGui.h"
+#include "ui/ChooserStart.h"
+#include "ui/OpenFilesDialog.h"
 #include "ui/PathDialog.h"
+#include "ui/SaveFileDialog.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -13,7 +16,14 @@ namespace {
 
 class PathDialogTest : public ::testing::Test {
 protected:
-    void TearDown() override { fs::setFolderChooser(nullptr); }
+    void SetUp() override { fs::forgetChosenFolder(); }
+    void TearDown() override {
+        fs::setFolderChooser(nullptr);
+        fs::setSaveFileChooser(nullptr);
+        fs::setOpenFilesChooser(nullptr);
+        fs::setChooserHomeFolder({});
+        fs::forgetChosenFolder();
+    }
     fs::FolderRequest last;
     void answer(const QString& folder) {
         fs::setFolderChooser([this, folder](const fs::FolderRequest& r) {
@@ -62,7 +72,8 @@ TEST_F(PathDialogTest, InitialFolderReachesOnlyACallback) {
     answer(QString());
     CPathDialog plain(nullptr, nullptr, QString(), QStringLiteral("/tmp"), 9);
     plain.DoModal();
-    EXPECT_TRUE(last.startFolder.isEmpty());  // without a callback the chooser starts where it likes
+    // Without a callback the chooser starts where every chooser starts.
+    EXPECT_EQ(last.startFolder, fs::chooserStartFolder());
     EXPECT_EQ(CPathDialog::PreparedInitialFolder(), QStringLiteral("/tmp"));
 
     QString given;
@@ -76,6 +87,67 @@ TEST_F(PathDialogTest, InitialFolderReachesOnlyACallback) {
     withCallback.DoModal();
     EXPECT_EQ(given, QStringLiteral("*.*"));  // no initial folder
     EXPECT_EQ(last.startFolder, QStringLiteral("/var"));
+}
+
+TEST_F(PathDialogTest, ChoosersStartInTheFolderChosenLastElseTheLibraryNeverTheWorkingDirectory) {
+    QTemporaryDir library, work, chosen, other;
+    const QString workingDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    struct Starts {
+        QString folder, save, open;
+    };
+    const auto starts = [&] {
+        Starts s;
+        fs::setFolderChooser([&](const fs::FolderRequest& r) {
+            s.folder = r.startFolder;
+            return QString();
+        });
+        fs::setSaveFileChooser([&](const fs::SaveFileRequest& r) {
+            s.save = r.startPath;
+            return QString();
+        });
+        fs::setOpenFilesChooser([&](const fs::OpenFilesRequest& r) {
+            s.open = r.startFolder;
+            return QStringList();
+        });
+        fs::chooseFolder(QStringLiteral("Choose"));
+        fs::SaveFileRequest save;
+        save.startPath = QStringLiteral("image");  // a bare name, as the page view offers it
+        fs::chooseSaveFile(save);
+        fs::chooseOpenFiles(fs::OpenFilesRequest{});
+        return s;
+    };
+    const auto expectAll = [&](const char* what, const QString& folder) {
+        SCOPED_TRACE(what);
+        const Starts s = starts();
+        EXPECT_EQ(s.folder, folder);
+        EXPECT_EQ(s.save, folder + QStringLiteral("/image"));
+        EXPECT_EQ(s.open, folder);
+    };
+    expectAll("nothing known: the home folder", QDir::homePath());
+    fs::setChooserHomeFolder([&] { return library.path(); });
+    expectAll("the library", QDir::cleanPath(library.path()));
+    // A folder chosen in any chooser is where the next one opens.
+    answer(chosen.path());
+    ASSERT_FALSE(fs::chooseFolder(QStringLiteral("Choose")).isEmpty());
+    expectAll("after a folder choice", QDir::cleanPath(chosen.path()));
+    fs::setSaveFileChooser([&](const fs::SaveFileRequest&) { return other.filePath(QStringLiteral("a.pdf")); });
+    fs::chooseSaveFile(fs::SaveFileRequest{});
+    expectAll("after a file was saved", QDir::cleanPath(other.path()));
+    // A folder the caller names stays.
+    fs::SaveFileRequest named;
+    named.startPath = library.filePath(QStringLiteral("x.pdf"));
+    QString seen;
+    fs::setSaveFileChooser([&](const fs::SaveFileRequest& r) {
+        seen = r.startPath;
+        return QString();
+    });
+    fs::chooseSaveFile(named);
+    EXPECT_EQ(seen, named.startPath);
+    // A chosen folder that has gone since: the library again.
+    other.remove();
+    expectAll("the last folder gone", QDir::cleanPath(library.path()));
+    ASSERT_TRUE(QDir::setCurrent(workingDir));
 }
 
 TEST_F(PathDialogTest, WorkersChooseOnTheGuiThread) {
