@@ -32,7 +32,8 @@
 //   --only    runs one of the three parts
 //   --no-ocr  leaves out the OCR columns (quicker)
 //   --kind N  runs only the N-th hard kind (from 0)
-//   --spreads N  varied spreads per set (18); --varied-size WxH their pictures (3000x2200)
+//   --spreads N  varied spreads per set (18 tuning, 36 held-out); --varied-size WxH their
+//                pictures (3000x2200)
 //   --set tuning|held-out  runs one set of varied spreads
 
 #include "platform/folivue/Flatten.h"
@@ -646,7 +647,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     startCpus();
     bool quick = false, noOcr = false;
-    int onlyKind = -1, spreads = 18;
+    int onlyKind = -1, spreads = 0;
     QSize variedSize(3000, 2200);
     QString onlySet;
     QSize size(5900, 4400);
@@ -940,9 +941,9 @@ int main(int argc, char** argv) {
         std::printf("Varied spreads: books, cameras and curl drawn for each seed; the tuning set was tuned on, the "
                     "held-out set never\n\n");
         if (onlySet.isEmpty() || onlySet == "tuning")
-            runVariedSet("Tuning set", kTuningSeed0, spreads, variedSize, dir, !noOcr);
+            runVariedSet("Tuning set", kTuningSeed0, spreads > 0 ? spreads : 18, variedSize, dir, !noOcr);
         if (onlySet.isEmpty() || onlySet == "held-out")
-            runVariedSet("Held-out set", kHeldOutSeed0, spreads, variedSize, dir, !noOcr);
+            runVariedSet("Held-out set", kHeldOutSeed0, spreads > 0 ? spreads : 36, variedSize, dir, !noOcr);
     }
     if (only.isEmpty() || only == "sizes")
         runSizes(dir);

@@ -28,6 +28,14 @@ constexpr double kMinPaperContrast = 45;
 // The part of a page's width next to the spine where the edges bend most and the gutter's
 // shadow disturbs them.
 constexpr double kSpineZone = 0.1;
+// The steepest an edge is followed into the gutter (rows per column).
+constexpr double kMaxFollowSlope = 4.0;
+// The steps over which the slope is taken.
+constexpr size_t kSlopeSteps = 3;
+// The least step of brightness taken for the paper's edge in the gutter's shadow.
+constexpr float kGutterEdgeStep = 5.f;
+// The part of the spine's zone next to the spine over which an edge lost there is carried on.
+constexpr double kGutterExtrapolate = 0.25;
 // A flat page whose text lines are bowed by more than this (of its height) has not been
 // flattened.
 constexpr double kMaxLineBow = 0.012;
@@ -268,11 +276,34 @@ std::vector<float> smoothEdge(const std::vector<double>& xs, const std::vector<d
     return out;
 }
 
+// The brightness across an edge along upright column x: at rows y0 + dir * k for every k of
+// sm, the mean of the five columns about x, smoothed (1 2 1) along the profile. The turn to
+// the picture is worked out once for the whole profile.
+void edgeProfile(const cv::Mat& grey, const BookModel& frame, double x, double y0, double dir,
+                 std::vector<float>& prof, std::vector<float>& sm) {
+    const cv::Point2f o = frame.fromUpright(cv::Point2f(static_cast<float>(x), static_cast<float>(y0)));
+    const cv::Point2f ex = frame.fromUpright(cv::Point2f(static_cast<float>(x + 1), static_cast<float>(y0))) - o;
+    const cv::Point2f ey = (frame.fromUpright(cv::Point2f(static_cast<float>(x), static_cast<float>(y0 + 1))) - o) *
+                           static_cast<float>(dir);
+    for (size_t k = 0; k < prof.size(); ++k) {
+        float s = 0;
+        for (int dx = -2; dx <= 2; ++dx) {
+            const cv::Point2f p = o + ex * static_cast<float>(dx) + ey * static_cast<float>(k);
+            s += sampleGrey(grey, p.x, p.y);
+        }
+        prof[k] = s / 5.f;
+    }
+    for (size_t k = 0; k < prof.size(); ++k) {
+        const size_t a = k > 0 ? k - 1 : k, b = k + 1 < prof.size() ? k + 1 : k;
+        sm[k] = 0.25f * prof[a] + 0.5f * prof[k] + 0.25f * prof[b];
+    }
+}
+
 // Edge samples at full resolution: along each upright column, the strongest step from dark
 // to paper (top) or paper to dark (bottom) near the coarse edge, to a fraction of a pixel.
 void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<double>& coarseXs,
                 const std::vector<double>& coarseYs, bool topEdge, double window,
-                std::vector<double>& xs, std::vector<double>& ys) {
+                std::vector<double>& xs, std::vector<double>& ys, float minStep = 12.f) {
     xs.clear();
     ys.clear();
     const int win = std::max(3, static_cast<int>(std::ceil(window)));
@@ -280,19 +311,7 @@ void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<d
     std::vector<float> sm(prof.size());
     for (size_t i = 0; i < coarseXs.size(); ++i) {
         const double x = coarseXs[i], y0 = coarseYs[i];
-        for (int k = -win; k <= win; ++k) {
-            float s = 0;
-            for (int dx = -2; dx <= 2; ++dx) {
-                const cv::Point2f p = frame.fromUpright(
-                    cv::Point2f(static_cast<float>(x + dx), static_cast<float>(y0 + k)));
-                s += sampleGrey(grey, p.x, p.y);
-            }
-            prof[static_cast<size_t>(k + win)] = s / 5.f;
-        }
-        for (size_t k = 0; k < prof.size(); ++k) {
-            const size_t a = k > 0 ? k - 1 : k, b = k + 1 < prof.size() ? k + 1 : k;
-            sm[k] = 0.25f * prof[a] + 0.5f * prof[k] + 0.25f * prof[b];
-        }
+        edgeProfile(grey, frame, x, y0 - win, 1.0, prof, sm);
         int best = -1;
         float bestG = 0;
         for (size_t k = 1; k + 1 < sm.size(); ++k) {
@@ -304,7 +323,7 @@ void refineEdge(const cv::Mat& grey, const BookModel& frame, const std::vector<d
                 best = static_cast<int>(k);
             }
         }
-        if (best < 0 || bestG < 12.f)
+        if (best < 0 || bestG < minStep)
             continue;  // no clear edge here
         // Parabola through the gradient's peak.
         auto grad = [&](int k) {
@@ -340,19 +359,7 @@ void stepOverStackBand(const cv::Mat& grey, const BookModel& frame, const std::v
     std::vector<float> prof(static_cast<size_t>(2 * reach + 1)), sm(prof.size());
     std::vector<double> inner, step(xs.size(), -1.0), found;
     for (size_t i = 0; i < xs.size(); ++i) {
-        for (int k = 0; k <= 2 * reach; ++k) {
-            float s = 0;
-            for (int dx = -2; dx <= 2; ++dx) {
-                const cv::Point2f p = frame.fromUpright(
-                    cv::Point2f(static_cast<float>(xs[i] + dx), static_cast<float>(ys[i] + dir * k)));
-                s += sampleGrey(grey, p.x, p.y);
-            }
-            prof[static_cast<size_t>(k)] = s / 5.f;
-        }
-        for (size_t k = 0; k < prof.size(); ++k) {
-            const size_t a = k > 0 ? k - 1 : k, b = k + 1 < prof.size() ? k + 1 : k;
-            sm[k] = 0.25f * prof[a] + 0.5f * prof[k] + 0.25f * prof[b];
-        }
+        edgeProfile(grey, frame, xs[i], ys[i], dir, prof, sm);
         // The page's paper just inside, beyond the widest band (text may lie further in).
         inner.assign(sm.begin() + reach, sm.end());
         const double paper = percentile(inner, 0.7);
@@ -383,7 +390,8 @@ void stepOverStackBand(const cv::Mat& grey, const BookModel& frame, const std::v
 // and the edges of the pages underneath, so that the paper mask there holds the top page's own
 // edge, or nothing. A page whose apparent height jumps there gets a steep slope and comes out
 // too wide at the spine. The samples within zone of the spine are therefore replaced by
-// following the edge from the samples outside it, each step searching near the last position.
+// following the edge from the samples outside it, each step searching where the edge's slope
+// leads, with a lower bar for the step of brightness in the gutter's shadow.
 // xs is in order of x; spineX is the spine's column.
 void followEdgeToSpine(const cv::Mat& grey, const BookModel& frame, std::vector<double>& xs,
                        std::vector<double>& ys, double spineX, double zone, int step, bool topEdge,
@@ -410,22 +418,43 @@ void followEdgeToSpine(const cv::Mat& grey, const BookModel& frame, std::vector<
     const double dir = spineRight ? 1.0 : -1.0;
     std::vector<double> tx, ty, one(1), oneY(1), rx, ry;
     int misses = 0;
+    // Each step looks where the edge's slope so far leads: a page curling down into the gutter
+    // drops faster with every step, past a window kept at the last height.
+    double slope = 0;
     for (double x = xs[i0] + dir * step; dir * (spineX - x) >= 0; x += dir * step) {
+        y += slope * step;
         one[0] = x;
         oneY[0] = y;
-        refineEdge(grey, frame, one, oneY, topEdge, window, rx, ry);
+        refineEdge(grey, frame, one, oneY, topEdge, window, rx, ry, kGutterEdgeStep);
         if (rx.empty()) {
             if (++misses > 3)
-                break;  // the edge is lost: the samples beyond stay as they were
+                break;  // the edge is lost
             continue;
         }
         misses = 0;
         y = ry[0];
         tx.push_back(x);
         ty.push_back(y);
+        // Over a few steps, so that the edge's noise does not steer the search.
+        if (tx.size() > kSlopeSteps) {
+            const size_t b = tx.size() - 1 - kSlopeSteps;
+            slope = std::clamp((y - ty[b]) / std::abs(x - tx[b]), -kMaxFollowSlope, kMaxFollowSlope);
+        }
     }
     if (tx.empty())
         return;
+    // Lost in the last bit of the gutter, where the shadow is deepest: the edge goes on as it
+    // went rather than taking the coarse samples there (the cover's outline, or nothing).
+    const double left = std::abs(spineX - tx.back());
+    if (left > 0 && left <= kGutterExtrapolate * zone && tx.size() > kSlopeSteps) {
+        // Up to the spine's own column, which the steps may have stopped short of.
+        for (double x = tx.back(); dir * (spineX - x) > 0;) {
+            const double next = dir > 0 ? std::min(x + step, spineX) : std::max(x - step, spineX);
+            ty.push_back(ty.back() + slope * std::abs(next - x));
+            tx.push_back(next);
+            x = next;
+        }
+    }
     const double reached = tx.back();
     std::vector<double> nx, ny;
     for (size_t k = 0; k < xs.size(); ++k) {

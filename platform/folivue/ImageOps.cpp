@@ -141,8 +141,11 @@ void shrinkArea(const cv::Mat& src, cv::Mat& dst, double s) {
                           std::max(1, static_cast<int>(std::lround(src.rows * s))));
     const int k = static_cast<int>(std::floor(1.0 / s));
     if (k >= 2 && src.cols / k >= target.width && src.rows / k >= target.height) {
+        // Whole blocks of k by k pixels take OpenCV's quick path; the less than k rows and
+        // columns left over at the far sides move the copy by less than one of its pixels.
         cv::Mat part;
-        cv::resize(src, part, cv::Size(src.cols / k, src.rows / k), 0, 0, cv::INTER_AREA);
+        const cv::Size blocks(src.cols / k, src.rows / k);
+        cv::resize(src(cv::Rect(0, 0, blocks.width * k, blocks.height * k)), part, blocks, 0, 0, cv::INTER_AREA);
         cv::resize(part, dst, target, 0, 0, cv::INTER_AREA);
     } else {
         cv::resize(src, dst, target, 0, 0, cv::INTER_AREA);

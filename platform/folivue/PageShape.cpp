@@ -665,12 +665,11 @@ double lineBow(const cv::Mat& page) {
     if (page.empty() || page.rows < 64)
         return 0;
     const double sc = std::min(1.0, 900.0 / page.rows);
-    cv::Mat small, grey, bw;
+    cv::Mat grey, bw;
     if (sc < 1.0)
-        shrinkArea(page, small, sc);
+        shrinkArea(toGrey(page), grey, sc);
     else
-        small = page;
-    grey = toGrey(small);
+        grey = toGrey(page);
     cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY_INV,
                           (std::max(bw.cols, grey.rows) / 40) | 1, 20);
     const int xa = bw.cols / 10, xb = bw.cols * 9 / 10;

@@ -330,6 +330,42 @@ TEST(FolivueHardSpreads, PagesFoundOnASmallerCopyLieOnTheFullPicturesEdges) {
     EXPECT_LT(std::abs(model.focal / (2 * halfSize.focal) - 1), 0.1);
 }
 
+// A book curled steeply into its gutter under a camera turned off vertical: next to the spine
+// the paper's edges drop into the gutter's shadow, where they are faint and steep. They are
+// followed down to the spine, not left on the cover's outline above them, so that the pages
+// (with the camera's true distance, apart from what the text tells of it) come out with their
+// printed shape.
+TEST(FolivueHardSpreads, PitchedCameraOverASteepGutterFollowsTheEdgesToTheSpine) {
+    scene::SpreadSpec spec = scene::defaultSpread(21);
+    spec.curl = 0.21;
+    spec.gutterRise = 0.035;
+    spec.outerDrop = 0.3;
+    spec.pitchDeg = 3.1;
+    spec.lensK1 = -0.023;
+    spec.cameraHeightMm = 585;
+    spec.tiltDeg = -0.9;
+    spec.coverage = 0.76;
+    const scene::Rendered r = scene::makeSpread(spec)->render(QSize(3000, 2200), 0, 5);
+    folivue::BookModel model;
+    ASSERT_TRUE(folivue::detectBook(r.image, true, model));
+    ASSERT_EQ(model.pages.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+        const folivue::PageEdges& e = model.pages[p];
+        for (double f : {0.0, 0.005, 0.01, 0.02}) {
+            const double x = p == 0 ? e.x1 - f * (e.x1 - e.x0) : e.x0 + f * (e.x1 - e.x0);
+            EXPECT_NEAR(e.topAt(x), trueEdgeAt(r.truth.pages[p].topEdge, model, x), 3.0) << "page " << p << " at " << f;
+            EXPECT_NEAR(e.bottomAt(x), trueEdgeAt(r.truth.pages[p].bottomEdge, model, x), 3.0) << "page " << p << " at " << f;
+        }
+    }
+    model.focal = r.truth.focalPx;
+    const auto pages = folivue::flattenPages(r.image, model, {});
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+        ASSERT_TRUE(pages[p].flattened) << "page " << p << ": " << pages[p].why;
+        EXPECT_LT(std::abs(aspectError(pages[p].page, r.truth.pages[p].flat.image)), 0.015) << "page " << p;
+    }
+}
+
 // Beyond the pages' top and bottom edges the edges of the pages underneath show as a narrow,
 // darker band before the cover; the page ends where its own paper ends, so that it is found as
 // tall as it is all along, not a band's width taller at each edge.
