@@ -448,12 +448,16 @@ TEST_F(PageIngest, ALaterDocumentThatCannotBeWrittenTakesTheEarlierOnesWithIt) {
     CaptureParams p;
     p.multi = true;
     p.multiDeskew = true;
-    // The disk refuses every file of the second document (named a millisecond after the first).
-    const auto o = writeRefusing("20260304_050608_000", fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
-    EXPECT_TRUE(o.failed);
-    EXPECT_TRUE(o.pages.empty());
-    EXPECT_TRUE(o.failedPath.contains("20260304_050608_000")) << o.failedPath.toStdString();
-    EXPECT_EQ(files(), QStringList()) << "the first document's files went with the capture";
+    // The disk refuses every file of the second document (named a millisecond after the first),
+    // then of the last.
+    for (const char* refused : {"20260304_050608_000", "20260304_050608_001"}) {
+        SCOPED_TRACE(refused);
+        const auto o = writeRefusing(refused, fs::CapturedImage::fromPixels(glass(3)), p, book, moment);
+        EXPECT_TRUE(o.failed);
+        EXPECT_TRUE(o.pages.empty());
+        EXPECT_TRUE(o.failedPath.contains(QLatin1String(refused))) << o.failedPath.toStdString();
+        EXPECT_EQ(files(), QStringList()) << "the earlier documents' files went with the capture";
+    }
     // Without the refusal the same capture gives three pages.
     EXPECT_EQ(WritePages(fs::CapturedImage::fromPixels(glass(3)), p, book, moment).pages.size(), 3u);
 }
