@@ -25,6 +25,8 @@ PACKAGES=(
   xdotool libxml2-utils file
   # (x11-utils: xdpyinfo, which tells when a new virtual display takes connections)
   x11-utils
+  # the linker (about three times faster on the large test executables)
+  lld
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )
