@@ -169,7 +169,7 @@ protected:
 
     // Lets the window settle after a change of its rectangle.
     void settle(const QRect& expected) {
-        EXPECT_TRUE(fs::test::waitUntil([&] { return dlg->geometry() == expected; }, 2s))
+        EXPECT_TRUE(fs::test::waitUntil([&] { return dlg->geometry() == expected; }))
             << "window at " << dlg->geometry().x() << "," << dlg->geometry().y() << " "
             << dlg->width() << "x" << dlg->height();
         QCoreApplication::processEvents();
@@ -804,7 +804,7 @@ TEST_P(ShutdownTest, JoinsEveryWorkerAndWritesConfigXmlWhenTheWindowGoes) {
     });
     dlg->m_workers.Add(QStringLiteral("page turn"), [&] {
         // Were the flag not set before the workers are joined, this would wait for ever.
-        if (!fs::test::waitUntil([&] { return !pageTurnRunning; }, 5s)) {
+        if (!fs::test::waitUntil([&] { return !pageTurnRunning; })) {
             dlg->m_dlgCamera.m_bStopAutoPage = 1;
             stopped.push_back("page turn left running");
         }
@@ -828,7 +828,7 @@ TEST_P(ShutdownTest, JoinsEveryWorkerAndWritesConfigXmlWhenTheWindowGoes) {
     // One that ended by itself before the close is not stopped again.
     const auto gone = dlg->m_workers.Add(QStringLiteral("gone"), [&] { stopped.push_back("gone"); });
     dlg->m_workers.Remove(gone);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return readerCalls > 0; }, 5s));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return readerCalls > 0; }));
 
     dlg->m_config.m_settings.m_strOrderAdjust = QStringLiteral("1");
     const QByteArray before = readFile(configFile());
