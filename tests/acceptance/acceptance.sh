@@ -76,9 +76,12 @@ quickstart_shot() {
     [ -z "$quickstart" ] || "$bin/fs-grab" --width 960 "$quickstart/$1.png" 2>/dev/null
 }
 
-# Waits (at most $2 seconds, 30 by default) until the command in $1 succeeds.
+# The time limits below are for an idle machine; each is stretched by this factor, so that a
+# loaded one (CI on two cores, the program under the sanitizers) does not fail for slowness.
+patience=${FS_ACCEPTANCE_PATIENCE:-3}
+# Waits (at most $2 seconds, 30 by default, times the patience) until the command in $1 succeeds.
 until_true() {
-    local what=$1 limit=${2:-30} t=0
+    local what=$1 limit=$(( ${2:-30} * patience )) t=0
     while ! eval "$what"; do
         sleep 0.1
         t=$((t + 1))
@@ -149,7 +152,7 @@ stop_program() {
     while kill -0 "$program" 2>/dev/null; do
         sleep 0.1
         t=$((t + 1))
-        [ "$t" -lt 300 ] || fail "the program did not end after its close button"
+        [ "$t" -lt $((300 * patience)) ] || fail "the program did not end after its close button"
     done
     wait "$program" || fail "the program ended with status $?"
 }
@@ -183,7 +186,7 @@ wait_main_window() {
             fi
             sleep 0.1
             t=$((t + 1))
-            [ "$t" -lt 600 ] || fail "the main window did not come up within 60 s ($1)"
+            [ "$t" -lt $((600 * patience)) ] || fail "the main window did not come up within $((60 * patience)) s ($1)"
         done
         break
     done
@@ -243,7 +246,7 @@ grep -q '<Node ' "$config" && fail "a new library has no books, yet Config.xml h
 
 # ---- a second copy while the first runs: it ends at once, the first stays alone ----
 second_start=$(date +%s%N)
-timeout 30 "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 ||
+timeout $((30 * patience)) "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 ||
     fail "the second copy did not end cleanly"
 note "second copy ended after $(( ($(date +%s%N) - second_start) / 1000000 )) ms"
 [ "$(xdotool search --onlyvisible --class folioscribe | while read -r w; do

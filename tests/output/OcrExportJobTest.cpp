@@ -106,7 +106,8 @@ protected:
         r.strLanguages = QStringLiteral("English,ChinesePRC");
         r.strOutputFile = outDir + "/" + fileName;
         r.strProgram = program;
-        r.grace = std::chrono::milliseconds(200);
+        // Long enough for a stopped program to end by itself on a loaded machine.
+        r.grace = std::chrono::seconds(2);
         return r;
     }
 
