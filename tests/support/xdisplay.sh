@@ -37,6 +37,19 @@ display_answers() {
     return 1
 }
 
+# Whether display $1 is held: its lock file names a live process, or it has a socket without a
+# lock file. (A server killed outright leaves its lock file; the next server on the number
+# removes it.)
+display_held() {
+    local holder
+    if [ -e "/tmp/.X$1-lock" ]; then
+        holder=$(tr -dc 0-9 2>/dev/null <"/tmp/.X$1-lock")
+        [ -z "$holder" ] || [ -d "/proc/$holder" ]
+    else
+        [ -e "/tmp/.X11-unix/X$1" ]
+    fi
+}
+
 start_display() {
     local dir=$1 size=${2:-1920x1080} n=${FS_DISPLAY_BASE:-100} attempt pid lockfd
     display_error=""
@@ -47,7 +60,7 @@ start_display() {
         return 1
     fi
     for attempt in 1 2 3 4 5; do
-        while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+        while display_held "$n"; do n=$((n + 1)); done
         # (The server must not hold the lock of the starts.)
         Xvfb ":$n" -noreset -nolisten tcp -screen 0 "${size}x24" >"$dir/xvfb-$n.log" 2>&1 {lockfd}>&- &
         pid=$!
@@ -62,8 +75,8 @@ start_display() {
         else
             display_error="the server for :$n ended: $(tail -n 3 "$dir/xvfb-$n.log" | tr '\n' ' ')"
         fi
-        kill -9 "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        kill -9 "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
         # A server killed that way leaves its lock file behind.
         [ "$(tr -dc 0-9 2>/dev/null <"/tmp/.X$n-lock")" != "$pid" ] || rm -f "/tmp/.X$n-lock" "/tmp/.X11-unix/X$n"
         echo "$display_tag: $display_error (start $attempt); starting another display" >&2
@@ -76,7 +89,7 @@ start_display() {
 
 stop_display() {
     [ -n "$display_pid" ] || return 0
-    kill "$display_pid" 2>/dev/null
-    wait "$display_pid" 2>/dev/null
+    kill "$display_pid" 2>/dev/null || true
+    wait "$display_pid" 2>/dev/null || true
     display_pid=""
 }
