@@ -6,6 +6,13 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# lld links the large sanitized executables about three times faster than the default linker.
+option(FOLIOSCRIBE_LLD "Link with lld when it is installed" ON)
+find_program(FS_LLD ld.lld)
+if(FOLIOSCRIBE_LLD AND FS_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 add_library(fs_warnings INTERFACE)
 target_compile_options(fs_warnings INTERFACE -Wall -Wextra)
 if(FOLIOSCRIBE_WERROR)

@@ -27,6 +27,10 @@ PACKAGES=(
   cups printer-driver-cups-pdf
   # the acceptance run clicks through the real window and reads Config.xml and pictures back
   xdotool libxml2-utils file
+  # (x11-utils: xdpyinfo, which tells when a new virtual display takes connections)
+  x11-utils
+  # the linker (about three times faster on the large test executables)
+  lld
   # a display for screenshots and start-up without a desktop, fonts
   xvfb xauth fonts-dejavu-core fonts-wqy-microhei
 )

@@ -34,17 +34,17 @@ if [ -z "$grab" ]; then
   grab="$build/bin/fs-grab"
 fi
 
-n=90
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+# A display of its own that takes connections before the program starts.
+display_tag=screenshot.sh
+. "$top/tests/support/xdisplay.sh"
+logs=$(mktemp -d)
+start_display "$logs" "$size" || { echo "screenshot.sh: $display_error" >&2; exit 1; }
+trap 'stop_display; rm -rf "$logs"' EXIT
 
-DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$@" &
+QT_QPA_PLATFORM=xcb "$@" &
 prog=$!
 sleep "$wait"
-DISPLAY=":$n" QT_QPA_PLATFORM=xcb "$grab" "$out"
+QT_QPA_PLATFORM=xcb "$grab" "$out"
 kill "$prog" 2>/dev/null || true
 wait "$prog" 2>/dev/null || true
 echo "$out"

@@ -45,19 +45,22 @@ elapsed() { echo "$(( ($(date +%s%N) - began) / 1000000000 )).$(( ($(date +%s%N)
 note() { echo "acceptance: [$(elapsed) s] $*"; }
 
 # ---- the display ----
-# Xvfb picks a free display itself and writes its number (runs in parallel never share one).
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$out/display" >/dev/null 2>&1 &
-xvfb=$!
+# A display of its own, taking connections before the program starts; when the program cannot
+# connect to it after all, it gets another (wait_main_window, first_start).
+display_tag=acceptance
+. "$here/../support/xdisplay.sh"
 pids=()
 cleanup() {
     for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done
-    kill "$xvfb" 2>/dev/null || true
+    stop_display
 }
 trap cleanup EXIT
-for _ in $(seq 200); do [ -s "$out/display" ] && break; sleep 0.05; done
-n=$(tr -dc 0-9 <"$out/display")
-[ -n "$n" ] || fail "Xvfb did not start"
-export DISPLAY=":$n"
+new_display() {
+    stop_display
+    start_display "$out" || { echo "acceptance: FAILED: $display_error" >&2; exit 1; }
+    note "display $DISPLAY takes connections"
+}
+new_display
 export HOME="$user" XDG_RUNTIME_DIR="$out/run" FOLIOSCRIBE_CAMERA=simulated QT_QPA_PLATFORM=xcb
 unset XDG_DOCUMENTS_DIR XDG_CONFIG_HOME XDG_DATA_HOME FOLIOSCRIBE_HOME FOLIOSCRIBE_SCENE
 # Under the address sanitizer: libxkbcommon's strndup over unterminated names trips the strict
@@ -74,9 +77,12 @@ quickstart_shot() {
     [ -z "$quickstart" ] || "$bin/fs-grab" --width 960 "$quickstart/$1.png" 2>/dev/null
 }
 
-# Waits (at most $2 seconds, 30 by default) until the command in $1 succeeds.
+# The time limits below are for an idle machine; each is stretched by this factor, so that a
+# loaded one (CI on two cores, the program under the sanitizers) does not fail for slowness.
+patience=${FS_ACCEPTANCE_PATIENCE:-3}
+# Waits (at most $2 seconds, 30 by default, times the patience) until the command in $1 succeeds.
 until_true() {
-    local what=$1 limit=${2:-30} t=0
+    local what=$1 limit=$(( ${2:-30} * patience )) t=0
     while ! eval "$what"; do
         sleep 0.1
         t=$((t + 1))
@@ -119,9 +125,19 @@ click() {
 settle() { sleep 0.5; }
 
 start_program() {
+    out_mark=$(stat -c %s "$out/program.out" 2>/dev/null || echo 0)
     "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 &
     program=$!
     pids+=("$program")
+}
+# What the program wrote since its last start.
+output_since_start() { tail -c +$((out_mark + 1)) "$out/program.out" 2>/dev/null; }
+no_display_since_start() { output_since_start | grep -q 'could not connect to display'; }
+# The output of a start that found no display goes to program-no-display.out, so that the last
+# checks of program.out look at the runs that counted.
+set_start_aside() {
+    output_since_start >>"$out/program-no-display.out"
+    truncate -s "$out_mark" "$out/program.out"
 }
 stop_program() {
     # The close button in the caption band, right end: in the browse view it goes back to the
@@ -137,7 +153,7 @@ stop_program() {
     while kill -0 "$program" 2>/dev/null; do
         sleep 0.1
         t=$((t + 1))
-        [ "$t" -lt 300 ] || fail "the program did not end after its close button"
+        [ "$t" -lt $((300 * patience)) ] || fail "the program did not end after its close button"
     done
     wait "$program" || fail "the program ended with status $?"
 }
@@ -149,8 +165,32 @@ answer_open_question() {
     click $((DX + DW / 2 + 83)) $((DY + DH - 44))
     until_true '[ -z "$(dialogs)" ]' 30 || fail "the question after $1 did not close"
 }
+# Waits for the main window. A program that ends before it fails the run at once with its
+# reason, unless it found no display: then it starts again on another display (twice at most).
 wait_main_window() {
-    until_true main_window_shown 60 || fail "the main window did not come up ($1)"
+    local retries=0 t status
+    while :; do
+        t=0
+        while ! main_window_shown; do
+            if ! kill -0 "$program" 2>/dev/null; then
+                status=0
+                wait "$program" || status=$?
+                if no_display_since_start && [ "$retries" -lt 2 ]; then
+                    retries=$((retries + 1))
+                    note "the program could not connect to $DISPLAY ($1): another display, and the program again"
+                    set_start_aside
+                    new_display
+                    start_program
+                    continue 2
+                fi
+                fail "the program ended with status $status before its main window ($1): $(output_since_start | tail -n 5)"
+            fi
+            sleep 0.1
+            t=$((t + 1))
+            [ "$t" -lt $((600 * patience)) ] || fail "the main window did not come up within $((60 * patience)) s ($1)"
+        done
+        break
+    done
     # The camera's first picture is on screen once the view has been painted after it.
     sleep 1
 }
@@ -179,8 +219,20 @@ library_whole() {
 # A Config.xml written by a first start, then the settings a user would choose in the options:
 # the language, the program's log, and stills of 2592 x 1944 (the simulated camera renders a
 # still of its largest size for seconds under the sanitizers).
-"$bin/folioscribe" --home "$home" --quit-after 500 >>"$out/program.out" 2>&1 ||
-    fail "the start that writes Config.xml failed"
+first_start() {
+    local retries=0
+    while :; do
+        out_mark=$(stat -c %s "$out/program.out" 2>/dev/null || echo 0)
+        "$bin/folioscribe" --home "$home" --quit-after 500 >>"$out/program.out" 2>&1 && return 0
+        no_display_since_start && [ "$retries" -lt 2 ] ||
+            fail "the start that writes Config.xml failed: $(output_since_start | tail -n 5)"
+        retries=$((retries + 1))
+        note "the first start could not connect to $DISPLAY: another display, and the program again"
+        set_start_aside
+        new_display
+    done
+}
+first_start
 sed -i -e "s|<LanguageMode>[^<]*</LanguageMode>|<LanguageMode>$language</LanguageMode>|" \
        -e "s|<Log>[^<]*</Log>|<Log>1</Log>|" \
        -e "s|<ResolutionIndex>[^<]*</ResolutionIndex>|<ResolutionIndex>2</ResolutionIndex>|" "$config"
@@ -195,7 +247,7 @@ grep -q '<Node ' "$config" && fail "a new library has no books, yet Config.xml h
 
 # ---- a second copy while the first runs: it ends at once, the first stays alone ----
 second_start=$(date +%s%N)
-timeout 30 "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 ||
+timeout $((30 * patience)) "$bin/folioscribe" --home "$home" >>"$out/program.out" 2>&1 ||
     fail "the second copy did not end cleanly"
 note "second copy ended after $(( ($(date +%s%N) - second_start) / 1000000 )) ms"
 [ "$(xdotool search --onlyvisible --class folioscribe | while read -r w; do

@@ -142,8 +142,7 @@ TEST_F(FeedbackTest, EmptyFieldsShowGreyHintsThatGoWhenClickedAndComeBack) {
     // Emptied and left, the feedback field shows its hint again on the next tick.
     dlg->m_editFeedback.clear();
     dlg->m_editContact.setFocus();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_editFeedback.toPlainText() == feedbackHint(); },
-                                    5s));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_editFeedback.toPlainText() == feedbackHint(); }));
     QTest::mouseClick(dlg.get(), Qt::LeftButton, {}, QPoint(5, dlg->height() - 5));
     EXPECT_EQ(dlg->m_bFeedbackActive, 0);
     EXPECT_EQ(dlg->m_bContactActive, 0);
@@ -221,7 +220,7 @@ TEST_F(FeedbackTest, SubmitNeedsRealTextThenClosesThanksAndKeepsNothing) {
 
     type(QStringLiteral("The page list could scroll faster"));
     QTest::keyClick(&dlg->m_editFeedback, Qt::Key_Return);  // Enter submits
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !dlg->isVisible(); }, 5s));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !dlg->isVisible(); }));
     EXPECT_TRUE(dlg->Submitted());
     EXPECT_TRUE(asked.empty()) << "the thanks come once the form is gone";
     fs::CPaths::setInstance(saved);

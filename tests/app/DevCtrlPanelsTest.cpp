@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using fs::zq::SimulatedCameras;
 
-bool waitFor(const std::function<bool()>& pred) { return fs::test::waitUntil(pred, 10s); }
+bool waitFor(const std::function<bool()>& pred) { return fs::test::waitUntil(pred); }
 
 class DevCtrlPanelsTest : public ::testing::Test {
 protected:
@@ -252,7 +252,7 @@ TEST_F(DevCtrlPanelsTest, ClosingWhileAKeyWaitsForTheWindowOpensNoDialog) {
     // The picture key is read, and its reader waits for the GUI thread, which is busy closing.
     SimulatedCameras::pressExtensionKey(cam, 6);
     QFile zqLog(home.filePath(QStringLiteral("zq.log")));
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
     bool read = false;
     while (!read && std::chrono::steady_clock::now() < deadline) {
         if (zqLog.open(QIODevice::ReadOnly)) {

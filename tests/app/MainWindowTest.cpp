@@ -172,7 +172,7 @@ protected:
 
     // Lets the window settle after a change of its rectangle.
     void settle(const QRect& expected) {
-        EXPECT_TRUE(fs::test::waitUntil([&] { return dlg->geometry() == expected; }, 2s))
+        EXPECT_TRUE(fs::test::waitUntil([&] { return dlg->geometry() == expected; }))
             << "window at " << dlg->geometry().x() << "," << dlg->geometry().y() << " "
             << dlg->width() << "x" << dlg->height();
         QCoreApplication::processEvents();
@@ -947,7 +947,7 @@ TEST_P(ShutdownTest, JoinsEveryWorkerAndWritesConfigXmlWhenTheWindowGoes) {
     // One that ended by itself before the close is not stopped again.
     const auto gone = dlg->m_workers.Add(QStringLiteral("gone"), [&] { stopped.push_back("gone"); });
     dlg->m_workers.Remove(gone);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return readerCalls > 0; }, 5s));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return readerCalls > 0; }));
 
     dlg->m_config.m_settings.m_strOrderAdjust = QStringLiteral("1");
     const QByteArray before = readFile(configFile());

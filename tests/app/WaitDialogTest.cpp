@@ -94,7 +94,7 @@ protected:
             dlg->m_bCancel.store(true);
             dlg->QDialog::done(0);
         });
-        watchdog.start(20000);
+        watchdog.start(120000);
         const int r = dlg->DoModal();
         EXPECT_EQ(next, steps.size()) << "steps left unplayed";
         return r;

@@ -181,15 +181,16 @@ struct AutoScan : fs::test::CameraWindowTest {
     }
 
     // Moves the manual clock a frame at a time, each time until the detection has tested a frame
-    // (or a capture runs), so that it sees every frame, until pred holds.
+    // (or a capture runs), so that it sees every frame, until pred holds. A step is a little
+    // longer than the camera's frame period (15 a second), so that every step brings a frame.
     bool playUntil(fs::zq::ManualClock& clock, const std::function<bool()>& pred) {
         return fs::test::waitUntil([&] {
             if (pred())
                 return true;
             const long tested = worker().FramesTested();
-            clock.advance(66ms);
-            // Pacing only: the next look advances the clock anyway.
-            fs::test::waitUntil([&] { return worker().FramesTested() > tested || !idle(); }, 1s);
+            clock.advance(67ms);
+            // Generous for a loaded machine; the next look advances the clock anyway.
+            fs::test::waitUntil([&] { return worker().FramesTested() > tested || !idle(); }, 10s);
             return false;
         }, kLong);
     }
@@ -234,19 +235,17 @@ struct AutoScan : fs::test::CameraWindowTest {
 }  // namespace
 
 TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
+    // Played a frame at a time on a manual clock: the detection sees every frame of the turns
+    // however busy the machine is.
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
     const auto seq = std::make_shared<ArmedSequence>(
         turning({TurnAction::Turn, TurnAction::TouchOnly, TurnAction::PinchTurn}));
-    ASSERT_NO_FATAL_FAILURE(startWith(std::make_shared<fs::zq::SkipClock>(), seq));
+    ASSERT_NO_FATAL_FAILURE(startTimed(clock, seq));
     StripSpy strip(&dlg->m_dlgAutoScanPage);
-    dlg->EnterAutoScan();
+    // Then the book at rest for longer than a countdown and a pause: nothing more is taken.
+    ASSERT_NO_FATAL_FAILURE(playToTheEnd(*clock, *seq));
     ASSERT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
     ASSERT_TRUE(worker().IsRunning());
-    seq->Arm();
-
-    ASSERT_TRUE(fs::test::waitUntil([&] { return seq->Finished() && idle(); }, kLong));
-    // The book at rest for a while longer: nothing more is taken.
-    const long tested = worker().FramesTested();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return worker().FramesTested() > tested + 30 && idle(); }, kLong));
 
     EXPECT_EQ(seq->Turns(), 2);
     EXPECT_EQ(captures, seq->Turns());
@@ -254,12 +253,14 @@ TEST_F(AutoScan, EachTurnedPageIsCapturedOnceIntoTheBookAfterTheCountdown) {
     EXPECT_EQ(pagesInFile().size(), seq->Turns());
     for (const QString& page : pagesInFile())
         EXPECT_TRUE(QFileInfo::exists(lib + "/Books/Letters/1921/Source/" + page + ".jpg")) << page.toStdString();
+    // Each capture came once the turn was over, with the book clear of hands.
+    for (const ArmedSequence::Shown& shown : captured)
+        EXPECT_TRUE(shown.clear);
     // The strip told of the turn and counted down before each capture.
     EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Turning));
     for (int p : {10, 20, 30})
         EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Scanning, p)) << p;
     EXPECT_TRUE(strip.Saw(AutoPageWorker::State::Ready, 0));
-    EXPECT_EQ(dlg->m_nViewMode, ViewMode_AutoScan);
 }
 
 TEST_F(AutoScan, AHandComingInDuringTheCountdownCancelsItAndThePageIsTakenOnceAtRest) {

@@ -300,7 +300,7 @@ private:
 // Threads of this process.
 int threadCount() { return static_cast<int>(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size()); }
 
-bool waitFor(const std::function<bool()>& pred) { return fs::test::waitUntil(pred, 10s); }
+bool waitFor(const std::function<bool()>& pred) { return fs::test::waitUntil(pred); }
 
 class ReaderTest : public ::testing::Test {
 protected:

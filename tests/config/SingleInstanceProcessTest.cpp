@@ -59,8 +59,9 @@ Snapshot snapshot(const QString& path) {
     return {fi.exists(), readAll(path), fi.exists() ? fi.lastModified() : QDateTime()};
 }
 
+// Two minutes at most: a sanitized child starts slowly on a loaded machine.
 bool waitForLine(QProcess& p, const QByteArray& line, QByteArray* seen) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (seen->contains(line))
             return true;
         p.waitForReadyRead(100);
@@ -72,7 +73,7 @@ bool waitForLine(QProcess& p, const QByteArray& line, QByteArray* seen) {
 int runSecond(const QString& home) {
     QProcess second;
     second.start(fs::test::childProgram(), fs::test::childArguments("instance", {home, "1"}));
-    if (!second.waitForFinished(30000))
+    if (!second.waitForFinished(120000))
         return -1;
     EXPECT_EQ(second.readAllStandardOutput(), "") << "the second copy never got as far as loading";
     return second.exitCode();
@@ -100,7 +101,7 @@ TEST(SingleInstance, ASecondCopyBringsTheFirstForwardAndEndsBeforeLoadingAnythin
     EXPECT_TRUE(QDir(home).entryList({"Config.xml*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // The first copy was asked to come forward each time, and came out of its minimised state.
-    ASSERT_TRUE(first.waitForFinished(30000));
+    ASSERT_TRUE(first.waitForFinished(120000));
     out += first.readAllStandardOutput();
     EXPECT_EQ(out, "ready\nraised normal\nraised normal\n");
     EXPECT_EQ(first.exitCode(), 0);

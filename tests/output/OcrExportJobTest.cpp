@@ -107,7 +107,8 @@ protected:
         r.strLanguages = QStringLiteral("English,ChinesePRC");
         r.strOutputFile = outDir + "/" + fileName;
         r.strProgram = program;
-        r.grace = std::chrono::milliseconds(200);
+        // Long enough for a stopped program to end by itself on a loaded machine.
+        r.grace = std::chrono::seconds(2);
         return r;
     }
 
@@ -256,8 +257,7 @@ TEST_F(OcrExportJob, CancelStopsTheProgramAfterShowingItsProgress) {
         std::thread worker([&] { o = run(request(c.behaviour, "out.doc")); });
         // The program's progress reaches the status text; "progress 99" is the saving.
         const bool saving = fs::test::waitUntil(
-            [] { return fs::CWaitJob::GetStatusText() == QStringLiteral("文件保存中..."); },
-            std::chrono::seconds(30));
+            [] { return fs::CWaitJob::GetStatusText() == QStringLiteral("文件保存中..."); });
         job.m_bCancel.store(true);
         worker.join();
         ASSERT_TRUE(saving);

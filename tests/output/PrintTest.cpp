@@ -445,7 +445,7 @@ public:
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(fs::test::sourceDir() + QStringLiteral("/tests/output/cups-server.sh"), {dir, queue});
         QString out;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
         while (std::chrono::steady_clock::now() < deadline) {
             m_process.waitForReadyRead(500);
             out += QString::fromUtf8(m_process.readAll());
@@ -520,7 +520,7 @@ protected:
     bool queueEmpty() const {
         QProcess p;
         p.start(QStringLiteral("lpstat"), {QStringLiteral("-h"), socket, QStringLiteral("-o"), QString::fromLatin1(kQueue)});
-        return p.waitForFinished(10000) && p.exitCode() == 0 && p.readAllStandardOutput().trimmed().isEmpty();
+        return p.waitForFinished(60000) && p.exitCode() == 0 && p.readAllStandardOutput().trimmed().isEmpty();
     }
 
     std::unique_ptr<QTemporaryDir> work;

@@ -8,7 +8,8 @@
 # Usage: cups-server.sh DIR NAME
 # Prints "ready SOCKET" once the queue takes jobs, then serves until it gets SIGTERM or its
 # parent goes away, and stops cupsd. Exits 77 with the reason on stdout when no server can be
-# started here (not root, cups or cups-pdf missing, no mount namespaces, no start within a minute).
+# started here (not root, cups or cups-pdf missing, no mount namespaces, no start within three
+# minutes).
 set -u
 
 dir=${1:?usage: cups-server.sh DIR NAME}
@@ -102,7 +103,7 @@ stop() {
 trap 'stop; exit 0' TERM INT HUP
 
 ready=0
-for _ in $(seq 1 120); do
+for _ in $(seq 1 360); do
   kill -0 "$cupsd_pid" 2>/dev/null || break
   if lpstat -h "$sock" -r 2>/dev/null | grep -q "is running"; then
     ready=1
@@ -113,7 +114,7 @@ done
 if [ $ready -ne 1 ]; then
   why=$(tail -n 3 "$dir/log/error_log" "$dir/log/cupsd.out" 2>/dev/null | tr '\n' ' ')
   stop
-  skip "cupsd did not start within a minute: $why"
+  skip "cupsd did not start within three minutes: $why"
 fi
 if ! lpadmin -h "$sock" -p "$name" -E -v cups-pdf:/ -P "$ppd" >>"$dir/log/cupsd.out" 2>&1; then
   stop

@@ -23,7 +23,8 @@ fs::ChildProcessResult runShell(const QString& script, QList<QByteArray>* lines,
     o.arguments = {QStringLiteral("-c"), script, QStringLiteral("sh"), QStringLiteral("a b"),
                    QStringLiteral("文 件")};
     o.environment = {QStringLiteral("FS_CHILD_TEST=yes value")};
-    o.grace = std::chrono::milliseconds(100);
+    // Long enough for a stopped child to end by itself on a loaded machine.
+    o.grace = std::chrono::seconds(2);
     o.maxLineLength = maxLine;
     return fs::runChildProcess(o, [lines](const QByteArray& l) { lines->append(l); }, stop);
 }

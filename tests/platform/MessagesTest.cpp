@@ -128,7 +128,7 @@ TEST(OnGui, WorkerGetsTheValueWhileTheGuiThreadRunsAModalDialog) {
             fs::onGui([&] { dlg.accept(); });
         });
     });
-    QTimer::singleShot(10000, &dlg, &QDialog::reject);  // a hang fails instead of blocking
+    QTimer::singleShot(60000, &dlg, &QDialog::reject);  // a hang fails instead of blocking
     const int result = dlg.exec();
     fs::joinPumping(worker);
     EXPECT_EQ(result, QDialog::Accepted);

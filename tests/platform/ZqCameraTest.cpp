@@ -78,7 +78,7 @@ struct Frames {
     }
 };
 
-bool waitFor(const std::function<bool()>& pred, int ms = 10000) {
+bool waitFor(const std::function<bool()>& pred, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end)

@@ -24,9 +24,11 @@ QString sourceDir();
 // A fixture file under tests/: fixture("config/fixtures/Config.xml").
 QString fixture(const QString& relative);
 
-// Handles GUI events until pred() holds or the timeout passes; returns pred().
+// Handles GUI events until pred() holds or the timeout passes; returns pred(). The default limit
+// is generous for a loaded machine (tests run side by side under the sanitizers): a wait that
+// succeeds ends as soon as pred() holds, only a failing one waits it out.
 bool waitUntil(const std::function<bool()>& pred,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Acts once on the first modal dialog that `act` accepts (returns true for), from inside that
 // dialog's modal loop: the active modal widget is looked at each time this thread's event loop
