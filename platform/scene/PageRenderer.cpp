@@ -1,6 +1,8 @@
-// A printed page: heading, justified-free body text, barcodes and a page number, drawn with Qt.
+// A printed page: heading, justified-free body text, pictures, barcodes and a page number, drawn
+// with Qt.
 
 #include "platform/ImageConvert.h"
+#include "platform/scene/PagePictures.h"
 #include "platform/scene/SceneRenderer.h"
 
 #include <QFont>
@@ -143,7 +145,8 @@ bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect, bool 
 
 }  // namespace
 
-FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
+FlatPage renderPage(const PageSpec& given, double pxPerMm) {
+    const PageSpec spec = laidOutPage(given);
     FlatPage page;
     page.pxPerMm = pxPerMm;
     const int W = std::max(16, static_cast<int>(std::lround(spec.sizeMm.width() * pxPerMm)));
@@ -163,6 +166,13 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
                        b.rectMm.height() * pxPerMm);
         blocked.push_back(r.adjusted(-2 * pxPerMm, -2 * pxPerMm, 2 * pxPerMm, 2 * pxPerMm));
     }
+    const QRectF whole(0, 0, W, H);
+    for (const PictureSpec& pic : spec.pictures) {
+        const QRectF r(pic.rectMm.x() * pxPerMm, pic.rectMm.y() * pxPerMm, pic.rectMm.width() * pxPerMm,
+                       pic.rectMm.height() * pxPerMm);
+        blocked.push_back(r.adjusted(-3 * pxPerMm, -3 * pxPerMm, 3 * pxPerMm, 3 * pxPerMm));
+        page.pictures.push_back(r.intersected(whole));
+    }
     auto isBlocked = [&](const QRectF& r) {
         return std::any_of(blocked.begin(), blocked.end(),
                            [&](const QRectF& b) { return b.intersects(r); });
@@ -171,6 +181,11 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
+    for (const PictureSpec& pic : spec.pictures)
+        drawPicture(p, pic,
+                    QRectF(pic.rectMm.x() * pxPerMm, pic.rectMm.y() * pxPerMm, pic.rectMm.width() * pxPerMm,
+                           pic.rectMm.height() * pxPerMm),
+                    whole);
     p.setPen(spec.ink);
 
     double y = top;
@@ -231,10 +246,14 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         const QString num = QString::number(spec.pageNumber);
         const double x = (W - nfm.horizontalAdvance(num)) / 2;
         const double baseline = (bottom + H) / 2 + nfm.ascent() / 2;
-        p.setFont(nf);
-        p.drawText(QPointF(x, baseline), num);
-        page.lines.push_back(
-            {num, QRectF(x, baseline - nfm.ascent(), nfm.horizontalAdvance(num), nfm.height())});
+        const QRectF box(x, baseline - nfm.ascent(), nfm.horizontalAdvance(num), nfm.height());
+        const bool onPicture = std::any_of(page.pictures.begin(), page.pictures.end(),
+                                           [&](const QRectF& r) { return r.intersects(box); });
+        if (!onPicture) {
+            p.setFont(nf);
+            p.drawText(QPointF(x, baseline), num);
+            page.lines.push_back({num, box});
+        }
     }
     p.end();
 
