@@ -1,7 +1,8 @@
 // Measures automatic page-turn capture as the auto-scan view runs it: the detection worker
 // (capture/AutoPage.h) with its countdown and pause, fed frame by frame from rendered turning
 // sequences on a clock that follows the sequence's time. Prints, in one run:
-//  - for sequences where the book rests 1.0, 1.5 and 3.0 s after each action: turns captured
+//  - for sequences where the book rests 1.0, 1.5 and 3.0 s after each action, of books with text
+//    only and of illustrated books (figures, photographs, plates, dark pages): turns captured
 //    once, missed, doubled, captures whose picture shows a hand or a lifted sheet, countdowns
 //    cancelled because the picture moved, and the time from the turned page lying clear to the
 //    start of the countdown and to the capture, against the countdown's length;
@@ -203,20 +204,22 @@ int main(int argc, char** argv) {
                     "page falling back, slow lift and turn (started at another action for each hand); countdown %.3f s, pause after a capture %.1f s\n\n",
                     kSize.width(), kSize.height(), kFps, handCount, countdown,
                     camera::AutoPageWorker::kPauseMs / 1000.0);
-        std::printf("| rest after each action | turns | captured once | missed | doubles | captures with a hand or lifted sheet in view | countdowns cancelled | page clear to countdown start, median / max s | page clear to capture, median / max s |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
-        for (double rest : {1.0, 1.5, 3.0}) {
-            Tally t;
-            for (int h = 0; h < handCount; ++h) {
-                scene::TurnSequenceSpec s = bench::variedSequence(h, hands[static_cast<size_t>(h)], kFps);
-                s.restSeconds = rest;
-                run(scene::TurnSequence(s), t);
+        std::printf("| rest after each action | pages | turns | captured once | missed | doubles | captures with a hand or lifted sheet in view | countdowns cancelled | page clear to countdown start, median / max s | page clear to capture, median / max s |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        for (double rest : {1.0, 1.5, 3.0})
+            for (bool illustrated : {false, true}) {
+                Tally t;
+                for (int h = 0; h < handCount; ++h) {
+                    scene::TurnSequenceSpec s = bench::variedSequence(h, hands[static_cast<size_t>(h)], kFps, illustrated);
+                    s.restSeconds = rest;
+                    run(scene::TurnSequence(s), t);
+                }
+                std::printf("| %.1f s | %s | %d | %d | %d | %d | %d | %d | %s | %s |\n", rest,
+                            illustrated ? "illustrated" : "text only", t.turns, t.spreads.once, t.spreads.missed,
+                            t.spreads.doubled, t.withHand, t.cancelled, medianMax(t.toCountdown).c_str(),
+                            medianMax(t.toCapture).c_str());
+                std::fflush(stdout);
             }
-            std::printf("| %.1f s | %d | %d | %d | %d | %d | %d | %s | %s |\n", rest, t.turns, t.spreads.once, t.spreads.missed,
-                        t.spreads.doubled, t.withHand, t.cancelled, medianMax(t.toCountdown).c_str(),
-                        medianMax(t.toCapture).c_str());
-            std::fflush(stdout);
-        }
     }
 
     if (only.empty() || only == "rest") {
