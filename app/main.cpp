@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/VorlenApp.h"
+#include "platform/HeapPolicy.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -54,6 +55,7 @@ bool answeredOnTheCommandLine(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (answeredOnTheCommandLine(argc, argv))
         return 0;
+    fs::KeepLargeBlocksMapped();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Folioscribe"));
     QApplication::setOrganizationName(QStringLiteral("Folioscribe"));

@@ -50,6 +50,7 @@ void AutoPageWorker::Start() {
     m_bCountdown = false;
     m_nLastState = -1;
     m_nLastProgress = -1;
+    m_nLastOutcome = -1;
     m_clock = m_fixedClock ? m_fixedClock : fs::zq::clock();
     {
         std::lock_guard<std::mutex> lock(m_csFrame);
@@ -148,8 +149,6 @@ int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
         // A turned page waits for its capture: only whether the picture still holds still.
         float dif = 0.f;
         const int still = Folivue_AutoPageHold(&frame, &dif, timeMs);
-        zqWriteInfo(ZQ_LOG_DEBUG, "(%s) Folivue_AutoPageHold  bStill:%d fDif:%f", kForThread, still,
-                    static_cast<double>(dif));
         if (!still) {
             zqWriteInfo(ZQ_LOG_INFO, "(%s) the picture moved: no capture now (fDif:%f)", kForThread,
                         static_cast<double>(dif));
@@ -165,11 +164,17 @@ int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
     float dif = 0.f;
     const int reset = g_bResetAutoPage.exchange(0);
     const int r = Folivue_AutoPage(&frame, &page, &dif, reset, timeMs);
-    if (r)
-        zqWriteInfo(ZQ_LOG_INFO, "(%s) =========Folivue_AutoPage  m_bPhotographing:%d bPage:%d fDif:%f==========",
-                    kForThread, photographing, page ? 1 : 0, static_cast<double>(dif));
-    zqWriteInfo(ZQ_LOG_DEBUG, "(%s) Folivue_AutoPage  m_bPhotographing:%d bPage:%d fDif:%f", kForThread,
-                photographing, page ? 1 : 0, static_cast<double>(dif));
+    // The log tells what the test found when it changes, not every frame.
+    const int outcome = (r ? 2 : 0) | (page ? 1 : 0);
+    if (outcome != m_nLastOutcome) {
+        m_nLastOutcome = outcome;
+        if (r)
+            zqWriteInfo(ZQ_LOG_INFO,
+                        "(%s) =========Folivue_AutoPage  m_bPhotographing:%d bPage:%d fDif:%f==========",
+                        kForThread, photographing, page ? 1 : 0, static_cast<double>(dif));
+        zqWriteInfo(ZQ_LOG_DEBUG, "(%s) Folivue_AutoPage  m_bPhotographing:%d bPage:%d fDif:%f", kForThread,
+                    photographing, page ? 1 : 0, static_cast<double>(dif));
+    }
     if (r && !m_bPhotographing && !page) {
         zqWriteInfo(ZQ_LOG_DEBUG, "Auto Page: we can scan image now\n");
         const Duration now = m_clock->now();

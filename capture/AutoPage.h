@@ -126,6 +126,8 @@ private:
     // Worker thread: what was reported last (-1: nothing yet).
     int m_nLastState = -1;
     int m_nLastProgress = -1;
+    // Worker thread: what the page-turn test found last, as logged (-1: nothing yet).
+    int m_nLastOutcome = -1;
 };
 
 }  // namespace fs::camera

@@ -554,6 +554,7 @@ void CDlg_Camera::StartAutoPage() {
         return;  // closing
     m_bStopAutoPage = 0;
     m_autoPage.Start();
+    UpdateFrameReduction();  // the detection takes whole frames
     if (!m_nAutoPageStep)
         if (CVorlenDlg* main = fs::mainWnd())
             m_nAutoPageStep = main->m_workers.Add(QStringLiteral("page-turn detection"), [this] {
@@ -566,4 +567,5 @@ void CDlg_Camera::StartAutoPage() {
 void CDlg_Camera::StopAutoPage() {
     m_bStopAutoPage = 1;
     m_autoPage.Stop();
+    UpdateFrameReduction();
 }

@@ -204,6 +204,7 @@ public:
         double latencyMs = 0;  // summed: from the library's call to the end of the paint
         double maxLatencyMs = 0;
         long outlines = 0;     // frames searched for the live outline
+        long reduced = 0;      // frames decoded smaller than they are (for a small view)
     };
     FrameStats Stats() const;
     void ResetStats();
@@ -290,10 +291,17 @@ private:
     const fs::camera::CameraModel* Model() const;
 
     // Frames.
-    void RenderForView(const cv::Mat& picture, std::chrono::steady_clock::time_point delivered);
+    // picture: the frame as shown, perhaps decoded reduced; full: its size at full resolution.
+    void RenderForView(const cv::Mat& picture, cv::Size full, std::chrono::steady_clock::time_point delivered);
     void ScanCallBack(const cv::Mat& picture);
     void FocusEvent(int dev, int event);
     void PublishView();
+    // How much smaller than the frame the picture may be decoded (1, 2, 4, 8): as much as still
+    // gives a pixel of picture for each pixel shown, while nothing needs the whole frame (a
+    // capture waiting for a frame, page-turn detection, the live outline, the black-and-white
+    // preview, whose threshold works on the frame's own pixels).
+    int FrameReduction() const;
+    void UpdateFrameReduction();
     void AdoptFrame(ShownFrame frame);
     // The calling thread's processor time (the statistics' measure: wall time would count the
     // time the thread waited for a processor).

@@ -57,7 +57,14 @@ void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
     const cv::Mat& frame = data->mat;
     if (frame.empty())
         return;
-    if (g_bAutoPageOn && !m_bCapturing)
+    // A frame decoded reduced serves the picture shown only.
+    const bool whole = data->fullSize.empty() || data->fullSize == frame.size();
+    cv::Size full = whole ? frame.size() : data->fullSize;
+    if (!whole) {
+        std::lock_guard<std::mutex> lock(m_statsMutex);
+        ++m_stats.reduced;
+    }
+    if (g_bAutoPageOn && !m_bCapturing && whole)
         m_autoPage.OfferFrame(frame, std::chrono::duration<double, std::milli>(fs::zq::clock()->now()).count());
     // The picture as the view shows it: turned, then in the live colour mode.
     const cv::Mat* picture = &frame;
@@ -65,8 +72,15 @@ void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
     if (angle > 0) {
         angle = fs::camera::normaliseRotation(angle);
         m_nRotateAngle = angle;
-        if (fs::zq::rotatePicture(frame, angle, true, 0, m_rotated))
+        int quarters = 0;
+        if (fs::zq::rotatePicture(frame, angle, true, 0, m_rotated, &quarters)) {
             picture = &m_rotated;
+            if (quarters % 2 != 0)
+                full = cv::Size(full.height, full.width);
+            else if (quarters < 0)
+                full = whole ? m_rotated.size()
+                             : cv::Size(m_rotated.cols * full.width / frame.cols, m_rotated.rows * full.height / frame.rows);
+        }
     }
     int colour;
     {
@@ -83,20 +97,23 @@ void CDlg_Camera::viewCallback_2(int dev, int image, int event) {
         cv::adaptiveThreshold(m_scaled, m_coloured, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 51, 15);
         picture = &m_coloured;
     }
-    RenderForView(*picture, delivered);
+    RenderForView(*picture, full, delivered);
     const int live = m_nLiveDeskew;
     if (live && m_outline.Offer(*picture, live)) {
         std::lock_guard<std::mutex> lock(m_statsMutex);
         ++m_stats.outlines;
     }
-    ScanCallBack(*picture);
+    // A capture waits for a whole frame (the request has asked for them).
+    if (whole)
+        ScanCallBack(*picture);
     std::lock_guard<std::mutex> lock(m_statsMutex);
     m_stats.frameMs += ThreadCpuMs() - cpu;
 }
 
 // Scales the part of the picture the view shows into a buffer of the view's size and hands it to
 // the GUI through the slot.
-void CDlg_Camera::RenderForView(const cv::Mat& picture, std::chrono::steady_clock::time_point delivered) {
+void CDlg_Camera::RenderForView(const cv::Mat& picture, cv::Size full,
+                                std::chrono::steady_clock::time_point delivered) {
     fs::camera::ViewGeometry g;
     bool paused;
     {
@@ -106,13 +123,13 @@ void CDlg_Camera::RenderForView(const cv::Mat& picture, std::chrono::steady_cloc
     }
     if (paused)
         return;
-    if (g.FrameWidth() != picture.cols || g.FrameHeight() != picture.rows)
-        g.OnFrame(picture.cols, picture.rows);
+    if (g.FrameWidth() != full.width || g.FrameHeight() != full.height)
+        g.OnFrame(full.width, full.height);
     const fs::WinRect v = g.Show();
     const QSize c = g.Client();
     ShownFrame f;
     f.show = v;
-    f.frameSize = QSize(picture.cols, picture.rows);
+    f.frameSize = QSize(full.width, full.height);
     f.delivered = delivered;
     f.visible = {std::max(v.left, 0), std::max(v.top, 0), std::min(v.right, c.width()), std::min(v.bottom, c.height())};
     if (f.visible.Width() > 0 && f.visible.Height() > 0 && v.Width() > 0 && v.Height() > 0) {
@@ -152,12 +169,34 @@ void CDlg_Camera::RenderForView(const cv::Mat& picture, std::chrono::steady_cloc
 
 // What the frame thread needs of the GUI's state, after every change of it.
 void CDlg_Camera::PublishView() {
-    std::lock_guard<std::mutex> lock(m_viewMutex);
-    m_frameView.geometry = m_geo;
-    m_frameView.geometry.SetClient(size());
-    m_frameView.paused = m_bPauseShow != 0;
-    const CSettingValues& s = Settings();
-    m_frameView.colourPreview = fs::decimalValue(s.m_strOutputImageFormat);
+    {
+        std::lock_guard<std::mutex> lock(m_viewMutex);
+        m_frameView.geometry = m_geo;
+        m_frameView.geometry.SetClient(size());
+        m_frameView.paused = m_bPauseShow != 0;
+        const CSettingValues& s = Settings();
+        m_frameView.colourPreview = fs::decimalValue(s.m_strOutputImageFormat);
+    }
+    UpdateFrameReduction();
+}
+
+// GUI thread (the frame view's colour is written there only).
+int CDlg_Camera::FrameReduction() const {
+    if (m_nCapturePath != 0 || g_bScanFromPreview || g_bAutoPageOn || m_nLiveDeskew || !m_geo.HasFrame() ||
+        m_frameView.colourPreview == 0)
+        return 1;
+    const fs::WinRect v = m_geo.Show();
+    if (v.Width() <= 0 || v.Height() <= 0)
+        return 1;
+    for (const int d : {8, 4, 2})
+        if (m_geo.FrameWidth() / d >= v.Width() && m_geo.FrameHeight() / d >= v.Height())
+            return d;
+    return 1;
+}
+
+void CDlg_Camera::UpdateFrameReduction() {
+    if (IsDevOpened())
+        fs::zq::setFrameReduction(GetDevHandle(), FrameReduction());
 }
 
 CDlg_Camera::FrameStats CDlg_Camera::Stats() const {
@@ -237,6 +276,7 @@ void CDlg_Camera::RequestPreviewCapture(int nAddMode) {
     }
     m_nCapturePath = 2;
     g_bScanFromPreview = 1;
+    UpdateFrameReduction();
 }
 
 // The preview-frame capture, from the frame thread: the next frame after a request.
@@ -394,6 +434,7 @@ void CDlg_Camera::OnCaptureDone(const CaptureResult& r) {
     m_nCapturePath = 0;
     if (m_bStopped)
         return;
+    UpdateFrameReduction();
     switch (r.end) {
     case CaptureEnd::CameraGone: EndCapture(true); return;
     case CaptureEnd::Failed: EndCapture(false); return;
@@ -437,6 +478,7 @@ bool CDlg_Camera::PostCapture(int addMode, const fs::CapturedImage& image) {
 // Every way a capture ends without a post: the flags go and the scan button works again.
 void CDlg_Camera::EndCapture(bool tellUser) {
     m_nCapturePath = 0;
+    UpdateFrameReduction();
     m_bCapturing = 0;
     m_bSkipFrame = 0;
     if (CVorlenDlg* main = fs::mainWnd())

@@ -332,6 +332,7 @@ void CDlg_Camera::SetLiveDeskew(int mode) {
     m_nLiveDeskew = std::clamp(mode, 0, 2);
     if (!m_nLiveDeskew)
         m_outline.Offer(cv::Mat(), 0);
+    UpdateFrameReduction();
     update();
 }
 
@@ -384,13 +385,10 @@ void CDlg_Camera::mousePressEvent(QMouseEvent* e) {
     }
     grabMouse();
     m_ptLast = pos;
-    if (m_bShowStamp) {
-        m_bDragging = 1;
-        m_bStampDrag = 1;
-        m_enumPointType = m_trackerStamp.HitTest(pos.x(), pos.y());
-    } else {
-        m_bDragging = 0;
-    }
+    // A drag moves the stamp when it starts on it, otherwise it pans a zoomed picture.
+    m_bDragging = 1;
+    m_bStampDrag = m_bShowStamp ? 1 : 0;
+    m_enumPointType = m_bShowStamp ? m_trackerStamp.HitTest(pos.x(), pos.y()) : 0;
 }
 
 void CDlg_Camera::SetCursorFor(QPoint pos) {
@@ -425,7 +423,8 @@ void CDlg_Camera::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     SetCursorFor(pos);
-    if (m_bDragging && m_geo.HasFrame() && pos != m_ptLast) {
+    // Only while the button that started the drag is held.
+    if (m_bDragging && (e->buttons() & Qt::LeftButton) && m_geo.HasFrame() && pos != m_ptLast) {
         const int dx = pos.x() - m_ptLast.x();
         const int dy = pos.y() - m_ptLast.y();
         m_ptLast = pos;
@@ -461,7 +460,6 @@ void CDlg_Camera::mouseReleaseEvent(QMouseEvent* e) {
             m_bDrawingSelFrame = 0;
             update();
         }
-        m_bDragging = 1;
         if ((m_rcSelFrame[0] != m_rcSelFrame[2] || m_rcSelFrame[1] != m_rcSelFrame[3]) && m_fnScanCommand)
             m_fnScanCommand();
         return;

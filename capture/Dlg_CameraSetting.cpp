@@ -75,8 +75,12 @@ void CDlg_CameraSetting::OnBnClickedAutoScan() {
     main->EnterAutoScan();
 }
 
-void CDlg_CameraSetting::ShowFeatureButtonsAfterAutoScan() {
-    ShowFeatureButtons(true, GetPaperType() == PaperType_KeepSrc, true);
+void CDlg_CameraSetting::ShowCaptureFeatures(bool bShow) {
+    if (bShow)
+        ShowFeatureButtons(true, GetPaperType() == PaperType_KeepSrc, true);
+    else
+        ShowFeatureButtons(false, false, false);
+    m_dlgAddStempel.SetStempelVisible(bShow);
 }
 
 CDlg_CameraSetting::~CDlg_CameraSetting() = default;

@@ -84,7 +84,10 @@ public:
     // Enters the automatic page-turn view, its feature buttons hidden while it runs.
     void OnBnClickedAutoScan();
     // Back in the camera view: auto-scan and stamp, and image merge when pages are kept as captured.
-    void ShowFeatureButtonsAfterAutoScan();
+    void ShowFeatureButtonsAfterAutoScan() { ShowCaptureFeatures(true); }
+    // Page-turn scanning, a recording or an image merge starts (false) or ends (true): the
+    // feature buttons and the stamp overlay go and come back together.
+    void ShowCaptureFeatures(bool bShow);
     // Takes the first of the two pictures of an image merge (not with the multi-deskew box).
     void OnBnClickedImageMerge();
     void OnBnClickedAddStempel() { m_dlgAddStempel.DoModal(); }

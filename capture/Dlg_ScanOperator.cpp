@@ -9,7 +9,10 @@
 #include "capture/CaptureFlags.h"
 #include "config/BookNode.h"
 #include "config/SettingValues.h"
+#include "platform/HeapPolicy.h"
 #include "platform/zq/zq.h"
+
+#include <QTimer>
 
 namespace {
 
@@ -149,6 +152,9 @@ void CDlg_ScanOperator::SetBtnScanState(bool bPhotographing) {
         m_btnScan.SetDisabled(false);
         if (CVorlenDlg* main = fs::mainWnd())
             main->m_dlgCamera.m_bSkipFrame = 0;
+        // Once the capture's receiver has let go of its pictures, what they took goes back.
+        if (m_bPhotographing)
+            QTimer::singleShot(0, this, [] { fs::GiveBackFreeMemory(); });
     }
     m_bPhotographing = bPhotographing;
     m_btnScan.repaint();

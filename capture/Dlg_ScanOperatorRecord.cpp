@@ -73,7 +73,7 @@ void CDlg_ScanOperator::OnBnClickedStartVideo() {
     if (m_chkSelFrame.GetCheck())
         cam.ToggleSelFrameMode();
     m_btnStopVideo.setGeometry(m_btnStartVideo.geometry());
-    main->m_dlgCameraSetting.ShowFeatureButtons(false, false, false);
+    main->m_dlgCameraSetting.ShowCaptureFeatures(false);
     m_btnStartVideo.hide();
     m_btnStopVideo.show();
     m_stRecordTime.SetText(QStringLiteral("[00:00:00]"));
@@ -111,8 +111,7 @@ void CDlg_ScanOperator::OnBnClickedStopVideo() {
     main->m_nViewMode = ViewMode_Camera;
     main->m_devCtrlPanelQX10P.SetRecording(false);
     m_bRecordReady = 1;
-    CDlg_CameraSetting& setting = main->m_dlgCameraSetting;
-    setting.ShowFeatureButtons(true, setting.GetPaperType() == PaperType_KeepSrc, true);
+    main->m_dlgCameraSetting.ShowCaptureFeatures(true);
 }
 
 void CDlg_ScanOperator::ShowRecordTime() {
@@ -197,8 +196,7 @@ qintptr CDlg_ScanOperator::OnImageMergeCapture(const fs::CapturedImage& bitmap) 
     main->m_nImageMergeStep = 0;
     QFile::remove(left);
     QFile::remove(right);
-    CDlg_CameraSetting& setting = main->m_dlgCameraSetting;
-    setting.ShowFeatureButtons(true, setting.GetPaperType() == PaperType_KeepSrc, true);
+    main->m_dlgCameraSetting.ShowCaptureFeatures(true);
     ShowWindow(fs::SW_SHOW);
     endMergeCapture(*main);
     return 0;

@@ -125,7 +125,8 @@ QString CAppConfig::keepUnreadableAside(const QString& path) const {
 }
 
 bool CAppConfig::readConfig(CXmlDoc& doc, const QString& path) {
-    if (!fs::loadAtRoot(doc, path).read)
+    // The tree first: a file whose tree is refused gives no settings either.
+    if (!fs::loadAtRoot(doc, path).read || !readTreeFrom(doc, path))
         return false;
     m_settings.ReadFrom(doc, path);
     return true;
@@ -139,15 +140,17 @@ void CAppConfig::Load(const QString& path) {
     m_settings.m_strConfigFile.clear();
     // One read serves the settings and the tree.
     CXmlDoc doc;
-    bool read = readConfig(doc, path);
+    const bool read = readConfig(doc, path);
 
-    // A file that exists but cannot be read would leave the program without settings and every
-    // later save without effect: it is kept aside and a new file begins.
+    // A file that exists but cannot be read (or holds a tree nested past any library) would
+    // leave the program without settings and every later save without effect: it is kept aside
+    // and a new file begins.
     if (!read && (QFileInfo::exists(path) || QFileInfo(path).isSymLink())) {
         const QString aside = keepUnreadableAside(path);
         QString message;
         if (!aside.isEmpty() && CreateDefaultConfig(path) == 1) {
-            read = readConfig(doc, path);
+            CXmlDoc fresh;
+            readConfig(fresh, path);
             message = QStringLiteral(
                           "The configuration file %1 could not be read. It has been kept as %2, "
                           "and a new configuration file with the default settings has been "
@@ -177,8 +180,6 @@ void CAppConfig::Load(const QString& path) {
                  .arg(QDir::toNativeSeparators(path)));
     }
 
-    if (read)
-        readTreeFrom(doc, path);
     LoadLanguage(m_settings.m_strLanguageMode);
 }
 

@@ -25,7 +25,20 @@ void CBookTree::tell(const QString& message) const {
         std::fprintf(stderr, "folioscribe: %s\n", message.toLocal8Bit().constData());
 }
 
+int CBookTree::NodeDepth(const CBookNode* node) {
+    int depth = 0;
+    for (const CBookNode* n = node ? node->m_pParent : nullptr; n; n = n->m_pParent)
+        ++depth;
+    return depth;
+}
+
 bool CBookTree::nameAccepted(const QString& name, const CBookNode* parent) const {
+    if (parent && NodeDepth(parent) + 1 > kMaxNodeDepth) {
+        tell(QStringLiteral("\"%1\" cannot be made here: items can lie at most %2 levels deep.")
+                 .arg(name)
+                 .arg(kMaxNodeDepth));
+        return false;
+    }
     const fs::NodeNameError e = fs::CheckNodeName(name, parent);
     if (e == fs::NodeNameError::None)
         return true;
@@ -213,9 +226,13 @@ CPageItem* CBookTree::AppendItem(const QString& filePath, CBookNode* book,
 
 std::unique_ptr<CPageItem> fs::newPageRecord(const QString& path) {
     const QString fileName = fileNameOfAnyPath(path);
-    // "." and ".." would make the page's files the book's folders.
+    // "." and ".." would make the page's files the book's folders, and so would a page named
+    // like one of them (KVThumbnail is its picture's thumbnail folder).
     if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String(".."))
         return nullptr;
+    for (const char* folder : {"Source", "Processed", "KVThumbnail"})
+        if (fileName.compare(QLatin1String(folder), Qt::CaseInsensitive) == 0)
+            return nullptr;
     auto page = std::make_unique<CPageItem>();
     page->m_strFileName = fileName;
     page->m_strName = splitPageFileName(fileName).name;

@@ -66,6 +66,13 @@ public:
 
     CBookNode* GetRoot() const { return m_pRoot.get(); }
 
+    // How deep nodes may lie below the root node (the root is at 0, its categories at 1). A
+    // library is category, book and a few books inside books: Config.xml nested deeper is no
+    // library of ours and is refused whole, and no node is made deeper.
+    static constexpr int kMaxNodeDepth = 64;
+    // The depth of a node: the number of its ancestors.
+    static int NodeDepth(const CBookNode* node);
+
     // Creates a node; without parent it becomes the root (refused while a root exists),
     // otherwise it is appended to the parent's children. No name check, no folder.
     CBookNode* NewNode(const QString& name, int type, CBookNode* parent,
@@ -119,7 +126,8 @@ public:
     static int GetNextItemNo(const CPtrArray_ex<CPageItem>& items);
 
     // Config.xml. LoadTree reads the first top-level Node of type 0 of the file's root element;
-    // it returns whether the file could be read. SaveTree replaces the root element's Node
+    // it returns whether the file could be read, false also for nodes nested deeper than
+    // kMaxNodeDepth (the tree then stays empty). SaveTree replaces the root element's Node
     // children with the tree (atomically); ClearTreeInFile removes them. Both return whether
     // the file was written.
     bool LoadTree(const QString& path);
@@ -152,8 +160,9 @@ public:
 protected:
     // LoadTree and SaveTree on a document the caller loaded and entered at its root element (the
     // configuration object reads and writes Config.xml once for the tree and the settings).
-    // Reading takes the tree of the file at `path`; writing needs a root and leaves the saving.
-    void readTreeFrom(CXmlDoc& doc, const QString& path);
+    // Reading takes the tree of the file at `path`; false, with no tree taken and the file not
+    // remembered, when its nodes are nested too deep. Writing needs a root and leaves the saving.
+    bool readTreeFrom(CXmlDoc& doc, const QString& path);
     void writeTreeTo(CXmlDoc& doc) const;
     // Appends the Node elements writeTreeTo adds, as text with this line break after each
     // element; the pages of nodes unchanged since the cache's last use are taken from it.
@@ -167,7 +176,7 @@ protected:
 
 private:
     void nodesChanged() const;
-    // The name check with the user told why a name was refused.
+    // The name and depth checks of a new node, with the user told why it was refused.
     bool nameAccepted(const QString& name, const CBookNode* parent) const;
 
     std::function<QString()> m_fnRootDir;
@@ -202,7 +211,8 @@ struct PageFileName {
 PageFileName splitPageFileName(const QString& fileName);
 
 // A page record for the file at path: its bare file name (after the last '/' or '\') and its
-// name (splitPageFileName). Null when path ends in no name or in "." or "..".
+// name (splitPageFileName). Null when path ends in no name, in "." or "..", or in the name of
+// one of a book's folders (Source, Processed, KVThumbnail; any case).
 std::unique_ptr<CPageItem> newPageRecord(const QString& path);
 
 }  // namespace fs

@@ -13,6 +13,9 @@
 #include "config/XmlText.h"
 #include "platform/Paths.h"
 
+#include <QDir>
+#include <QStringList>
+
 #include <array>
 
 namespace {
@@ -38,11 +41,12 @@ struct NodeAttribs {
     int number(NodeAttrib a) const { return fs::decimalValue(values[a]); }
 };
 
-// A page element below `node`; pages whose name cannot name a file are passed over.
-void readPage(const NodeAttribs& a, CBookNode* node) {
+// A page element below `node`; false for a page whose name cannot name a page file of the book
+// (it is passed over).
+bool readPage(const NodeAttribs& a, CBookNode* node) {
     auto page = fs::newPageRecord(a.text(Attr_Name));
     if (!page)
-        return;
+        return false;
     page->m_strBookName = node->m_strName;
     page->m_bPaperType = a.number(Attr_PaperType) != 0 ? 1 : 0;
     page->m_bSeal = a.number(Attr_Seal) != 0 ? 1 : 0;
@@ -52,6 +56,7 @@ void readPage(const NodeAttribs& a, CBookNode* node) {
     page->m_nShenFenZhengType = a.number(Attr_ShenFenZhengType);
     page->m_nID = node->m_arrItems.GetSize();  // a loaded book numbers its pages 0, 1, 2...
     node->m_arrItems.push_back(std::move(page));
+    return true;
 }
 
 void writePage(CXmlDoc& doc, const CPageItem& page) {
@@ -183,25 +188,36 @@ void removeNodeElements(CXmlDoc& doc) {
         doc.RemoveElem();
 }
 
-// Reads the children of the current element into `node`.
-void readContents(CXmlDoc& doc, CBookNode* node, CBookTree& tree) {
+// What a read passed over, for the user.
+struct ReadNotes {
+    QStringList pagesLeftOut;  // "book: name"
+};
+
+// Reads the children of the current element into `node`, which lies `depth` levels below the
+// root node. False when a node would lie deeper than the tree allows: the file is refused then.
+bool readContents(CXmlDoc& doc, CBookNode* node, int depth, CBookTree& tree, ReadNotes& notes) {
     if (!doc.IntoElem())
-        return;
+        return true;
     while (doc.FindElem()) {
         const NodeAttribs a(doc);
         const int type = a.number(Attr_Type);
         if (type == NodeType_Page) {
-            readPage(a, node);
+            if (!readPage(a, node))
+                notes.pagesLeftOut << node->m_strName + QStringLiteral(": ") + a.text(Attr_Name);
         } else if (type != NodeType_None) {
             const QString& name = a.text(Attr_Name);
             // Names that would lead a path elsewhere are passed over with their contents.
             if (fs::CheckNodeNameForPath(name, node) != fs::NodeNameError::None)
                 continue;
+            if (depth + 1 > CBookTree::kMaxNodeDepth)
+                return false;
             CBookNode* child = tree.NewNode(name, type, node, a.text(Attr_CreateTime));
-            readContents(doc, child, tree);
+            if (!readContents(doc, child, depth + 1, tree, notes))
+                return false;
         }
     }
     doc.OutOfElem();
+    return true;
 }
 
 }  // namespace
@@ -210,12 +226,10 @@ bool CBookTree::LoadTree(const QString& path) {
     CXmlDoc doc;
     if (!fs::loadAtRoot(doc, path).read)
         return false;
-    readTreeFrom(doc, path);
-    return true;
+    return readTreeFrom(doc, path);
 }
 
-void CBookTree::readTreeFrom(CXmlDoc& doc, const QString& path) {
-    m_strTreeFile = path;
+bool CBookTree::readTreeFrom(CXmlDoc& doc, const QString& path) {
     doc.ResetPos();  // a document without a root element has no Node to find
     while (doc.FindElem("Node")) {
         if (intAttrib(doc, "type") != NodeType_Root)
@@ -224,10 +238,27 @@ void CBookTree::readTreeFrom(CXmlDoc& doc, const QString& path) {
         if (fs::CheckNodeNameForPath(name, nullptr) != fs::NodeNameError::None)
             continue;
         CBookNode* root = NewNode(name, NodeType_Root, nullptr, doc.GetAttrib("createTime"));
-        if (root)  // null: a tree is in memory already and stays
-            readContents(doc, root, *this);
+        if (!root)  // a tree is in memory already and stays
+            break;
+        ReadNotes notes;
+        if (!readContents(doc, root, 0, *this, notes)) {
+            m_pRoot.reset();
+            return false;
+        }
+        // The next save writes the tree without them: the user hears of it now.
+        if (!notes.pagesLeftOut.isEmpty()) {
+            constexpr int kNamed = 20;
+            QStringList named = notes.pagesLeftOut.mid(0, kNamed);
+            if (notes.pagesLeftOut.size() > kNamed)
+                named << QStringLiteral("and %1 more").arg(notes.pagesLeftOut.size() - kNamed);
+            tell(QStringLiteral("%1 lists pages whose names cannot be page files of their book; they "
+                                "were left out:\n%2")
+                     .arg(QDir::toNativeSeparators(path), named.join(QLatin1Char('\n'))));
+        }
         break;
     }
+    m_strTreeFile = path;
+    return true;
 }
 
 bool CBookTree::SaveTree() {

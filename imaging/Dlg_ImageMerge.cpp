@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cmath>
+
 std::function<int()> CDlg_ImageMerge::s_fnAddModeFromRadios;
 
 namespace {
@@ -56,6 +59,9 @@ int CDlg_ImageMerge::MergeCaptures(QWidget* parent, const QString& first, const 
         dlg.m_strImage2 = second;
         result = dlg.DoModal();
     }
+    // However the dialog ended, the capture side leaves the merge: closed without a save, the
+    // scan button would otherwise take nothing, or start another merge.
+    LeaveMergeState();
     QFile::remove(first);
     QFile::remove(second);
     return result;
@@ -64,6 +70,7 @@ int CDlg_ImageMerge::MergeCaptures(QWidget* parent, const QString& first, const 
 bool CDlg_ImageMerge::OnInitDialog() {
     m_image1 = readPicture(m_strImage1);
     m_image2 = readPicture(m_strImage2);
+    m_nShownHorizontal = -1;  // reduced afresh from these pictures
     fs::setCloseSkin(m_btnClose);
     fs::setRadioSkin(m_radHorizontal);
     fs::setRadioSkin(m_radVertical);
@@ -121,18 +128,42 @@ void CDlg_ImageMerge::resizeEvent(QResizeEvent* e) {
     Layout();
 }
 
+int CDlg_ImageMerge::Gap() const { return m_bGapShown ? m_sliderGap.value() : 0; }
+
 QImage CDlg_ImageMerge::Compose() const {
-    return fs::merge::MergePictures(m_image1, m_image2, m_bHorizontal != 0, m_bGapShown ? m_sliderGap.value() : 0);
+    return fs::merge::MergePictures(m_image1, m_image2, m_bHorizontal != 0, Gap());
+}
+
+void CDlg_ImageMerge::ReduceForPreview() {
+    const QRect box = PreviewRect();
+    if (m_nShownHorizontal == m_bHorizontal && m_shownFor == box.size())
+        return;
+    m_nShownHorizontal = m_bHorizontal;
+    m_shownFor = box.size();
+    const fs::merge::MergeLayout widest = fs::merge::LayoutFor(m_image1.size(), m_image2.size(), m_bHorizontal != 0, 0);
+    QRect fitted;
+    const double scale = std::min(1.0, FitRect(box, widest.size.width(), widest.size.height(), fitted));
+    const auto reduce = [scale](const QImage& picture) {
+        if (picture.isNull() || scale >= 1.0)
+            return picture;
+        const QSize to(std::max(1, static_cast<int>(std::ceil(picture.width() * scale))),
+                       std::max(1, static_cast<int>(std::ceil(picture.height() * scale))));
+        return picture.scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    m_shown1 = reduce(m_image1);
+    m_shown2 = reduce(m_image2);
 }
 
 void CDlg_ImageMerge::UpdatePreview() {
-    const QImage joined = Compose();
+    ReduceForPreview();
     m_preview = QImage();
     m_rcPreview = QRect();
-    if (!joined.isNull()) {
-        FitRect(PreviewRect(), joined.width(), joined.height(), m_rcPreview);
-        if (m_rcPreview.width() > 0 && m_rcPreview.height() > 0)
-            m_preview = joined.scaled(m_rcPreview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const fs::merge::MergeLayout layout =
+        fs::merge::LayoutFor(m_image1.size(), m_image2.size(), m_bHorizontal != 0, Gap());
+    if (!layout.size.isEmpty()) {
+        FitRect(PreviewRect(), layout.size.width(), layout.size.height(), m_rcPreview);
+        m_preview = fs::merge::MergePreview(m_shown1, m_image1.size(), m_shown2, m_image2.size(), m_bHorizontal != 0,
+                                            Gap(), m_rcPreview.size());
     }
     update(PreviewRect());
 }
@@ -178,7 +209,6 @@ void CDlg_ImageMerge::OnBnClickedSave() {
     // The page list has told why the page was not added; the pictures stay for another try.
     if (added != 0)
         return;
-    LeaveMergeState();
     done(fs::IDOK);
 }
 

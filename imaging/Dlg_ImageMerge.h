@@ -4,8 +4,8 @@
 //
 // Entry point: MergeCaptures (the capture tool bar, after the second capture of a merge) runs
 // the dialog on the two temporary capture files and deletes both whatever the dialog ends with.
-// A save adds the page through the page list's ingest and leaves the merge state of the capture
-// side (add mode, capture flags, scan button, status line); closing adds nothing.
+// A save adds the page through the page list's ingest; closing adds nothing. Either way the
+// capture side leaves the merge (add mode, capture flags, scan button, status line).
 
 #include "ui/FButton.h"
 #include "ui/FStatic.h"
@@ -43,7 +43,7 @@ public:
     // Adds the joined picture as a new page and ends the dialog; a save that fails keeps it open.
     void OnBnClickedSave();
 
-    // The joined picture at full size, as the preview and a save make it.
+    // The joined picture at full size, as a save makes it (the preview is joined at its own size).
     QImage Compose() const;
     // Whether the gap can be set (the camera's type allows it).
     bool GapShown() const { return m_bGapShown; }
@@ -67,12 +67,24 @@ protected:
 
 private:
     QRect PreviewRect() const;
+    int Gap() const;
+    // The preview for the layout and gap: joined once, at the size shown.
     void UpdatePreview();
+    // The reduced pictures for the layout and preview size, made again only when they change.
+    void ReduceForPreview();
     void Layout();
-    void LeaveMergeState();
+    // The capture side out of the merge: add mode from its radios, capture flags cleared, scan
+    // button enabled, the status line and the main-page tip as before the merge.
+    static void LeaveMergeState();
 
     QImage m_image1;
     QImage m_image2;
+    // The two pictures reduced once for the preview (to its scale without a gap, which no gap
+    // exceeds), and the layout and preview size they were reduced for.
+    QImage m_shown1;
+    QImage m_shown2;
+    int m_nShownHorizontal = -1;
+    QSize m_shownFor;
     QImage m_preview;  // the joined picture scaled into the preview rectangle
     QRect m_rcPreview;
     bool m_bGapShown = false;

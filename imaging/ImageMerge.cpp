@@ -1,5 +1,7 @@
 #include "imaging/ImageMerge.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,6 +46,29 @@ QImage MergePictures(const QImage& first, const QImage& second, bool horizontal,
     const QImage& dpiFrom = first.dotsPerMeterX() > 0 && !first.isNull() ? first : second;
     canvas.setDotsPerMeterX(dpiFrom.dotsPerMeterX());
     canvas.setDotsPerMeterY(dpiFrom.dotsPerMeterY());
+    return canvas;
+}
+
+QImage MergePreview(const QImage& first, QSize firstSize, const QImage& second, QSize secondSize, bool horizontal,
+                    int gap, QSize size) {
+    const MergeLayout layout = LayoutFor(first.isNull() ? QSize(0, 0) : firstSize,
+                                         second.isNull() ? QSize(0, 0) : secondSize, horizontal, gap);
+    if (size.isEmpty() || layout.size.isEmpty())
+        return {};
+    QImage canvas(size, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return {};
+    canvas.fill(Qt::white);
+    const double sx = static_cast<double>(size.width()) / layout.size.width();
+    const double sy = static_cast<double>(size.height()) / layout.size.height();
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const auto place = [&](const QImage& picture, QSize full, QPoint at) {
+        if (!picture.isNull())
+            p.drawImage(QRectF(at.x() * sx, at.y() * sy, full.width() * sx, full.height() * sy), picture);
+    };
+    place(first, firstSize, layout.first);
+    place(second, secondSize, layout.second);
     return canvas;
 }
 

@@ -22,4 +22,10 @@ MergeLayout LayoutFor(QSize first, QSize second, bool horizontal, int gap);
 // A null picture counts as 0 x 0; two null pictures give a null result.
 QImage MergePictures(const QImage& first, const QImage& second, bool horizontal, int gap);
 
+// The joined picture of two pictures of firstSize and secondSize as it shows at `size` (the
+// whole result scaled to it), drawn from `first` and `second`: the pictures at any scale, so
+// that copies reduced once serve every gap. White where no picture lies; null for an empty size.
+QImage MergePreview(const QImage& first, QSize firstSize, const QImage& second, QSize secondSize, bool horizontal,
+                    int gap, QSize size);
+
 }  // namespace fs::merge

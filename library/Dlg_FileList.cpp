@@ -31,6 +31,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -445,13 +446,17 @@ CPageItem* CDlg_FileList::CurrentItem() {
     return m_pCurItem;
 }
 
-void CDlg_FileList::DropItem(const CPageItem* item) {
-    if (!item)
+void CDlg_FileList::DropItems(const std::vector<const CPageItem*>& items) {
+    if (items.empty())
         return;
-    if (m_pCurItem == item)
-        m_pCurItem = nullptr;
-    DropReplaceTarget(item->m_nID);
-    m_lbFileList.DeleteItem(item->m_nID);
+    std::unordered_set<int> ids;
+    for (const CPageItem* item : items) {
+        if (m_pCurItem == item)
+            m_pCurItem = nullptr;
+        ids.insert(item->m_nID);
+    }
+    std::erase_if(m_arrReplaceIds, [&ids](int id) { return ids.count(id) != 0; });
+    m_lbFileList.DeleteItems(items);
 }
 
 QString CDlg_FileList::LibraryRoot() const {

@@ -23,6 +23,7 @@
 #include "ui/FListBox.h"
 
 #include <QFont>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -114,8 +115,8 @@ public:
     // Makes the page of the row the current page (none when the row does not exist).
     void SelectRow(int row) { m_pCurItem = m_lbFileList.SetCurSel(row); }
     void RedrawList() { m_lbFileList.update(); }
-    // Takes the page out of the list and the book; its files stay where they are.
-    void DropItem(const CPageItem* item);
+    // Takes these pages out of the list and the book; their files stay where they are.
+    void DropItems(const std::vector<const CPageItem*>& items);
     // The next click on a row shows its page again.
     void ResetShownItem() { g_nLastShownItemId = -1; }
     // The main window's page tool bar follows whether the list has pages.
@@ -168,9 +169,9 @@ public:
     fs::preview::PageImages PageImagesOf(const CPageItem* item) const;
     // Gives the page to the page view and reads its neighbours ahead; 0 for a null page.
     int ShowItemInPreview(CPageItem* item);
-    // Deletes the page's files and takes it out of the list and the book, then saves Config.xml.
-    // False, with everything as it was and the user told, when a file could not be removed or
-    // the save failed.
+    // Deletes the page's files (but those another page of the book names) and takes it out of
+    // the list and the book, then saves Config.xml. False, with everything as it was and the user
+    // told, when a file could not be removed or the save failed.
     bool DeleteItemFiles(CPageItem* item);
     // The same for several pages of the bound book at once (one save); returns the rows (before
     // the deletion) of the pages that went. Pages whose files could not be removed stay.
@@ -348,8 +349,12 @@ private:
     bool OrderAdjustOn() const;
     bool SaveConfig();
     QString LibraryRoot() const;
-    // Sets a page's files aside (all or none); false, with the change undone, when one refused.
-    bool StageItemFiles(const CPageItem* item, fs::PageFileChange& change) const;
+    // Every file the pages of the bound book other than `leaving` name.
+    QSet<QString> FilesOfPagesStaying(const std::vector<CPageItem*>& leaving) const;
+    // Sets a page's files aside (all or none) but those in `keep`; false, with the change undone,
+    // when one refused.
+    bool StageItemFiles(const CPageItem* item, fs::PageFileChange& change,
+                        const QSet<QString>& keep) const;
     // Tells the user that a file could not be changed.
     void TellFileRefused(const QString& path) const;
     // A page record gave way to a new one (moves): replace targets follow it.

@@ -16,6 +16,7 @@
 #include "ui/Skin.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -25,6 +26,10 @@
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTreeWidgetItem>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -369,23 +374,7 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
     list.SetCheckAllButtonState(true);
     list.SetListScrollPos(book->m_nCurIndex);
 
-    // Pages whose source file is missing leave the list and the book, never their files; and
-    // only when the book's folder is there (a library on a disk that is not mounted loses
-    // nothing).
-    const QString folder = CBookTree::GetNodePath(book, RootDir());
-    const bool folderThere = !folder.isEmpty() && IsDirectoryExist(folder);
-    for (int i = 0; folderThere && i < list.GetItemCount();) {
-        const CPageItem* page = list.m_lbFileList.GetItem(i);
-        const QString source = list.GetItemFilePath(page, true, true);
-        if (!QFileInfo::exists(source)) {
-            main->m_log.Log(QStringLiteral("(CDlg_tree::OnSelectNode) the page %1 of %2 leaves the "
-                                           "book: its source file is missing")
-                                .arg(page->m_strFileName, folder));
-            list.DropItem(page);
-            continue;
-        }
-        ++i;
-    }
+    DropPagesWithoutSource(book);
     list.SelectRow(list.GetItemCount() - 1);
     list.UpdateListButtons();
     list.UpdateImportExportButtons();
@@ -411,6 +400,55 @@ void CDlg_tree::ShowBookInPanels(CBookNode* book) {
     main->UpdateAssistButton(page->m_nScanPaperType);
     main->ShowImageToolBar(fs::SW_SHOWNORMAL);
     main->RepaintBackground(false);
+}
+
+void CDlg_tree::DropPagesWithoutSource(CBookNode* book) {
+    CVorlenDlg* main = fs::mainWnd();
+    CDlg_FileList& list = main->m_dlgFileList;
+    const QString folder = CBookTree::GetNodePath(book, RootDir());
+    if (folder.isEmpty() || list.GetItemCount() == 0)
+        return;
+    // A page leaves the list and the book (never its files) only when its source file is known
+    // to be absent: not there in a Source folder that is there and can be searched. A folder
+    // that cannot be reached (no rights, a disk not mounted, a link to nowhere) leaves the book
+    // as it is.
+    const QString source = folder + QStringLiteral("Source");
+    struct stat st {};
+    int unreachable = ::stat(QFile::encodeName(source).constData(), &st) != 0 ? errno
+                      : S_ISDIR(st.st_mode)                                 ? 0
+                                                                            : ENOTDIR;
+    std::vector<const CPageItem*> missing;
+    for (int i = 0; !unreachable && i < list.GetItemCount(); ++i) {
+        const CPageItem* page = list.m_lbFileList.GetItem(i);
+        if (::lstat(QFile::encodeName(list.GetItemFilePath(page, true, true)).constData(), &st) == 0)
+            continue;
+        if (errno != ENOENT) {
+            unreachable = errno;
+            break;
+        }
+        main->m_log.Log(QStringLiteral("(CDlg_tree::OnSelectNode) the page %1 of %2 leaves the book: "
+                                       "its source file is missing")
+                            .arg(page->m_strFileName, folder));
+        missing.push_back(page);
+    }
+    if (unreachable) {
+        const QString why = QString::fromLocal8Bit(std::strerror(unreachable));
+        main->m_log.Log(QStringLiteral("(CDlg_tree::OnSelectNode) %1 cannot be read (%2): the book keeps "
+                                       "its pages")
+                            .arg(source, why));
+        // Once a folder: the book is selected again and again while the disk stays away.
+        if (!m_toldUnreachable.contains(source)) {
+            m_toldUnreachable.insert(source);
+            const CAppConfig* config = Config();
+            fs::askUser(config ? config->m_texts.m_strMessageBox_Warning : QString(),
+                        QStringLiteral("The pictures of the book \"%1\" cannot be read: %2 cannot be "
+                                       "reached (%3). The book keeps all its pages.")
+                            .arg(book->m_strName, QDir::toNativeSeparators(source), why),
+                        false, 1, this);
+        }
+        return;
+    }
+    list.DropItems(missing);
 }
 
 // ---- node commands ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QFont>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -152,6 +153,10 @@ private:
     // place where the tree reaches them.
     void ShowBookInPanels(CBookNode* book);
     void ShowNoBookInPanels();
+    // Takes the pages whose source file is known to be absent out of the bound book (their
+    // files stay); a Source folder that cannot be reached leaves every page, and the user is
+    // told once which folder it is.
+    void DropPagesWithoutSource(CBookNode* book);
     // The selection moved off the current item for a reason the tree did not cause.
     void ReselectAfterRemoval(QTreeWidgetItem* parentItem);
     // A message box from the panel: the error title, the text, OK alone.
@@ -159,4 +164,5 @@ private:
 
     class LabelDelegate;
     LabelDelegate* m_pLabelDelegate = nullptr;  // owned by m_tree
+    QSet<QString> m_toldUnreachable;  // Source folders the user was told could not be read
 };

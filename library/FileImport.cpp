@@ -9,12 +9,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <opencv2/imgcodecs.hpp>
 
 namespace fs::import {
 
@@ -25,6 +34,87 @@ bool IsImageFileName(const QString& name) {
     const QString ext = name.mid(dot + 1).trimmed().toLower();
     return ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("png") ||
            ext == QLatin1String("bmp");
+}
+
+namespace {
+
+// The length of the UTF-8 character at name[i], 0 when the bytes there are none (overlong forms
+// and surrogates included).
+int utf8CharLength(const QByteArray& name, qsizetype i) {
+    const auto at = [&](qsizetype k) { return k < name.size() ? static_cast<unsigned char>(name[k]) : 0u; };
+    const auto follows = [&](qsizetype k) { return (at(k) & 0xC0) == 0x80; };
+    const unsigned b = at(i);
+    if (b < 0x80)
+        return 1;
+    if (b >= 0xC2 && b <= 0xDF)
+        return follows(i + 1) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned b1 = at(i + 1);
+        if ((b == 0xE0 && b1 < 0xA0) || (b == 0xED && b1 >= 0xA0))
+            return 0;
+        return follows(i + 1) && follows(i + 2) ? 3 : 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned b1 = at(i + 1);
+        if ((b == 0xF0 && b1 < 0x90) || (b == 0xF4 && b1 >= 0x90))
+            return 0;
+        return follows(i + 1) && follows(i + 2) && follows(i + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isUtf8(const QByteArray& name) {
+    for (qsizetype i = 0; i < name.size();) {
+        const int len = utf8CharLength(name, i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The entries of a folder whose names are not UTF-8 (Qt's listing leaves them out), as
+// (escaped name, is a folder), in byte order of their names.
+std::vector<std::pair<QString, bool>> nonUtf8Entries(const QString& folder) {
+    std::vector<std::pair<QByteArray, bool>> raw;
+    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return {};
+    if (DIR* dir = ::fdopendir(dirFd)) {
+        while (const dirent* e = ::readdir(dir)) {
+            const QByteArray name(e->d_name);
+            if (name.startsWith('.') || isUtf8(name))
+                continue;
+            struct stat st {};
+            const bool folderEntry = ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            raw.emplace_back(name, folderEntry);
+        }
+        ::closedir(dir);  // closes dirFd
+    } else {
+        ::close(dirFd);
+    }
+    std::sort(raw.begin(), raw.end());
+    std::vector<std::pair<QString, bool>> out;
+    for (const auto& [name, isFolder] : raw)
+        out.emplace_back(EscapedFileName(name), isFolder);
+    return out;
+}
+
+}  // namespace
+
+QString EscapedFileName(const QByteArray& name) {
+    QString out;
+    for (qsizetype i = 0; i < name.size();) {
+        const int len = utf8CharLength(name, i);
+        if (len == 0) {
+            out += QStringLiteral("\\x%1").arg(static_cast<int>(static_cast<unsigned char>(name[i])), 2, 16, QLatin1Char('0'));
+            ++i;
+        } else {
+            out += QString::fromUtf8(name.constData() + i, len);
+            i += len;
+        }
+    }
+    return out;
 }
 
 FolderListing ListFolder(const QString& folder, bool imagesOnly) {
@@ -51,7 +141,19 @@ FolderListing ListFolder(const QString& folder, bool imagesOnly) {
             continue;
         out.files << dir.filePath(name);
     }
+    for (const auto& [name, isFolder] : nonUtf8Entries(folder)) {
+        if (isFolder)
+            ++out.nSubFolders;
+        else if (!imagesOnly || IsImageFileName(name))
+            out.unnamed << dir.filePath(name);
+    }
     return out;
+}
+
+void AddUnnamedFiles(ImportResult& r, const QStringList& unnamed) {
+    r.nFiles += static_cast<int>(unnamed.size());
+    for (const QString& path : unnamed)
+        r.skipped.push_back({path, QStringLiteral("the file name is not valid UTF-8")});
 }
 
 bool IsInsideLibrary(const QString& folder, const QString& root) {
@@ -89,6 +191,13 @@ bool ReadPicture(const QString& path, cv::Mat& bgr, int* dpiX, int* dpiY, QStrin
             return refuse(QStringLiteral("damaged JPEG"));
         if (!complete)
             return refuse(QStringLiteral("damaged JPEG: the file ends before the picture"));
+    } else if (info.format == ImageFileFormat::Bmp) {
+        // Qt's reader gives what a cut BMP holds as a whole picture; OpenCV's refuses it.
+        img = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_COLOR);
+        if (img.empty())
+            return refuse(QStringLiteral("damaged BMP: the picture cannot be read whole"));
+        dx = info.dpiX;
+        dy = info.dpiY;
     } else if (!pagefile::readImage(path, img, &dx, &dy)) {
         return refuse(QStringLiteral("cannot be decoded"));
     }
@@ -100,13 +209,79 @@ bool ReadPicture(const QString& path, cv::Mat& bgr, int* dpiX, int* dpiY, QStrin
     return true;
 }
 
+qint64 DecodedBytes(const QString& path) {
+    ImageFileInfo info;
+    if (!readImageFileInfo(path, &info))
+        return 0;
+    int bytesPerPixel = 4;
+    switch (info.format) {
+    case ImageFileFormat::Jpeg:
+        bytesPerPixel = info.jpegComponents == 4 ? 4 : std::max(1, info.jpegComponents);
+        break;
+    case ImageFileFormat::Bmp:
+        bytesPerPixel = 3;  // read as 8-bit BGR
+        break;
+    default: {
+        // Qt's readers tell the form they decode to from the header (16-bit RGBA: 8 bytes).
+        const QImage::Format format = QImageReader(path).imageFormat();
+        if (format != QImage::Format_Invalid)
+            bytesPerPixel = std::max(1, (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8);
+        break;
+    }
+    }
+    return static_cast<qint64>(info.width) * info.height * bytesPerPixel;
+}
+
+void DecodeBudget::Acquire(qint64 bytes) {
+    std::unique_lock lock(m_mutex);
+    ++m_nWaiting;
+    m_room.wait(lock, [&] { return m_nInUse == 0 || m_nInUse + bytes <= m_nLimit; });
+    --m_nWaiting;
+    m_nInUse += bytes;
+    m_nPeak = std::max(m_nPeak, m_nInUse);
+}
+
+void DecodeBudget::Release(qint64 bytes) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_nInUse -= bytes;
+    }
+    m_room.notify_all();
+}
+
+qint64 DecodeBudget::InUse() const {
+    std::lock_guard lock(m_mutex);
+    return m_nInUse;
+}
+
+qint64 DecodeBudget::Peak() const {
+    std::lock_guard lock(m_mutex);
+    return m_nPeak;
+}
+
+int DecodeBudget::Waiting() const {
+    std::lock_guard lock(m_mutex);
+    return m_nWaiting;
+}
+
+qint64 DefaultDecodeBudget() {
+    constexpr qint64 kMiB = 1024 * 1024;
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    const qint64 memory = pages > 0 && pageSize > 0 ? static_cast<qint64>(pages) * pageSize : 0;
+    return std::clamp(memory / 4, 256 * kMiB, 2048 * kMiB);
+}
+
 ImportResult ImportPictures(const QStringList& files, const ImportSink& sink,
-                            const std::function<bool()>& cancelled, int workers) {
+                            const std::function<bool()>& cancelled, int workers, DecodeBudget* budget) {
     ImportResult r;
     const int n = static_cast<int>(files.size());
     r.nFiles = n;
     if (n == 0)
         return r;
+    std::optional<DecodeBudget> ownBudget;
+    if (!budget)
+        budget = &ownBudget.emplace(DefaultDecodeBudget());
     struct Slot {
         int state = 0;  // 0 not taken, 1 in hand, 2 done
         bool read = false;
@@ -134,6 +309,9 @@ ImportResult ImportPictures(const QStringList& files, const ImportSink& sink,
                 items[static_cast<std::size_t>(i)].state = 1;
             }
             Slot s;
+            // The picture's pixels are held from its decoding until its pages are written.
+            const qint64 share = DecodedBytes(files[i]);
+            budget->Acquire(share);
             try {
                 cv::Mat bgr;
                 int dpiX = 0, dpiY = 0;
@@ -146,6 +324,7 @@ ImportResult ImportPictures(const QStringList& files, const ImportSink& sink,
                 s.read = false;
                 s.why = QString::fromLocal8Bit(e.what());
             }
+            budget->Release(share);
             s.state = 2;
             {
                 std::lock_guard lock(mutex);
@@ -184,6 +363,10 @@ ImportResult ImportPictures(const QStringList& files, const ImportSink& sink,
             r.failedPath = files[filed];
         } else {
             ++r.nAdded;
+            if (sink.save && !sink.save()) {
+                r.failed = true;
+                r.saveFailed = true;
+            }
         }
         if (sink.progress)
             sink.progress(filed + 1, n);
@@ -216,7 +399,9 @@ QString ImportSummary(const ImportResult& r) {
         s += QStringLiteral(", %1 skipped").arg(r.nSkipped());
     if (r.cancelled)
         s += QStringLiteral(", cancelled");
-    if (r.failed)
+    if (r.saveFailed)
+        s += QStringLiteral(", stopped: the library could not be saved");
+    else if (r.failed)
         s += QStringLiteral(", stopped: %1 could not be written").arg(QDir::toNativeSeparators(r.failedPath));
     for (const SkippedFile& f : r.skipped)
         s += QStringLiteral("\n%1: %2").arg(QFileInfo(f.path).fileName(), f.why);

@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 // ---- paths --------------------------------------------------------------------------------
 
@@ -111,8 +113,24 @@ void CDlg_FileList::TellFileRefused(const QString& path) const {
                 false, 1);
 }
 
-bool CDlg_FileList::StageItemFiles(const CPageItem* item, fs::PageFileChange& change) const {
+QSet<QString> CDlg_FileList::FilesOfPagesStaying(const std::vector<CPageItem*>& leaving) const {
+    QSet<QString> files;
+    const std::unordered_set<const CPageItem*> going(leaving.begin(), leaving.end());
+    const int count = GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        const CPageItem* page = m_lbFileList.GetItem(i);
+        if (!going.count(page))
+            for (const QString& path : ItemFiles(page))
+                files.insert(path);
+    }
+    return files;
+}
+
+bool CDlg_FileList::StageItemFiles(const CPageItem* item, fs::PageFileChange& change,
+                                   const QSet<QString>& keep) const {
     for (const QString& path : ItemFiles(item)) {
+        if (keep.contains(path))
+            continue;
         if (!change.Remove(path)) {
             change.Undo();
             return false;
@@ -134,7 +152,9 @@ std::vector<int> CDlg_FileList::DeleteItems(const std::vector<CPageItem*>& items
     for (int i = 0; i < array->GetSize(); ++i)
         rowOf.emplace(array->GetAt(i), i);
 
-    // Each page's files are set aside, or none of them.
+    // Each page's files are set aside, or none of them; a file another page names stays (a
+    // Config.xml may name one file twice).
+    const QSet<QString> keep = FilesOfPagesStaying(items);
     const QString root = LibraryRoot();
     std::vector<fs::PageFileChange> changes;
     std::vector<char> going(static_cast<std::size_t>(array->GetSize()), 0);
@@ -144,7 +164,7 @@ std::vector<int> CDlg_FileList::DeleteItems(const std::vector<CPageItem*>& items
         if (found == rowOf.end() || going[static_cast<std::size_t>(found->second)])
             continue;
         fs::PageFileChange change(root);
-        if (!StageItemFiles(item, change)) {
+        if (!StageItemFiles(item, change, keep)) {
             if (refused.isEmpty())
                 refused = change.FailedPath();
             continue;
@@ -557,9 +577,15 @@ bool CDlg_FileList::RemoveHalf(CPageItem* page, bool bLeft) {
                     l.GetThumbPath(page, false, left)};
     };
     const Half gone = half(bLeft);
+    // A file another page names is not this half's to remove (the half that stays then cannot
+    // take its name, and nothing changes).
+    const QSet<QString> keep = FilesOfPagesStaying({page});
+    const auto remove = [&](fs::PageFileChange& c, const QString& path) {
+        return keep.contains(path) || c.Remove(path);
+    };
     fs::PageFileChange change(LibraryRoot());
-    bool ok = change.Remove(gone.source) && change.Remove(gone.processed) &&
-              change.Remove(gone.thumb);
+    bool ok = remove(change, gone.source) && remove(change, gone.processed) &&
+              remove(change, gone.thumb);
     if (ok && bLeft) {
         // The half that stays always carries the left names.
         const Half right = half(false);

@@ -54,7 +54,7 @@ void showCaptureColorMode(CAppConfig& config) {
 
 import::ImportResult ImportIntoBook(CWaitJob& job, CDlg_FileList& list, CBookNode* book,
                                     const QString& strBookText, const QStringList& files,
-                                    const std::function<bool()>& cancelled) {
+                                    const std::function<bool()>& cancelled, const QStringList& unnamed) {
     import::ImportResult r;
     r.nFiles = static_cast<int>(files.size());
     const std::unique_ptr<CDlg_FileList::IngestJob> target = list.PrepareAppend(book, strBookText);
@@ -81,16 +81,23 @@ import::ImportResult ImportIntoBook(CWaitJob& job, CDlg_FileList& list, CBookNod
                                                      [](const ingest::NewPage& p) { return p.flatResult < 0; }));
         return list.FileAppendedPages(one, false);
     };
+    // As a capture does: each picture's pages are named in Config.xml before the next is filed.
+    sink.save = [] {
+        return onGui([] {
+            CVorlenDlg* main = mainWnd();
+            return main && main->m_config.SaveAll();
+        });
+    };
     sink.progress = [](int done, int total) { CWaitJob::SetStatusText(QString::asprintf("%d/%d", done, total)); };
     sink.log = [&job](const QString& line) { job.Log(line); };
     r = import::ImportPictures(files, sink, cancelled, job.PageWorkers());
+    import::AddUnnamedFiles(r, unnamed);
+    for (const QString& path : unnamed)
+        job.Log(QStringLiteral("Import: %1 left out: its name is not valid UTF-8").arg(QDir::toNativeSeparators(path)));
 
-    // The pages filed so far are named in Config.xml, whatever ended the import; a save that
-    // failed (told by the configuration) fails the import.
-    const bool saved = onGui([] {
-        CVorlenDlg* main = mainWnd();
-        return main && main->m_config.SaveAll();
-    });
+    // The pages filed so far are named in Config.xml, whatever ended the import (the settings the
+    // import changed too); a save that failed (told by the configuration) fails the import.
+    const bool saved = sink.save();
     if (!saved)
         r.failed = true;
     if (flatFailed > 0)
@@ -162,8 +169,9 @@ JobOutcome ImportFolderJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, 
     if (!book || book->m_nType != NodeType_Book || !listing.listed)
         return ended(job, JobOutcome::Failed);
     import::ImportResult r;
-    if (!listing.files.isEmpty())
-        r = ImportIntoBook(job, list, book, bookText, listing.files, [&job] { return job.m_bCancel.load(); });
+    if (!listing.files.isEmpty() || !listing.unnamed.isEmpty())
+        r = ImportIntoBook(job, list, book, bookText, listing.files, [&job] { return job.m_bCancel.load(); },
+                           listing.unnamed);
     onGui([&] {
         list.RedrawList();
         // The page view shows the current page as the list shows it.

@@ -3,9 +3,9 @@
 // the import of chosen files, of a folder's pictures into the selected book, of a folder as a new
 // book (the tree's), the flattening of the checked pages and the barcode report.
 //
-// Every import files its pages through the page list's ingest and ends with a save of
-// Config.xml, whatever ended it (done, cancelled, a file that could not be written), so that the
-// pages on disk and the book agree.
+// Every import files its pages through the page list's ingest and saves Config.xml after each
+// picture's pages and once more whatever ended it (done, cancelled, a file that could not be
+// written), so that the pages on disk and the book agree, a crash half way included.
 
 #include "library/FileImport.h"
 
@@ -27,11 +27,13 @@ enum class JobOutcome;
 struct WaitJobServices;
 
 // Imports the files into `book` as its last pages, in the order given, on the job's page workers
-// (one per core for 0), writing "k/n" as they are filed; then saves Config.xml. Files that are
-// no readable picture are left out, logged and counted; the user is told of them once.
+// (one per core for 0), writing "k/n" as they are filed and saving Config.xml after each. Files
+// that are no readable picture, and the files `unnamed` whose names no path can carry
+// (FolderListing), are left out, logged and counted; the user is told of them once.
 import::ImportResult ImportIntoBook(CWaitJob& job, CDlg_FileList& list, CBookNode* book,
                                     const QString& strBookText, const QStringList& files,
-                                    const std::function<bool()>& cancelled);
+                                    const std::function<bool()>& cancelled,
+                                    const QStringList& unnamed = {});
 
 // The job bodies.
 JobOutcome ImportFilesJob(CWaitJob& job, CDlg_FileList& list, CDlg_tree& tree, CAppConfig& config);

@@ -37,6 +37,17 @@ bool pathEntryExists(const QString& path) {
     return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+namespace {
+
+// A page's file is a file or a link; a folder (a book's own, say) or a device never is.
+bool isFileOrLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 &&
+           (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
+}
+
+}  // namespace
+
 PageFileChange::PageFileChange(QString libraryRoot) : m_strRoot(std::move(libraryRoot)) {}
 
 PageFileChange::~PageFileChange() { Undo(); }
@@ -67,7 +78,7 @@ bool PageFileChange::Allowed(const QString& path) const {
 bool PageFileChange::Remove(const QString& path) {
     if (path.isEmpty() || !pathEntryExists(path))
         return true;
-    if (!Allowed(path)) {
+    if (!Allowed(path) || !isFileOrLink(path)) {
         m_strFailed = path;
         return false;
     }
@@ -83,7 +94,7 @@ bool PageFileChange::Remove(const QString& path) {
 bool PageFileChange::Rename(const QString& from, const QString& to) {
     if (from.isEmpty() || !pathEntryExists(from))
         return true;
-    if (!Allowed(from) || !Allowed(to) || !renameNoReplace(from, to)) {
+    if (!Allowed(from) || !Allowed(to) || !isFileOrLink(from) || !renameNoReplace(from, to)) {
         m_strFailed = from;
         return false;
     }

@@ -7,7 +7,8 @@
 //
 // Every file must lie in a folder strictly inside the library root, reached without symbolic
 // links; a file that is itself a link is moved as a link (what it points to is never touched).
-// A file that is not there is skipped.
+// Anything else with a page file's name (a folder, a device) is refused. A file that is not there
+// is skipped.
 
 #include <QString>
 

@@ -49,7 +49,7 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
         return JobOutcome::Failed;
     }
     const fs::import::FolderListing listing = fs::import::ListFolder(folder, false);
-    if (!listing.listed || listing.files.isEmpty() || listing.nSubFolders > 0) {
+    if (!listing.listed || (listing.files.isEmpty() && listing.unnamed.isEmpty()) || listing.nSubFolders > 0) {
         tell(QString(), QStringLiteral("文件夹为空或存在子文件夹"));
         return JobOutcome::Failed;
     }
@@ -94,7 +94,8 @@ fs::JobOutcome CDlg_tree::ImportFolder(fs::CWaitJob& job) {
     CVorlenDlg* main = fs::mainWnd();
     const fs::import::ImportResult r =
         fs::ImportIntoBook(job, main->m_dlgFileList, book, name, listing.files,
-                           [&job] { return job.m_bCancel.load() || g_bCancelImportFolder.load() != 0; });
+                           [&job] { return job.m_bCancel.load() || g_bCancelImportFolder.load() != 0; },
+                           listing.unnamed);
     fs::onGui([&] {
         if (CVorlenDlg* m = fs::mainWnd()) {
             m->m_nViewMode = viewMode;

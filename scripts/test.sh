@@ -18,13 +18,14 @@ cd "$build"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 ctest -j "$jobs" --output-on-failure --timeout 600
 
-# The XML fuzzer (tests/config/fuzz): built with clang in its own folder, one minute over the kept
-# inputs. The longer run by hand is described in tests/config/fuzz/XmlFuzzTarget.cpp.
+# The XML and Config.xml tree fuzzers (tests/config/fuzz): built with clang in their own folder,
+# a minute and half a minute over the kept inputs. The longer runs by hand are described in
+# tests/config/fuzz/XmlFuzzTarget.cpp and TreeFuzzTarget.cpp.
 fuzz="$top/build/fuzz"
 CC=clang CXX=clang++ cmake -S "$top" -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DFOLIOSCRIBE_FUZZ=ON -DFOLIOSCRIBE_BUILD_BENCH=OFF >/dev/null
-cmake --build "$fuzz" -j "$jobs" --target xml_fuzz
-mkdir -p "$fuzz/corpus"
+cmake --build "$fuzz" -j "$jobs" --target xml_fuzz tree_fuzz
+mkdir -p "$fuzz/corpus" "$fuzz/tree-corpus"
 if ! "$fuzz/tests/xml_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="$fuzz/" "$fuzz/corpus" "$top/tests/config/fuzz/corpus" \
       "$top/tests/config/fuzz/regressions" 2>"$fuzz/fuzz.log"; then
@@ -32,3 +33,12 @@ if ! "$fuzz/tests/xml_fuzz" -max_total_time=60 -timeout=10 -rss_limit_mb=2048 -p
   exit 1
 fi
 grep '^stat::' "$fuzz/fuzz.log"
+# The kept regressions are large (a deeply nested file); new inputs stay small.
+if ! "$fuzz/tests/tree_fuzz" -max_total_time=30 -max_len=8192 -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$fuzz/tree-" "$fuzz/tree-corpus" \
+      "$top/tests/config/fuzz/tree-corpus" "$top/tests/config/fuzz/tree-regressions" \
+      2>"$fuzz/tree-fuzz.log"; then
+  tail -n 60 "$fuzz/tree-fuzz.log"
+  exit 1
+fi
+grep '^stat::' "$fuzz/tree-fuzz.log"

@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace fs {
@@ -251,6 +252,13 @@ void FListBox::DeleteItem(int id) {
                            [id](const std::unique_ptr<CPageItem>& p) { return p->m_nID == id; });
     if (it != m_pItems->end())
         m_pItems->erase(it);
+}
+
+void FListBox::DeleteItems(const std::vector<const CPageItem*>& pages) {
+    if (!m_pItems || pages.empty())
+        return;
+    const std::unordered_set<const CPageItem*> going(pages.begin(), pages.end());
+    std::erase_if(*m_pItems, [&going](const std::unique_ptr<CPageItem>& p) { return going.count(p.get()) != 0; });
 }
 
 // ---- scrolling ------------------------------------------------------------------------------

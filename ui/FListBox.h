@@ -35,6 +35,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class FScrollBar;
 
@@ -115,6 +116,8 @@ public:
     bool IsAllChecked() const { return !HasUncheckedItem(); }
     // Destroys the first page with this id and removes it from the book's array.
     void DeleteItem(int id);
+    // Destroys these pages and removes them from the book's array, in one pass over it.
+    void DeleteItems(const std::vector<const CPageItem*>& pages);
 
     // Scrolling.
     void UpdateScrollBar();

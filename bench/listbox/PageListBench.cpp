@@ -3,7 +3,8 @@
 // painted (thumbnails not read before), scrolling the panel's list one row per paint, and
 // deleting 1,000 checked pages (files set aside, records out, Config.xml saved once, files
 // deleted). Every page has its picture, two flattened halves and three thumbnails, as hard links
-// to a few rendered files.
+// to a few rendered files. Selecting a book whose Config.xml names many pages whose pictures are
+// gone (they leave the list) is timed against selecting the book of 5,000 pages, its anchor.
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
@@ -24,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -89,8 +91,12 @@ void writeLibrary() {
                                          fs::NodeCreateKey(t.addSecs(1)));
     CBookNode* big = config.CreateNode(QStringLiteral("Big"), NodeType_Book, shelf, fs::NodeCreateKey(t.addSecs(2)));
     config.CreateNode(QStringLiteral("Small"), NodeType_Book, shelf, fs::NodeCreateKey(t.addSecs(3)));
+    // The 5,000 pages' files once more, for the book whose rows the benchmark sets.
+    CBookNode* gaps = config.CreateNode(QStringLiteral("Gaps"), NodeType_Book, shelf, fs::NodeCreateKey(t.addSecs(4)));
     const QString bookDir = CBookTree::GetNodePath(big, library());
+    const QString gapsDir = CBookTree::GetNodePath(gaps, library());
     for (int i = 0; i < kPages; ++i) {
+        linkPageFiles(gapsDir, i);
         linkPageFiles(bookDir, i);
         config.AddImage(bookDir + QStringLiteral("Source/") + pageName(i) + QStringLiteral(".jpg"), big,
                         QStringLiteral("Big"), 1, 0, 0, 0, 0);
@@ -127,22 +133,30 @@ Window& window() {
     return w;
 }
 
+// One selection of `book` through the tree, timed from the click until its first rows are
+// painted; before it, untimed, the book is left for an empty one, `prepare` runs and the
+// thumbnails read so far are forgotten.
+void timeSelection(benchmark::State& state, Window& w, QTreeWidgetItem* book, QImage& target,
+                   const std::function<void()>& prepare = {}) {
+    state.PauseTiming();
+    w.dlg.m_dlgTree.SelectItem(w.item(QStringLiteral("Small")));
+    if (prepare)
+        prepare();
+    w.list().Thumbnails().Clear();
+    state.ResumeTiming();
+    w.dlg.m_dlgTree.SelectItem(book);
+    w.paint(target);
+    benchmark::DoNotOptimize(target.constBits());
+}
+
 // From the click in the tree to the first rows painted, their thumbnails read for the first
 // time; the book was left at its first row.
 void BM_SelectBook(benchmark::State& state) {
     Window& w = window();
     QTreeWidgetItem* big = w.item(QStringLiteral("Big"));
-    QTreeWidgetItem* small = w.item(QStringLiteral("Small"));
     QImage target(w.list().size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        state.PauseTiming();
-        w.dlg.m_dlgTree.SelectItem(small);
-        w.list().Thumbnails().Clear();
-        state.ResumeTiming();
-        w.dlg.m_dlgTree.SelectItem(big);
-        w.paint(target);
-        benchmark::DoNotOptimize(target.constBits());
-    }
+    for (auto _ : state)
+        timeSelection(state, w, big, target);
     state.counters["pages"] = w.list().GetCount();
     // The page view reads the shown page on its own threads: let them finish (untimed).
     QCoreApplication::processEvents();
@@ -199,7 +213,38 @@ void BM_DeleteChecked(benchmark::State& state) {
     fs::setMessageBoxResponder({});
 }
 
+// Selecting a book of 5,000 pages with their files and range(0) rows between them whose files
+// are gone: those rows leave the list (and the book) as it is shown. The rows are put back
+// between the runs.
+void BM_SelectBookWithMissingPages(benchmark::State& state) {
+    Window& w = window();
+    CAppConfig& config = w.dlg.m_config;
+    CBookNode* gaps = config.GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(2);
+    const int missing = static_cast<int>(state.range(0));
+    const int step = missing / kPages + 1;  // rows per page with a file
+    QTreeWidgetItem* item = w.item(QStringLiteral("Gaps"));
+    QImage target(w.list().size(), QImage::Format_ARGB32_Premultiplied);
+    const auto rows = [&] {
+        gaps->m_arrItems.clear();
+        for (int i = 0, gone = 0; i < kPages || gone < missing;) {
+            const bool present = i < kPages && (gone >= missing || gaps->m_arrItems.GetSize() % step == 0);
+            const QString name = present ? pageName(i++) : QStringLiteral("gone_%1").arg(gone++);
+            config.AppendItem(name + QStringLiteral(".jpg"), gaps, QStringLiteral("Gaps"), 1, 0, 0, 0, 0, 0);
+        }
+    };
+    for (auto _ : state) {
+        timeSelection(state, w, item, target, rows);
+        state.PauseTiming();
+        if (w.list().GetCount() != kPages)
+            state.SkipWithError("the rows without files are not all gone, or more went");
+        state.ResumeTiming();
+    }
+    state.counters["rows dropped"] = missing;
+    QCoreApplication::processEvents();
+}
+
 BENCHMARK(BM_SelectBook)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SelectBookWithMissingPages)->Unit(benchmark::kMillisecond)->Iterations(5)->Arg(5000)->Arg(20000)->Arg(40000);
 BENCHMARK(BM_ScrollPanelList)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteChecked)->Unit(benchmark::kMillisecond)->Iterations(5);
 

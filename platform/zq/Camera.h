@@ -19,7 +19,12 @@ enum class PixelFormat { YUYV, MJPEG };
 struct FrameSize {
     int width = 0;
     int height = 0;
-    friend bool operator==(const FrameSize&, const FrameSize&) = default;
+    // Bytes from one row of a raw YUYV frame to the next as the driver lays them out (0: packed,
+    // two bytes a pixel). Not part of the size: equal sizes compare equal whatever their rows.
+    int bytesPerLine = 0;
+    friend bool operator==(const FrameSize& a, const FrameSize& b) {
+        return a.width == b.width && a.height == b.height;
+    }
 };
 
 // A camera as discovery reports it.
@@ -130,10 +135,12 @@ std::unique_ptr<CameraBackend> makeSimulatedBackend();
 // The display name of the Windows form that callers parse for the USB ids.
 QString displayNameFor(uint16_t vid, uint16_t pid, int interfaceNumber, const QString& instance);
 
-// Turns a raw frame into BGR pixels, into out's buffer when its size fits. False for a broken
-// frame.
+// Turns a raw frame into BGR pixels, into out's buffer when its size fits. YUYV rows are
+// frameSize.bytesPerLine apart when it is set. An MJPEG frame is decoded at 1/reduce of its size
+// (2, 4 or 8; libjpeg scales while it decodes, at a fraction of the cost); YUYV always at full
+// size. False for a broken or short frame.
 bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize frameSize,
-                 cv::Mat* out);
+                 cv::Mat* out, int reduce = 1);
 
 // JPEG files as cameras send them. jpegSize reads the picture's size from the frame header
 // (false when there is none). stampJpegDensity writes a resolution in dots per inch into the

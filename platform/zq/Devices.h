@@ -20,6 +20,12 @@ std::shared_ptr<CameraDevice> cameraOf(int dev);
 int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap, std::function<void()> onEnd = {});
 void removeFrameTap(int dev, int tap);
 
+// Lets the preview frames of a device handle be decoded at 1/denominator of their size (1, 2, 4
+// or 8; MJPEG only) while nothing needs them whole: a frame tap gets full frames. The frame
+// callback finds the full size in the image's fullSize. Set again by whoever shows the frames
+// whenever the size they need changes; 1 after zqStartPreview.
+void setFrameReduction(int dev, int denominator);
+
 // A still of the device at the still size chosen by zqStartPreview, in the handle's still
 // buffer, which is filled again only once every holder has let go of it. Null when the camera
 // delivers none; *gone then tells whether the camera is no longer there.

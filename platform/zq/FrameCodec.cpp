@@ -20,17 +20,25 @@ QString displayNameFor(uint16_t vid, uint16_t pid, int interfaceNumber, const QS
 }
 
 bool decodeFrame(const uint8_t* data, size_t size, PixelFormat format, FrameSize frameSize,
-                 cv::Mat* out) {
+                 cv::Mat* out, int reduce) {
     if (!data || size == 0 || !out)
         return false;
     if (format == PixelFormat::MJPEG) {
         const cv::Mat raw(1, static_cast<int>(size), CV_8UC1, const_cast<uint8_t*>(data));
-        return !cv::imdecode(raw, cv::IMREAD_COLOR, out).empty();
+        const int flags = reduce >= 8   ? cv::IMREAD_REDUCED_COLOR_8
+                          : reduce >= 4 ? cv::IMREAD_REDUCED_COLOR_4
+                          : reduce >= 2 ? cv::IMREAD_REDUCED_COLOR_2
+                                        : cv::IMREAD_COLOR;
+        return !cv::imdecode(raw, flags, out).empty();
     }
-    const size_t need = static_cast<size_t>(frameSize.width) * frameSize.height * 2;
-    if (frameSize.width <= 0 || frameSize.height <= 0 || size < need)
+    if (frameSize.width <= 0 || frameSize.height <= 0)
         return false;
-    const cv::Mat yuyv(frameSize.height, frameSize.width, CV_8UC2, const_cast<uint8_t*>(data));
+    const size_t row = static_cast<size_t>(frameSize.width) * 2;
+    const size_t stride = frameSize.bytesPerLine > 0 ? static_cast<size_t>(frameSize.bytesPerLine) : row;
+    // The last row needs only its pixels, not the padding after them.
+    if (stride < row || size < stride * static_cast<size_t>(frameSize.height - 1) + row)
+        return false;
+    const cv::Mat yuyv(frameSize.height, frameSize.width, CV_8UC2, const_cast<uint8_t*>(data), stride);
     cv::cvtColor(yuyv, *out, cv::COLOR_YUV2BGR_YUYV);
     return true;
 }

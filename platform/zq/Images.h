@@ -16,6 +16,9 @@ namespace fs::zq {
 struct ImageData {
     std::mutex mutex;
     cv::Mat mat;
+    // A preview frame decoded at a reduced size: its size at full resolution (empty when mat is
+    // the full frame).
+    cv::Size fullSize;
     double dpiX = 96;
     double dpiY = 96;
     // Keeps a buffer that mat's pixels lie in from being filled again (a camera's still buffer).

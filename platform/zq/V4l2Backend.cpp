@@ -13,6 +13,7 @@
 #include <linux/uvcvideo.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -391,7 +392,8 @@ private:
         fmt.fmt.pix.field = V4L2_FIELD_ANY;
         if (io.xioctl(VIDIOC_S_FMT, &fmt) != 0)
             return false;
-        const FrameSize actual{static_cast<int>(fmt.fmt.pix.width), static_cast<int>(fmt.fmt.pix.height)};
+        const FrameSize actual{static_cast<int>(fmt.fmt.pix.width), static_cast<int>(fmt.fmt.pix.height),
+                               static_cast<int>(fmt.fmt.pix.bytesperline)};
         v4l2_requestbuffers req{};
         req.count = 4;
         req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -460,8 +462,11 @@ private:
                 }
                 continue;
             }
-            if (!(b.flags & V4L2_BUF_FLAG_ERROR) && b.index < s.buffers.size() && b.bytesused > 0)
-                sink(static_cast<const uint8_t*>(s.buffers[b.index].first), b.bytesused, format, size, 0);
+            if (!(b.flags & V4L2_BUF_FLAG_ERROR) && b.index < s.buffers.size() && b.bytesused > 0) {
+                // A driver may claim more than the buffer holds: nothing past it is read.
+                const auto& [address, length] = s.buffers[b.index];
+                sink(static_cast<const uint8_t*>(address), std::min<size_t>(b.bytesused, length), format, size, 0);
+            }
             io.xioctl(VIDIOC_QBUF, &b);
         }
     }

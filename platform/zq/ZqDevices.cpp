@@ -44,6 +44,7 @@ struct Handle {
     ZqFrameCallback stillCallback = nullptr;
     void* stillUser = nullptr;
     int frameImage = 0;
+    std::atomic<int> reduce{1};
     std::map<int, std::function<void(const cv::Mat&)>> taps;
     std::map<int, std::function<void()>> tapEnds;
     int nextTap = 1;
@@ -146,31 +147,11 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
              FrameSize dims, int event) {
     if (h->paused)
         return;
-    std::shared_ptr<ImageData> image;
-    int imageId;
-    {
-        std::lock_guard<std::mutex> lock(h->mutex);
-        imageId = h->frameImage;
-    }
-    if (!(image = findImage(imageId))) {
-        cv::Mat first;
-        if (!decodeFrame(data, size, format, dims, &first))
-            return;
-        imageId = addImage(std::move(first));
-        image = findImage(imageId);
-        if (!image)
-            return;
-        std::lock_guard<std::mutex> lock(h->mutex);
-        h->frameImage = imageId;
-    } else {
-        std::lock_guard<std::mutex> il(image->mutex);
-        if (!decodeFrame(data, size, format, dims, &image->mat))
-            return;
-    }
     // The taps run outside the handle's lock: a tap may wait for its own locks.
     std::vector<std::function<void(const cv::Mat&)>> taps;
     ZqFrameCallback cb;
     void* user;
+    int imageId;
     {
         std::lock_guard<std::mutex> lock(h->mutex);
         taps.reserve(h->taps.size());
@@ -178,6 +159,31 @@ void deliver(const std::shared_ptr<Handle>& h, const uint8_t* data, size_t size,
             taps.push_back(tap);
         cb = h->frameCallback;
         user = h->user;
+        imageId = h->frameImage;
+    }
+    // A recorder takes whole frames; the callback alone may take them reduced.
+    const int reduce = taps.empty() && format == PixelFormat::MJPEG ? h->reduce.load() : 1;
+    const cv::Size full = reduce > 1 ? cv::Size(dims.width, dims.height) : cv::Size();
+    std::shared_ptr<ImageData> image;
+    if (!(image = findImage(imageId))) {
+        cv::Mat first;
+        if (!decodeFrame(data, size, format, dims, &first, reduce))
+            return;
+        imageId = addImage(std::move(first));
+        image = findImage(imageId);
+        if (!image)
+            return;
+        {
+            std::lock_guard<std::mutex> il(image->mutex);
+            image->fullSize = full;
+        }
+        std::lock_guard<std::mutex> lock(h->mutex);
+        h->frameImage = imageId;
+    } else {
+        std::lock_guard<std::mutex> il(image->mutex);
+        if (!decodeFrame(data, size, format, dims, &image->mat, reduce))
+            return;
+        image->fullSize = full;
     }
     if (!taps.empty()) {
         std::lock_guard<std::mutex> il(image->mutex);
@@ -299,6 +305,11 @@ int addFrameTap(int dev, std::function<void(const cv::Mat&)> tap, std::function<
     if (onEnd)
         h->tapEnds[id] = std::move(onEnd);
     return id;
+}
+
+void setFrameReduction(int dev, int denominator) {
+    if (const auto h = handleOf(dev))
+        h->reduce = denominator >= 8 ? 8 : denominator >= 4 ? 4 : denominator >= 2 ? 2 : 1;
 }
 
 void removeFrameTap(int dev, int tap) {
@@ -607,6 +618,7 @@ int zqStartPreview(int dev, ZqFrameCallback frameCallback, void* user, int, int,
         h->stillUser = stillUser;
         h->previewing = true;
         h->paused = false;
+        h->reduce = 1;
     }
     claimStream(*h);
     std::weak_ptr<Handle> weak = h;

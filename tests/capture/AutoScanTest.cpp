@@ -12,11 +12,14 @@
 #include "platform/folivue/PageTurn.h"
 #include "platform/scene/TurnSequences.h"
 #include "platform/zq/Clock.h"
+#include "platform/zq/Log.h"
 #include "platform/zq/SimCamera.h"
 #include "platform/zq/zq.h"
 #include "tests/capture/CameraWindowTest.h"
 #include "tests/library/LibraryFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
@@ -347,6 +350,57 @@ TEST(AutoPageWorkerAlone, ATurnComingToRestDuringThePauseIsTakenOnceAfterIt) {
         EXPECT_TRUE(truth.hands.empty());
         EXPECT_EQ(truth.turnAngleDeg, 0);
     }
+}
+
+// The detection logs what changes, not every frame: a turn and its capture give a few lines, and
+// the book lying at rest afterwards, frame after frame, gives none.
+TEST(AutoPageWorkerAlone, LogsChangesOfStateNotFrames) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath("zq.log");
+    fs::zq::setLogFile(log);
+    struct Restore {
+        ~Restore() { fs::zq::setLogFile(QString()); }
+    } restore;
+    const auto lines = [&] {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return static_cast<int>(f.readAll().count('\n'));
+    };
+    const fs::scene::TurnSequence seq(turning({TurnAction::Turn}, 2.0));
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    std::atomic<int> captures{0};
+    std::atomic<int> reports{0};
+    AutoPageWorker worker;
+    AutoPageWorker::Hooks hooks;
+    hooks.status = [&](AutoPageWorker::State, int) { ++reports; };
+    hooks.capture = [&] { ++captures; };
+    worker.SetHooks(hooks);
+    worker.SetClock(clock);
+    worker.Start();
+    const auto period = std::chrono::microseconds(static_cast<long>(1e6 / 15));
+    int frame = 0;
+    const auto feed = [&](int n) {
+        for (int i = 0; i < n; ++i, ++frame) {
+            const fs::scene::Rendered r = seq.render(QSize(320, 240), std::min(frame, seq.frameCount() - 1), 11);
+            if (frame > 0)
+                clock->advance(period);
+            const long tested = worker.FramesTested();
+            worker.OfferFrame(r.image, std::chrono::duration<double, std::milli>(clock->now()).count());
+            ASSERT_TRUE(fs::test::waitUntil([&] { return worker.FramesTested() > tested; }, kLong)) << frame;
+        }
+    };
+    // The turn, its capture and the pause after it.
+    ASSERT_NO_FATAL_FAILURE(feed(seq.frameCount() + 15 * (AutoPageWorker::kPauseMs + 1000) / 1000));
+    ASSERT_EQ(captures, 1);
+    const int afterTurn = lines();
+    EXPECT_GT(afterTurn, 0) << "the turn and the capture are logged";
+    EXPECT_LE(afterTurn, 2 * reports + 4) << "about a line per change of state";
+    // A minute of frames of the book at rest.
+    ASSERT_NO_FATAL_FAILURE(feed(15 * 60));
+    worker.Abort();
+    EXPECT_EQ(captures, 1);
+    EXPECT_EQ(lines(), afterTurn) << "nothing changed: nothing logged";
 }
 
 TEST_F(AutoScan, ClosingTheWindowDuringACountdownJoinsTheDetectionWithoutACapture) {

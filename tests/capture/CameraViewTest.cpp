@@ -2,7 +2,8 @@
 // change of resolution; stills that fail and then succeed; the post of every add mode; the crop
 // to a drawn rectangle; exact turns; the JPEG file kept with its resolution; a camera unplugged
 // during a capture; frames through one slot; no frame for a view that is gone; the wiring in the
-// main window; zoom, stamp, outline and camera controls.
+// main window; zoom, stamp, outline and camera controls; the picture shown where the show
+// rectangle puts it, panning with the left button, and frames decoded reduced for a small view.
 
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
@@ -10,6 +11,7 @@
 #include "capture/Dlg_Camera.h"
 #include "config/SettingValues.h"
 #include "platform/Paths.h"
+#include "platform/scene/SceneRenderer.h"
 #include "platform/ShellOpen.h"
 #include "platform/zq/Camera.h"
 #include "platform/zq/Devices.h"
@@ -25,11 +27,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -604,6 +608,213 @@ TEST_F(CameraViewTest, TheStampOverlayMovesButDoesNotResizeByHandles) {
     EXPECT_EQ(view->m_trackerStamp.GetFrameRect(), (fs::WinRect{120, 130, 200, 170}));
     view->ResetStampTracker();
     EXPECT_EQ(view->m_trackerStamp.GetFrameRect(), (fs::WinRect{100, 100, 180, 140}));
+}
+
+namespace {
+
+// A picture whose colour tells where it lies: blue grows to the right, green downwards.
+class WhereScene : public fs::scene::Scene {
+public:
+    fs::scene::Rendered render(QSize size, int, uint64_t) const override {
+        fs::scene::Rendered r;
+        r.image.create(size.height(), size.width(), CV_8UC3);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                r.image.at<cv::Vec3b>(y, x) = cv::Vec3b(static_cast<uchar>(x * 255 / (size.width() - 1)),
+                                                        static_cast<uchar>(y * 255 / (size.height() - 1)), 128);
+        return r;
+    }
+};
+
+}  // namespace
+
+// What the view shows is the frame where the show rectangle puts it: fitted, zoomed about the
+// cursor, panned, and in the moment after a zoom before the next frame has come; grey around it.
+TEST_F(CameraViewTest, ThePictureShownIsTheFrameWhereTheShowRectanglePutsIt) {
+    SimCameraConfig c = testCamera();
+    c.scene = std::make_shared<WhereScene>();
+    c.fps = 15;
+    SimulatedCameras::plug(c);
+    open(QSize(400, 400));  // 640 x 480 fitted at 400 x 300, grey above and below
+    ASSERT_TRUE(waitForFrames());
+    std::vector<std::string> wrong;
+    // The colour at view point p against the frame point the show rectangle maps it to.
+    // The zoom badge, shown for a while after a zoom, in the middle.
+    const QRect badge(135, 180, 130, 42);
+    const auto look = [&](const char* when, int tolerance, bool exact = true) {
+        const QImage shown = view->grab().toImage();
+        const fs::WinRect v = view->VideoShowRect();
+        for (int y = 5; y < 400; y += 45)
+            for (int x = 5; x < 400; x += 45) {
+                if (view->m_bShowZoomPercent && badge.contains(x, y))
+                    continue;
+                const QColor got = shown.pixelColor(x, y);
+                const bool inside = x >= v.left && x < v.right && y >= v.top && y < v.bottom;
+                bool ok;
+                if (!inside) {
+                    ok = got == QColor(70, 70, 70);
+                } else {
+                    const double fx = (x - v.left + 0.5) * 640.0 / v.Width();
+                    const double fy = (y - v.top + 0.5) * 480.0 / v.Height();
+                    ok = std::abs(got.blue() - fx * 255 / 639) <= tolerance &&
+                         std::abs(got.green() - fy * 255 / 479) <= tolerance;
+                }
+                // Until the next frame a moved picture may leave a strip at the edge grey.
+                if (!ok && !(exact || got == QColor(70, 70, 70)))
+                    wrong.push_back(std::string(when) + " at " + std::to_string(x) + "," + std::to_string(y));
+            }
+    };
+    look("fitted", 6);
+    // Two wheel steps in about (300, 120), then the picture before and after the next frame.
+    for (int i = 0; i < 2; ++i) {
+        QWheelEvent wheel(QPointF(300, 120), view->mapToGlobal(QPointF(300, 120)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view.get(), &wheel);
+    }
+    look("just zoomed", 8, false);
+    ASSERT_TRUE(waitForFrames());
+    look("zoomed", 6);
+    // Dragged left and up.
+    QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 300));
+    QTest::mouseMove(view.get(), QPoint(250, 280));
+    QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(250, 280));
+    look("just panned", 8, false);
+    ASSERT_TRUE(waitForFrames());
+    look("panned", 6);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " points wrong, first " << wrong.front();
+}
+
+// A view much smaller than the frame gets its frames decoded reduced, as large as it still needs
+// them; the geometry, the captures and everything else that needs the whole frame still get it.
+TEST_F(CameraViewTest, ASmallViewIsFedReducedFramesAndCapturesStayWhole) {
+    SimCameraConfig c = testCamera();
+    c.mjpegSizes = {{1600, 1200}, {1440, 1080}, {1400, 1050}, {1360, 1020}, {1320, 990}, {1280, 960}};
+    SimulatedCameras::plug(c);
+    open(QSize(300, 225));  // 1280 x 960 shown at 300 x 225: a quarter still covers it
+    ASSERT_TRUE(waitForFrames());
+    const auto reducedGrows = [&] {
+        const long before = view->Stats().reduced;
+        return fs::test::waitUntil([&] { return view->Stats().reduced > before + 2; }, kLong);
+    };
+    const auto reducedStops = [&] {
+        // A frame decoded before the change may still come; after that none is reduced.
+        EXPECT_TRUE(waitForFrames(3));
+        const long before = view->Stats().reduced;
+        EXPECT_TRUE(waitForFrames(5));
+        return view->Stats().reduced == before;
+    };
+    ASSERT_TRUE(reducedGrows());
+    EXPECT_EQ(Access::shownFrame(*view), QSize(1280, 960)) << "the geometry keeps the frame's size";
+    EXPECT_EQ(Access::geometry(*view).FrameWidth(), 1280);
+    EXPECT_EQ(view->VideoShowRect(), (fs::WinRect{0, 0, 300, 225}));
+
+    // A preview-frame capture takes a whole frame, then the view goes back to reduced frames.
+    view->RequestPreviewCapture(CDlg_Camera::AddMode_Append);
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    EXPECT_EQ(receiver.got[0].image.size(), QSize(1280, 960));
+    received();
+    ASSERT_TRUE(reducedGrows());
+
+    // Zoomed in four steps (622 x 466 shown): half the frame still covers it.
+    for (int i = 0; i < 4; ++i)
+        view->ZoomIn();
+    ASSERT_TRUE(reducedGrows());
+    view->ZoomOut();
+    view->ZoomOut();
+    view->ZoomOut();
+    view->ZoomOut();
+
+    // The live outline searches whole frames.
+    view->SetLiveDeskew(1);
+    EXPECT_TRUE(reducedStops());
+    view->SetLiveDeskew(0);
+    ASSERT_TRUE(reducedGrows());
+
+    // So does the black-and-white preview, whose threshold works on the frame's pixels.
+    Access::settings(*view).m_strOutputImageFormat = "0";
+    view->ResumeShow();  // takes up the settings
+    EXPECT_TRUE(reducedStops());
+    Access::settings(*view).m_strOutputImageFormat = "2";
+    view->ResumeShow();
+    ASSERT_TRUE(reducedGrows());
+
+    // And a view as large as the frame.
+    fs::MoveWindow(*view, QRect(0, 0, 1280, 960));
+    EXPECT_TRUE(reducedStops());
+}
+
+// Panning follows the left button: a drag pans a zoomed picture (or moves the stamp when it
+// starts on it), a picture that fits the view stays put, and a move with no button held never
+// pans, also after a rectangle has been drawn in selection-frame mode.
+TEST_F(CameraViewTest, ADragPansAZoomedPictureAndAMoveWithoutAButtonNever) {
+    SimulatedCameras::plug(testCamera());
+    open(QSize(400, 300));
+    ASSERT_TRUE(waitForFrames());
+    const fs::WinRect fitted{0, 0, 400, 300};
+    ASSERT_EQ(view->VideoShowRect(), fitted);
+    const auto drag = [&](QPoint from, QPoint to) {
+        QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view.get(), (from + to) / 2);
+        QTest::mouseMove(view.get(), to);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, to);
+    };
+    const auto wander = [&] {
+        for (const QPoint p : {QPoint(120, 100), QPoint(260, 220), QPoint(90, 60)})
+            QTest::mouseMove(view.get(), p);
+    };
+
+    // At factor 1 the picture fits: a drag leaves it where it is.
+    drag({200, 150}, {260, 190});
+    EXPECT_EQ(view->VideoShowRect(), fitted);
+
+    // One wheel step in about the centre: 480 x 360 about (200, 150).
+    QWheelEvent wheel(QPointF(200, 150), view->mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.get(), &wheel);
+    const fs::WinRect zoomed{-40, -30, 440, 330};
+    ASSERT_EQ(view->VideoShowRect(), zoomed);
+
+    struct Drag {
+        QPoint from, to;
+        fs::WinRect show;  // afterwards
+    };
+    const Drag drags[] = {
+        {{200, 150}, {220, 160}, {-20, -20, 460, 340}},  // right and down
+        {{200, 150}, {150, 120}, {-70, -50, 410, 310}},  // left and up
+        {{200, 150}, {100, 150}, {-80, -50, 400, 310}},  // no gap opens at the right edge
+    };
+    for (const Drag& d : drags) {
+        drag(d.from, d.to);
+        EXPECT_EQ(view->VideoShowRect(), d.show) << d.to.x() << "," << d.to.y();
+        wander();
+        EXPECT_EQ(view->VideoShowRect(), d.show) << "moved with no button held";
+    }
+
+    // A rectangle drawn in selection-frame mode takes its picture; the mouse then moves with no
+    // button held and the picture stays.
+    int scans = 0;
+    view->m_fnScanCommand = [&] { ++scans; };
+    const fs::WinRect before = view->VideoShowRect();
+    view->ToggleSelFrameMode();
+    drag({120, 100}, {260, 220});
+    EXPECT_EQ(scans, 1);
+    EXPECT_EQ(view->VideoShowRect(), before) << "drawing the rectangle does not pan";
+    wander();
+    EXPECT_EQ(view->VideoShowRect(), before) << "moved with no button held";
+    view->ToggleSelFrameMode();
+
+    // With the stamp shown: a drag on the stamp moves it, elsewhere it pans.
+    QImage stamp(80, 40, QImage::Format_RGB32);
+    stamp.fill(Qt::blue);
+    view->SetStampPicture(stamp, 100);
+    view->SetStampRect({100, 100, 180, 140});
+    view->repaint();
+    drag({140, 120}, {150, 130});
+    EXPECT_EQ(view->m_trackerStamp.GetFrameRect(), (fs::WinRect{110, 110, 190, 150}));
+    EXPECT_EQ(view->VideoShowRect(), before);
+    drag({300, 250}, {320, 260});
+    EXPECT_EQ(view->VideoShowRect(), (fs::WinRect{before.left + 20, before.top + 10, before.right + 20, before.bottom + 10}));
+    EXPECT_EQ(view->m_trackerStamp.GetFrameRect(), (fs::WinRect{110, 110, 190, 150}));
 }
 
 // ---- in the main window ----

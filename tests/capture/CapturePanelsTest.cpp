@@ -11,6 +11,7 @@
 #include "capture/CaptureFlags.h"
 #include "capture/Dlg_Camera.h"
 #include "config/AppConfig.h"
+#include "imaging/Dlg_ImageMerge.h"
 #include "imaging/PageTypes.h"
 #include "library/Dlg_CreateBookNode.h"
 #include "library/Dlg_FileList.h"
@@ -22,13 +23,17 @@
 #include "tests/capture/CameraWindowTest.h"
 #include "tests/library/LibraryFixture.h"
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <chrono>
+#include <ostream>
+#include <sstream>
 
 namespace {
 
@@ -441,6 +446,166 @@ TEST_F(CapturePanels, AnImageMergeKeepsTwoTemporaryCapturesAndHandsThemOn) {
     EXPECT_FALSE(QFileInfo::exists(merged[0].second));
     EXPECT_TRUE(rows().isEmpty()) << "no page from a merge capture";
     EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+}
+
+namespace {
+
+// How the stamp is taken away from the capture side and given back.
+enum class StampAway { Recording, MergeClosed, MergeSaved };
+
+std::ostream& operator<<(std::ostream& o, StampAway w) {
+    switch (w) {
+    case StampAway::Recording: return o << "Recording";
+    case StampAway::MergeClosed: return o << "MergeClosed";
+    case StampAway::MergeSaved: return o << "MergeSaved";
+    }
+    return o;
+}
+
+// Pixels of the stamp's blue in a page file.
+int bluePixels(const QString& file) {
+    const cv::Mat page = cv::imread(QFile::encodeName(file).toStdString());
+    int n = 0;
+    for (int y = 0; y < page.rows; ++y)
+        for (int x = 0; x < page.cols; ++x) {
+            const cv::Vec3b p = page.at<cv::Vec3b>(y, x);
+            n += p[0] > 180 && p[1] < 80 && p[2] < 80;
+        }
+    return n;
+}
+
+// The source file a scan added to the folder (not its halves), or an empty text.
+QString addedSource(const QString& folder, const QStringList& had) {
+    QStringList added = QDir(folder).entryList({"*.jpg"}, QDir::Files);
+    for (const QString& f : had)
+        added.removeAll(f);
+    added = added.filter(QRegularExpression("^[0-9_]+\\.jpg$"));
+    return added.size() == 1 ? folder + "/" + added.first() : QString();
+}
+
+class StampAndModes : public CapturePanels, public ::testing::WithParamInterface<StampAway> {};
+
+}  // namespace
+
+// A recording and an image merge, however its dialog ends, hide the stamp while they run and
+// show it again afterwards; the merge leaves the capture side as it was, so the scan button
+// files a page again, with the stamp blended in.
+TEST_P(StampAndModes, TheStampComesBackAndTheScanButtonFilesAPageWithIt) {
+    const StampAway way = GetParam();
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    CDlg_Camera& cam = dlg->m_dlgCamera;
+    QTemporaryDir dir;
+    QImage blue(400, 200, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(dir.filePath("stamp.png")));
+    CDlg_AddStempel& stamp = setting().m_dlgAddStempel;
+    ASSERT_TRUE(stamp.ImportFile(dir.filePath("stamp.png")));
+    ASSERT_EQ(cam.m_bShowStamp, 1);
+    const int addMode = setting().m_nAddMode;
+    CLanguageTexts& texts = config().m_texts;
+    texts.m_strTooltip_StartScan_ImageMerge_AppendFile = "Image merge: scan the first picture";
+    texts.m_strTooltip_MainMenu_AppendFile = "Book pages";
+
+    if (way == StampAway::Recording) {
+        CSettingValues& s = config().m_settings;
+        s.m_strVideoRecord_SavePath = dir.path();
+        s.m_strVideoRecord_Format = "avi";
+        s.m_strVideoRecord_Size = "480P";
+        s.m_strVideoRecord_FrameRate = "10";
+        click(bar().m_btnStartVideo);
+        ASSERT_TRUE(bar().IsRecording()) << askedTexts().join(" | ").toStdString();
+        EXPECT_EQ(cam.m_bShowStamp, 0) << "no stamp over a recording";
+        click(bar().m_btnStopVideo);
+        ASSERT_FALSE(bar().IsRecording());
+    } else {
+        const auto ends = fs::test::WhenModal::on<CDlg_ImageMerge>([way](CDlg_ImageMerge& d) {
+            QTest::mouseClick(way == StampAway::MergeSaved ? static_cast<QWidget*>(&d.m_btnSave) : &d.m_btnClose,
+                              Qt::LeftButton);
+        });
+        for (int step = 1; step <= 2; ++step) {
+            click(setting().m_btnImageMerge);
+            ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && (step == 2 || dlg->m_nImageMergeStep == 1); }, kLong))
+                << step;
+            QCoreApplication::processEvents();
+            if (step == 1) {
+                EXPECT_EQ(cam.m_bShowStamp, 0) << "no stamp during a merge";
+                EXPECT_EQ(setting().m_nAddMode, CDlg_Camera::AddMode_ImageMerge);
+                EXPECT_EQ(dlg->m_stStatus.m_strLabel, texts.m_strTooltip_StartScan_ImageMerge_AppendFile);
+            }
+        }
+        ASSERT_TRUE(fs::test::waitUntil([&] { return ends->acted() && dlg->m_nImageMergeStep == 0 && idle(); }, kLong));
+        EXPECT_EQ(setting().m_nAddMode, addMode) << "out of the merge";
+        EXPECT_EQ(dlg->m_stStatus.m_strLabel, texts.m_strTooltip_MainMenu_AppendFile);
+    }
+    EXPECT_EQ(cam.m_bShowStamp, 1);
+    EXPECT_EQ(stamp.m_bShowStempel, 1);
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    const int before = list().GetItemCount();
+    const QStringList had = QDir(book() + "Source").entryList({"*.jpg"}, QDir::Files);
+    scan();
+    ASSERT_EQ(list().GetItemCount(), before + 1) << "the scan button filed a page";
+    const QString page = addedSource(book() + "Source", had);
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_GT(bluePixels(page), 500) << "the stamp is blended in";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StampAndModes,
+                         ::testing::Values(StampAway::Recording, StampAway::MergeClosed, StampAway::MergeSaved),
+                         [](const ::testing::TestParamInfo<StampAway>& i) {
+                             std::ostringstream o;
+                             o << i.param;
+                             return o.str();
+                         });
+
+// The stamp's box in its dialog decides whether captures get the stamp: ticked, the stamp is
+// blended in; unticked, the page is as the camera saw it.
+TEST_F(CapturePanels, AStampIsBlendedIntoCapturesOnlyWhileItsBoxIsTicked) {
+    startInCameraView();
+    click(setting().m_btnProcessKeepSrc);
+    QTemporaryDir dir;
+    QImage blue(400, 200, QImage::Format_RGB32);
+    blue.fill(QColor(0, 0, 255));
+    ASSERT_TRUE(blue.save(dir.filePath("stamp.png")));
+    ASSERT_TRUE(setting().m_dlgAddStempel.ImportFile(dir.filePath("stamp.png")));
+    const auto scanned = [&] {
+        const QStringList had = QDir(book() + "Source").entryList({"*.jpg"}, QDir::Files);
+        scan();
+        return addedSource(book() + "Source", had);
+    };
+    const auto toggle = [&] {
+        const auto act = fs::test::WhenModal::on<CDlg_AddStempel>([](CDlg_AddStempel& d) {
+            QTest::mouseClick(&d.m_chkShow, Qt::LeftButton);
+            QTest::mouseClick(&d.m_btnOK, Qt::LeftButton);
+        });
+        click(setting().m_btnAddStempel);
+        EXPECT_TRUE(act->acted());
+    };
+    const QString ticked = scanned();
+    ASSERT_FALSE(ticked.isEmpty());
+    EXPECT_GT(bluePixels(ticked), 500);
+    toggle();
+    ASSERT_FALSE(setting().m_dlgAddStempel.m_chkShow.GetCheck());
+    const QString unticked = scanned();
+    ASSERT_FALSE(unticked.isEmpty());
+    EXPECT_EQ(bluePixels(unticked), 0) << "an unticked stamp stays out of the page";
+    toggle();
+    const QString again = scanned();
+    ASSERT_FALSE(again.isEmpty());
+    EXPECT_GT(bluePixels(again), 500);
+}
+
+// A scan with an add mode that takes no picture on this camera (the flat preview) leaves the
+// scan button working and asks for nothing.
+TEST_F(CapturePanels, AScanThatTakesNoPictureLeavesTheButtonWorking) {
+    startInCameraView();
+    setting().m_nAddMode = 4;
+    click(bar().m_btnScan);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_bPhotographing);
+    EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
+    EXPECT_FALSE(g_bScanFromPreview);
+    EXPECT_EQ(list().GetItemCount(), 0);
 }
 
 // The focusing jobs reach the open camera; after the window has gone no job can reach it.

@@ -353,6 +353,7 @@ FS_TEST_CHILD(fullDiskSave) {
     if (!book)
         return 2;
     const qint64 size = QFileInfo(args.value(0) + "/Config.xml").size();
+    const auto toldAtLoad = told.size();  // the pages the fixture names wrongly
     for (int i = 0; i < 2000; ++i)
         c.AddImage(QString("page%1.jpg").arg(i), book, book->m_strName, 1, 0, 0, 0, 0);
     bool first = false;
@@ -362,7 +363,7 @@ FS_TEST_CHILD(fullDiskSave) {
         first = c.SaveAll();
         second = c.SaveAll();
     }
-    const int toldOnFullDisk = static_cast<int>(told.size());
+    const int toldOnFullDisk = static_cast<int>(told.size() - toldAtLoad);
     const bool third = c.SaveAll();
     std::printf("full=%d,%d room=%d told=%d\n", first, second, third, toldOnFullDisk);
     std::fflush(stdout);
@@ -444,6 +445,86 @@ TEST_F(Config, AnUnreadableFileIsKeptAsideAndTheUserToldOnce) {
     EXPECT_EQ(readAll(file + ".bad-20240307210507-2"), "");
     EXPECT_EQ(readAll(file + ".bad-20240307210507"), broken);
     EXPECT_EQ(told.size(), 2);
+}
+
+// A Config.xml whose library root holds `levels` books, each inside the one before.
+QByteArray nestedLibrary(int levels) {
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setting>\r\n<DPIX>72</DPIX>\r\n"
+                      "<Node name=\"Library\" type=\"0\" createTime=\"r\">\r\n";
+    text.reserve(text.size() + levels * 40);
+    for (int i = 0; i < levels; ++i)
+        text += "<Node name=\"b\" type=\"2\" createTime=\"k\">\r\n";
+    text += "<Node name=\"p.jpg\" type=\"3\"/>\r\n";
+    for (int i = 0; i < levels; ++i)
+        text += "</Node>\r\n";
+    text += "</Node>\r\n</Setting>\r\n";
+    return text;
+}
+
+int deepestLevel(const CBookNode* node) {
+    int deepest = 0;
+    for (const CBookNode* n = node; n && !n->m_arrChildren.empty(); n = n->m_arrChildren.GetAt(0))
+        ++deepest;
+    return deepest;
+}
+
+TEST_F(Config, ATreeNestedDeeperThanAnyLibraryIsKeptAsideLikeAnUnreadableFile) {
+    struct Case {
+        const char* what;
+        int levels;
+        bool refused;
+    } cases[] = {
+        {"as deep as a tree may be", CBookTree::kMaxNodeDepth, false},
+        {"one level deeper", CBookTree::kMaxNodeDepth + 1, true},
+        {"a hundred thousand levels", 100000, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const QString& f : QDir(home).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(home + "/" + f);
+        told.clear();
+        const QByteArray text = nestedLibrary(k.levels);
+        ASSERT_TRUE(writeAll(file, text));
+        auto c = load();
+        if (!k.refused) {
+            EXPECT_TRUE(told.isEmpty());
+            EXPECT_EQ(deepestLevel(c->GetRoot()), k.levels);
+            EXPECT_EQ(c->m_settings.m_strDPIX, "72");
+            // What was read is written and read again whole.
+            ASSERT_TRUE(c->SaveAll());
+            CBookTree again;
+            ASSERT_TRUE(again.LoadTree(file));
+            EXPECT_EQ(deepestLevel(again.GetRoot()), k.levels);
+            continue;
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].contains("Config.xml.bad-20240307210507")) << told[0].toStdString();
+        EXPECT_EQ(readAll(file + ".bad-20240307210507"), text) << "kept as it was";
+        EXPECT_EQ(c->GetRoot(), nullptr);
+        EXPECT_EQ(c->m_settings.m_strDPIX, "400") << "nothing of the refused file is used";
+        // The new file takes the next saves.
+        ASSERT_TRUE(c->AddNode("New", NodeType_Root, nullptr, "n"));
+        EXPECT_EQ(nodesInFile(file), QStringList{"New"});
+        CBookTree t;
+        EXPECT_FALSE(t.LoadTree(file + ".bad-20240307210507"));
+        EXPECT_EQ(t.GetRoot(), nullptr);
+        EXPECT_EQ(t.GetTreeFile(), "");
+    }
+}
+
+TEST_F(Config, PagesThatWouldNameTheBooksFoldersAreLeftOutAndTheUserTold) {
+    QByteArray pages;
+    for (const char* name : {"a.jpg", "KVThumbnail", "b.jpg", "source", "KVThumbnail.jpg"})
+        pages += QByteArray("<Node name=\"") + name + "\" type=\"3\"/>\r\n";
+    ASSERT_TRUE(writeAll(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Setting>\r\n"
+                               "<Node name=\"Library\" type=\"0\" createTime=\"r\">\r\n"
+                               "<Node name=\"Book\" type=\"2\" createTime=\"b\">\r\n" +
+                                   pages + "</Node>\r\n</Node>\r\n</Setting>\r\n"));
+    auto c = load();
+    const CBookNode* book = c->GetRoot()->m_arrChildren.GetAt(0);
+    EXPECT_EQ(pageNames(book), (QStringList{"a.jpg#0", "b.jpg#1", "KVThumbnail.jpg#2"}));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].endsWith("were left out:\nBook: KVThumbnail\nBook: source")) << told[0].toStdString();
 }
 
 TEST_F(Config, AnUnreadableFileThatCannotBeKeptAsideIsNeverWritten) {

@@ -99,11 +99,16 @@ TEST_F(Tree, PagesKeepTheBareFileNameAndGetFreshIds) {
     EXPECT_EQ(book->m_arrItems.GetAt(0), e);
 
     EXPECT_EQ(tree.InsertImage("/lib/", book, 0, "Book", 1, 0, 0, 0, 0), nullptr);
-    // A page called "." or ".." would have the book's own folders as its files.
-    for (const char* name : {"..", ".", "/lib/x/..", "D:\\Lib\\."})
+    // A page called "." or "..", or named like one of the book's folders, would have the book's
+    // own folders as its files.
+    for (const char* name : {"..", ".", "/lib/x/..", "D:\\Lib\\.", "KVThumbnail", "kvthumbnail",
+                             "Source", "PROCESSED", "D:\\Lib\\KVThumbnail"})
         EXPECT_EQ(tree.InsertItem(name, book, 0, "Book", 1, 0, 0, 0, 0, 0, 0), nullptr) << name;
     EXPECT_EQ(tree.AddImage("x.jpg", nullptr, "Book", 1, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(book->m_arrItems.GetSize(), 5);
+    // With an extension the name is a file's like any other.
+    ASSERT_TRUE(tree.AppendItem("KVThumbnail.jpg", book, "Book", 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(book->m_arrItems.GetAt(5)->m_strName, "KVThumbnail");
 }
 
 TEST(PageFileNames, NameAndExtensionComeFromOneSplit) {
@@ -143,6 +148,24 @@ TEST(PageIds, NextNumberIsOneAboveTheLargest) {
     EXPECT_EQ(CBookTree::RemoveItemAt(2, items), nullptr);
     EXPECT_EQ(CBookTree::RemoveItemAt(-1, items), nullptr);
     EXPECT_EQ(CBookTree::GetNextItemNo(items), 3);
+}
+
+TEST_F(Tree, NoNodeIsMadeDeeperThanATreeIsRead) {
+    QStringList told;
+    tree.SetNotifier([&told](const QString& m) { told << m; });
+    CBookNode* deepest = book;
+    while (CBookTree::NodeDepth(deepest) < CBookTree::kMaxNodeDepth) {
+        deepest = tree.AddNode("b", NodeType_Book, deepest, "k");
+        ASSERT_TRUE(deepest);
+    }
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(tree.AddNode("c", NodeType_Book, deepest, "k"), nullptr);
+    EXPECT_EQ(tree.CreateNode("c", NodeType_Book, deepest, "k"), nullptr);
+    EXPECT_TRUE(deepest->m_arrChildren.empty());
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_TRUE(told[0].contains("at most 64 levels deep")) << told[0].toStdString();
+    EXPECT_EQ(CBookTree::NodeDepth(root), 0);
+    EXPECT_EQ(CBookTree::NodeDepth(book), 2);
 }
 
 TEST_F(Tree, RenameChecksTheNameAndReports) {

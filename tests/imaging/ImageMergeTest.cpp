@@ -1,6 +1,7 @@
 // Image merge: the joined picture pixel by pixel (both ways, gaps 0 and 50, pictures of
-// different sizes), and the dialog in the main window: a save adds one page through the ingest
-// and leaves the merge state, closing adds none, and both capture files go either way.
+// different sizes), and the dialog in the main window: what its preview shows for each layout and
+// gap, a save adds one page through the ingest, closing adds none, either way the capture side
+// leaves the merge state and both capture files go.
 
 #include "imaging/Dlg_ImageMerge.h"
 #include "imaging/ImageMerge.h"
@@ -12,6 +13,10 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,19 +115,30 @@ struct MergeDialog : fs::test::LibraryWindowTest {
 
 }  // namespace
 
-TEST_F(MergeDialog, ClosingAddsNoPageAndDeletesBothCaptures) {
+// Closed without a save: no page, both captures gone, and the capture side out of the merge as
+// after a save (a scan button left in the merge would take nothing, or start another merge).
+TEST_F(MergeDialog, ClosingAddsNoPageDeletesBothCapturesAndLeavesTheMergeState) {
     dlg->m_dlgCameraSetting.m_nAddMode = CDlg_Camera::AddMode_ImageMerge;
+    dlg->m_dlgCamera.m_bCapturing = 1;
+    dlg->m_dlgScanOperator.SetBtnScanState(true);
+    dlg->m_stStatus.SetText(config().m_texts.m_strTooltip_StartScan_ImageMerge_AppendFile);
+    CDlg_ImageMerge::s_fnAddModeFromRadios = [] { return CDlg_Camera::AddMode_Replace; };
     bool shown = false;
     auto closer = fs::test::WhenModal::on<CDlg_ImageMerge>([&](CDlg_ImageMerge& d) {
         shown = !d.Compose().isNull();
         QTest::mouseClick(&d.m_btnClose, Qt::LeftButton);
     });
     EXPECT_EQ(CDlg_ImageMerge::MergeCaptures(dlg.get(), first, second), fs::IDCANCEL);
+    CDlg_ImageMerge::s_fnAddModeFromRadios = {};
     EXPECT_TRUE(shown);
     EXPECT_FALSE(QFile::exists(first));
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_EQ(bookNode()->m_arrItems.size(), 0u);
-    EXPECT_EQ(dlg->m_dlgCameraSetting.m_nAddMode, CDlg_Camera::AddMode_ImageMerge) << "the merge run goes on";
+    EXPECT_EQ(dlg->m_dlgCameraSetting.m_nAddMode, CDlg_Camera::AddMode_Replace);
+    EXPECT_FALSE(dlg->m_dlgCamera.m_bCapturing);
+    EXPECT_FALSE(m_bPhotographing);
+    EXPECT_FALSE(dlg->m_dlgScanOperator.m_btnScan.m_bDisabled);
+    EXPECT_EQ(dlg->m_stStatus.m_strLabel, config().m_texts.m_strTooltip_MainMenu_AppendFile);
 }
 
 TEST_F(MergeDialog, ASaveAddsTheJoinedPictureAsOnePageAndLeavesTheMergeState) {
@@ -164,6 +180,58 @@ TEST_F(MergeDialog, ASaveAddsTheJoinedPictureAsOnePageAndLeavesTheMergeState) {
     EXPECT_EQ(dlg->m_stStatus.m_strLabel, config().m_texts.m_strTooltip_MainMenu_AppendFile);
 }
 
+// What the dialog shows for each layout and gap: the joined picture fitted into the band between
+// title and controls, each picture and the gap where the full picture has them.
+TEST_F(MergeDialog, ThePreviewShowsTheJoinedPictureForEachLayoutAndGap) {
+    dlg->m_dlgCamera.m_nDevType = 1;  // the gap is offered
+    struct Case {
+        bool horizontal;
+        int gap;
+    };
+    const Case cases[] = {{true, 0}, {true, 150}, {false, 60}, {false, 0}, {true, 40}};
+    std::vector<std::string> wrong;
+    auto look = fs::test::WhenModal::on<CDlg_ImageMerge>([&](CDlg_ImageMerge& d) {
+        for (const Case& c : cases) {
+            QTest::mouseClick(c.horizontal ? &d.m_radHorizontal : &d.m_radVertical, Qt::LeftButton);
+            d.m_sliderGap.setValue(c.gap);
+            const QImage shown = d.grab().toImage();
+            const fs::merge::MergeLayout l = fs::merge::LayoutFor({300, 200}, {240, 260}, c.horizontal, c.gap);
+            // The band between the title (44 pixels) and the controls (89).
+            const QRect band(0, 44, d.width(), d.height() - 44 - 89);
+            const double scale = std::min(static_cast<double>(band.width()) / l.size.width(),
+                                          static_cast<double>(band.height()) / l.size.height());
+            const QPointF origin(band.left() + (band.width() - l.size.width() * scale) / 2,
+                                 band.top() + (band.height() - l.size.height() * scale) / 2);
+            const auto at = [&](double x, double y) {
+                return shown.pixelColor((origin + QPointF(x, y) * scale).toPoint());
+            };
+            const auto near = [](QColor got, QColor want) {
+                return std::abs(got.red() - want.red()) < 30 && std::abs(got.green() - want.green()) < 30 &&
+                       std::abs(got.blue() - want.blue()) < 30;
+            };
+            const std::string name = (c.horizontal ? "side by side, gap " : "one above the other, gap ") +
+                                     std::to_string(c.gap);
+            if (!near(at(l.first.x() + 150, l.first.y() + 100), QColor(220, 20, 20)))
+                wrong.push_back(name + ": first picture");
+            if (!near(at(l.second.x() + 120, l.second.y() + 130), QColor(20, 20, 220)))
+                wrong.push_back(name + ": second picture");
+            if (c.gap > 0) {
+                const QPointF gap = c.horizontal ? QPointF(300 + c.gap / 2.0, 100) : QPointF(120, 200 + c.gap / 2.0);
+                if (!near(at(gap.x(), gap.y()), Qt::white))
+                    wrong.push_back(name + ": the gap");
+            }
+            // Beside the smaller picture the joined picture is white.
+            const QPointF rest = c.horizontal ? QPointF(150, 230) : QPointF(270, 200 + c.gap + 130);
+            if (!near(at(rest.x(), rest.y()), Qt::white))
+                wrong.push_back(name + ": beside the smaller picture");
+        }
+        QTest::mouseClick(&d.m_btnClose, Qt::LeftButton);
+    });
+    CDlg_ImageMerge::MergeCaptures(dlg.get(), first, second);
+    EXPECT_TRUE(look->acted());
+    EXPECT_TRUE(wrong.empty()) << wrong.front();
+}
+
 TEST_F(MergeDialog, WithoutTheGapAndWhenTheSaveFailsTheDialogStaysOpen) {
     dlg->m_dlgCamera.m_nDevType = 6;  // no gap for this type
     dlg->m_dlgCameraSetting.m_nAddMode = CDlg_Camera::AddMode_ImageMerge;
@@ -192,5 +260,5 @@ TEST_F(MergeDialog, WithoutTheGapAndWhenTheSaveFailsTheDialogStaysOpen) {
     if (!saveTried)
         GTEST_SKIP() << "the Source folder cannot be made read-only here";
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(dlg->m_dlgCameraSetting.m_nAddMode, CDlg_Camera::AddMode_ImageMerge);
+    EXPECT_NE(dlg->m_dlgCameraSetting.m_nAddMode, CDlg_Camera::AddMode_ImageMerge) << "closed: out of the merge";
 }

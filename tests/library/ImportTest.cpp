@@ -26,7 +26,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <jpeglib.h>
 
 namespace {
@@ -97,6 +101,14 @@ QByteArray pngChunk(const char* type, const QByteArray& data) {
     return out + crc;
 }
 
+// The first 60 % of the picture's file in that format.
+bool writeCut(const QImage& img, const char* format, const QString& path) {
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    return img.save(&buf, format) && fs::test::writeFile(path, bytes.left(bytes.size() * 6 / 10));
+}
+
 // A white picture of 30000 x 30000 pixels: a valid PNG of a few hundred kilobytes.
 bool writeHugePng(const QString& path) {
     constexpr quint32 side = 30000;
@@ -148,6 +160,28 @@ struct Import : fs::test::LibraryWindowTest {
         select("1921");
     }
     CDlg_FileList& list() { return dlg->m_dlgFileList; }
+
+    // `count` pictures named prefix0.jpg, prefix1.jpg... of widths firstWidth, firstWidth + 1...,
+    // the files the next import of chosen files gets.
+    QStringList choosePictures(const QString& prefix, int count, int firstWidth) {
+        QStringList chosen;
+        for (int i = 0; i < count; ++i) {
+            chosen << input + QString("/%1%2.jpg").arg(prefix).arg(i);
+            EXPECT_TRUE(picture(firstWidth + i).save(chosen.back()));
+        }
+        fs::setOpenFilesChooser([chosen](const fs::OpenFilesRequest&) { return chosen; });
+        return chosen;
+    }
+    // A folder `name` in the input folder with `count` pictures 0.jpg, 1.jpg... of widths
+    // firstWidth, firstWidth + 1..., the folder the next folder import gets.
+    QString choosePictureFolder(const QString& name, int count, int firstWidth) {
+        const QString folder = input + "/" + name;
+        QDir().mkpath(folder);
+        for (int i = 0; i < count; ++i)
+            EXPECT_TRUE(picture(firstWidth + i).save(folder + QString("/%1.jpg").arg(i)));
+        fs::setFolderChooser([folder](const fs::FolderRequest&) { return folder; });
+        return folder;
+    }
 
     // Runs a job of the wait dialog without its window; questions are answered with `answer`.
     std::unique_ptr<fs::CWaitJob> runJob(int mode, int workers = 2,
@@ -239,6 +273,8 @@ TEST_F(Import, EveryReadablePictureBecomesAPageAndEveryOtherFileIsNamedAndCounte
          [&](const QString& p) { return QFile::link(home.filePath("gone.jpg"), p); }},
         {"i 中文 名字.bmp", true, image(105, "BMP")},
         {"j empty.jpg", false, [](const QString& p) { return fs::test::writeFile(p, {}); }},
+        {"k cut.bmp", false, [](const QString& p) { return writeCut(picture(106), "BMP", p); }},
+        {"l cut.png", false, [](const QString& p) { return writeCut(picture(107), "PNG", p); }},
     };
     QStringList chosen;
     for (const File& f : files) {
@@ -257,21 +293,17 @@ TEST_F(Import, EveryReadablePictureBecomesAPageAndEveryOtherFileIsNamedAndCounte
     EXPECT_EQ(sourceFiles().size(), 5) << "no file of a skipped picture stays";
     ASSERT_FALSE(asked.empty());
     const QString told = asked.back().text;
-    EXPECT_TRUE(told.startsWith("5 of 10 files imported, 5 skipped")) << told.toStdString();
+    EXPECT_TRUE(told.startsWith("5 of 12 files imported, 7 skipped")) << told.toStdString();
     for (const File& f : files)
         EXPECT_EQ(told.contains(f.name), !f.page) << f.name.toStdString();
     EXPECT_TRUE(told.contains("too large (30000 x 30000 pixels)"));
     EXPECT_TRUE(told.contains("damaged JPEG"));
+    EXPECT_TRUE(told.contains("k cut.bmp: damaged BMP")) << told.toStdString();
 }
 
 TEST_F(Import, PicturesThatAllReadSucceedAndTheChoiceCancelledImportsNothing) {
     startWithBook();
-    QStringList chosen;
-    for (int i = 0; i < 3; ++i) {
-        chosen << input + QString("/p%1.jpg").arg(i);
-        ASSERT_TRUE(picture(110 + i).save(chosen.back()));
-    }
-    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return chosen; });
+    choosePictures("p", 3, 110);
     auto job = runJob(WMode_ImportFiles, 1);
     EXPECT_EQ(job->m_outcome, fs::JobOutcome::Success);
     EXPECT_EQ(job->m_nResult, 1);
@@ -317,12 +349,7 @@ TEST_F(Import, TheFolderJobImportsTheImageFilesOfAFolderIntoTheSelectedBook) {
 
 TEST_F(Import, ACancelHalfWayKeepsThePagesFiledSoFarAndConfigXmlAgrees) {
     startWithBook();
-    QStringList chosen;
-    for (int i = 0; i < 10; ++i) {
-        chosen << input + QString("/%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_TRUE(picture(100 + i).save(chosen.back()));
-    }
-    fs::setOpenFilesChooser([&](const fs::OpenFilesRequest&) { return chosen; });
+    choosePictures("c", 10, 100);
     // The cancel comes while the fourth picture is written.
     std::atomic<fs::CWaitJob*> running{nullptr};
     std::atomic<int> synced{0};
@@ -348,6 +375,45 @@ TEST_F(Import, ACancelHalfWayKeepsThePagesFiledSoFarAndConfigXmlAgrees) {
     for (int i = 0; i < kept; ++i)
         widths << 100 + i;
     EXPECT_EQ(sourceWidthsInFile("1921"), widths) << "the first files, in order";
+}
+
+// A crash half way through loses no more than the pictures in hand: while a picture's page is
+// written, Config.xml names every picture written before it (the one filed meanwhile included).
+TEST_F(Import, EachPictureIsInConfigXmlBeforeTheNextOneIsWritten) {
+    startWithBook();
+    choosePictures("c", 6, 100);
+    const QString source = QDir::cleanPath(book() + "Source");
+    const auto rowsOnDisk = [this] { return static_cast<int>(fileBytes(configFile()).count("type=\"3\"")); };
+    std::atomic<int> written{0};
+    std::atomic<bool> late{false};
+    std::mutex m;
+    QStringList behind;  // the pictures whose predecessors Config.xml did not name in time
+    const fs::FileSync previous = fs::setFileSync([&](int fd) {
+        // A page's source picture (under a hidden name until it is whole), written on the worker
+        // while the one before is filed.
+        const QFileInfo synced(QFile::symLinkTarget(QString("/proc/self/fd/%1").arg(fd)));
+        const QString name = synced.fileName().section('~', 2);
+        if (synced.path() != source || !synced.fileName().startsWith(".~") || name.contains("_left"))
+            return true;
+        const int before = written++;
+        if (late)
+            return true;  // one late picture is enough to tell
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (rowsOnDisk() < before && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (rowsOnDisk() < before) {
+            late = true;
+            std::lock_guard lock(m);
+            behind << QString::number(before);
+        }
+        return true;
+    });
+    const auto job = runJob(WMode_ImportFiles, 1);
+    fs::setFileSync(previous);
+    EXPECT_EQ(job->m_outcome, fs::JobOutcome::Success);
+    EXPECT_EQ(written.load(), 6) << "one source picture a page";
+    EXPECT_EQ(behind, QStringList());
+    EXPECT_EQ(sourceWidthsInFile("1921"), (QList<int>{100, 101, 102, 103, 104, 105}));
 }
 
 // ---- a folder as a new book ------------------------------------------------------------------------
@@ -433,11 +499,7 @@ TEST_F(Import, AFolderIsRefusedWhenItCannotBecomeABook) {
 
 TEST_F(Import, ACancelledFolderImportKeepsTheBookWithThePagesFiledSoFar) {
     startWithBook();
-    const QString scans = input + "/Half";
-    QDir().mkpath(scans);
-    for (int i = 0; i < 8; ++i)
-        ASSERT_TRUE(picture(100 + i).save(scans + QString("/%1.jpg").arg(i)));
-    fs::setFolderChooser([&](const fs::FolderRequest&) { return scans; });
+    choosePictureFolder("Half", 8, 100);
     select("Letters");
     std::atomic<int> synced{0};
     // The tree's own cancel, as the wait dialog's Cancel button posts it.
@@ -455,6 +517,12 @@ TEST_F(Import, ACancelledFolderImportKeepsTheBookWithThePagesFiledSoFar) {
     for (int i = 0; i < widths.size(); ++i)
         EXPECT_EQ(widths[i], 100 + i);
     EXPECT_EQ(sourceFiles("Half").size(), widths.size());
+
+    // The cancel was for that import: the next one takes every picture.
+    choosePictureFolder("Whole", 3, 200);
+    select("Letters");
+    EXPECT_EQ(runJob(WMode_TreeImportFolder, 1)->m_outcome, fs::JobOutcome::Success);
+    EXPECT_EQ(sourceWidthsInFile("Whole"), (QList<int>{200, 201, 202}));
 }
 
 // ---- flattening of checked pages --------------------------------------------------------------------
@@ -636,6 +704,141 @@ TEST(FileImport, AListingIsInNameOrderWithoutHiddenFilesAndCountsSubFolders) {
     EXPECT_EQ(all.nSubFolders, 1);
     EXPECT_EQ(fs::import::ListFolder(dir.path(), true).files.size(), 2);
     EXPECT_FALSE(fs::import::ListFolder(dir.filePath("none"), false).listed);
+}
+
+TEST(FileImport, NamesThatAreNotUtf8AreShownWithTheirBytesEscaped) {
+    struct Case {
+        QByteArray name;
+        QString shown;
+    } cases[] = {
+        {"plain.jpg", "plain.jpg"},
+        {"中文 名字.jpg", "中文 名字.jpg"},
+        {"a\xff.jpg", "a\\xff.jpg"},
+        {"\xe4\xb8.jpg", "\\xe4\\xb8.jpg"},            // a character cut short
+        {"\xc0\xaf.jpg", "\\xc0\\xaf.jpg"},            // an overlong '/'
+        {"\xed\xa0\x80.jpg", "\\xed\\xa0\\x80.jpg"},  // a surrogate
+        {"Latin-1 \xe9t\xe9.png", "Latin-1 \\xe9t\\xe9.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::import::EscapedFileName(c.name), c.shown) << c.name.toStdString();
+}
+
+// Files whose names no path of ours can carry are named among the skipped ones, in every import
+// of a folder.
+TEST_F(Import, FilesWhoseNamesAreNotUtf8AreNamedAmongTheSkipped) {
+    startWithBook();
+    const QString scans = input + "/Scans";
+    QDir().mkpath(scans);
+    ASSERT_TRUE(picture(110).save(scans + "/a.jpg"));
+    ASSERT_TRUE(picture(120).save(scans + "/b.png"));
+    const QByteArray raw = QFile::encodeName(scans) + "/c\xff\xfe.jpg";
+    std::FILE* f = std::fopen(raw.constData(), "wb");
+    ASSERT_TRUE(f);
+    std::fclose(f);  // empty: it is named for its name, never read
+    const fs::import::FolderListing listing = fs::import::ListFolder(scans, true);
+    EXPECT_EQ(listing.files.size(), 2);
+    EXPECT_EQ(listing.unnamed, QStringList{scans + "/c\\xff\\xfe.jpg"});
+    fs::setFolderChooser([&](const fs::FolderRequest&) { return scans; });
+
+    for (const int mode : {WMode_ImportFolder, WMode_TreeImportFolder}) {
+        SCOPED_TRACE(mode);
+        asked.clear();
+        if (mode == WMode_TreeImportFolder)
+            select("Letters");
+        const auto job = runJob(mode);
+        EXPECT_EQ(job->m_outcome, fs::JobOutcome::Failed) << "a skipped file is no success";
+        ASSERT_FALSE(asked.empty());
+        const QString told = asked.back().text;
+        EXPECT_TRUE(told.startsWith("2 of 3 files imported, 1 skipped")) << told.toStdString();
+        EXPECT_TRUE(told.contains("c\\xff\\xfe.jpg: the file name is not valid UTF-8")) << told.toStdString();
+    }
+    EXPECT_EQ(sourceWidthsInFile("1921"), (QList<int>{110, 120}));
+    EXPECT_EQ(sourceWidthsInFile("Scans"), (QList<int>{110, 120}));
+}
+
+TEST(FileImport, DecodedBytesComeFromTheHeaderOfEachFormat) {
+    QTemporaryDir dir;
+    const auto save = [&](const QString& name, QImage::Format format, const char* as) {
+        QImage img(100, 60, format);
+        img.fill(Qt::gray);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(img.save(path, as)) << name.toStdString();
+        return path;
+    };
+    struct Case {
+        QString path;
+        qint64 bytes;
+    } cases[] = {
+        {save("grey.jpg", QImage::Format_Grayscale8, "JPG"), 100 * 60},
+        {save("colour.jpg", QImage::Format_RGB32, "JPG"), 100 * 60 * 3},
+        {save("grey.png", QImage::Format_Grayscale8, "PNG"), 100 * 60},
+        {save("colour.png", QImage::Format_RGB32, "PNG"), 100 * 60 * 4},
+        {save("sixteen.png", QImage::Format_RGBA64, "PNG"), 100 * 60 * 8},
+        {save("colour.bmp", QImage::Format_RGB32, "BMP"), 100 * 60 * 3},
+        {dir.filePath("none.jpg"), 0},
+    };
+    ASSERT_TRUE(fs::test::writeFile(dir.filePath("none.jpg"), "not a picture"));
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::import::DecodedBytes(c.path), c.bytes) << c.path.toStdString();
+}
+
+TEST(FileImport, DecodeBudgetWaitsForRoomAndLetsALargerShareRunAlone) {
+    fs::import::DecodeBudget budget(100);
+    budget.Acquire(60);
+    std::atomic<int> stage{0};
+    std::thread second([&] {
+        budget.Acquire(50);  // does not fit beside 60
+        stage = 1;
+        budget.Release(50);
+        // Larger than the whole budget: only once nothing else is held.
+        budget.Acquire(150);
+        stage = 2;
+        budget.Release(150);
+    });
+    EXPECT_TRUE(fs::test::waitUntil([&] { return budget.Waiting() == 1; }));
+    EXPECT_EQ(stage.load(), 0);
+    budget.Release(60);
+    second.join();
+    EXPECT_EQ(stage.load(), 2);
+    EXPECT_EQ(budget.InUse(), 0);
+    EXPECT_EQ(budget.Peak(), 150);
+}
+
+// Four workers over pictures of 6,000 decoded bytes with room for two of them: a third waits, and
+// a picture larger than the budget is held alone; every picture is imported.
+TEST(FileImport, TheWorkersShareOneBudgetOfDecodedBytes) {
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 7; ++i) {
+        QImage img(i == 4 ? 200 : 100, i == 4 ? 150 : 60, QImage::Format_Grayscale8);
+        img.fill(i * 30);
+        files << dir.filePath(QString("%1.jpg").arg(i));
+        ASSERT_TRUE(img.save(files.back(), "JPG"));
+    }
+    ASSERT_EQ(fs::import::DecodedBytes(files[0]), 6000);
+    ASSERT_EQ(fs::import::DecodedBytes(files[4]), 30000);
+    fs::import::DecodeBudget budget(13000);
+    std::atomic<bool> sawWaiting{false};
+    fs::import::ImportSink sink;
+    sink.write = [&](const fs::CapturedImage&, int index) {
+        if (index == 0) {
+            // Another worker wants room now: it waits for it rather than failing.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (budget.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            sawWaiting = budget.Waiting() > 0;
+        }
+        fs::ingest::IngestOutcome o;
+        o.pages.push_back({});
+        return o;
+    };
+    sink.file = [](int, fs::ingest::IngestOutcome&) { return true; };
+    const fs::import::ImportResult r = fs::import::ImportPictures(files, sink, {}, 4, &budget);
+    EXPECT_EQ(r.nAdded, 7);
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_TRUE(sawWaiting.load());
+    EXPECT_EQ(budget.Peak(), 30000) << "the large picture alone, and never more than the budget beside it";
+    EXPECT_EQ(budget.InUse(), 0);
 }
 
 // ---- the import settings dialog -----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "app/MainWnd.h"
 #include "app/VorlenDlg.h"
 #include "config/BookTree.h"
+#include "library/Dlg_tree.h"
 #include "platform/Paths.h"
 #include "platform/ShellOpen.h"
 #include "tests/config/ConfigTestUtil.h"
@@ -17,7 +18,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidgetItem>
 #include <gtest/gtest.h>
 
@@ -156,6 +159,18 @@ struct LibraryWindowTest : ::testing::Test {
         QTreeWidgetItem* item = itemNamed(name);
         ASSERT_TRUE(item) << name.toStdString();
         dlg->m_dlgTree.SelectItem(item);
+    }
+    // The rename command on the selected item, the text typed over its label and Enter, as the
+    // user does it; true once the item shows the text.
+    bool renameByTyping(const QString& text) {
+        dlg->m_dlgTree.OnCommand(CDlg_tree::ID_RENAMENODE);
+        auto* editor = dlg->m_dlgTree.m_tree.viewport()->findChild<QLineEdit*>();
+        if (!editor)
+            return false;
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        return waitUntil([&] { return dlg->m_dlgTree.GetSelectedItemText() == text; });
     }
     QStringList askedTexts() const {
         QStringList out;

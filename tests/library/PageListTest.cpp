@@ -26,6 +26,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 namespace {
 
 using fs::test::readAll;
@@ -106,6 +108,10 @@ struct PageList : fs::test::LibraryWindowTest {
             pageFiles(book(), p, n++);
             elements += pageElement(p.name + ".jpg", scanPaperTypeOf(p.kind));
         }
+        startWithElements(elements);
+    }
+    // The same with the book's page elements as given (their files made by the caller).
+    void startWithElements(const QByteArray& elements) {
         ASSERT_TRUE(QDir().mkpath(other() + "Source"));
         writeConfig("<Node name=\"Books\" type=\"0\" createTime=\"r\">\r\n"
                     "<Node name=\"Letters\" type=\"1\" createTime=\"c\">\r\n"
@@ -430,6 +436,62 @@ TEST_F(PageList, ADeletionWhoseSaveFailsPutsThePagesAndTheirFilesBack) {
     EXPECT_EQ(bookFiles(), filesOfPages({"p3"}, {Spread}));
 }
 
+// A book renamed while it is shown is shown again from its new folder: its pictures are there,
+// and deleting a page deletes its files there.
+TEST_F(PageList, ARenamedBookIsShownAndChangedInItsNewFolder) {
+    startWith(pages(3));
+    ASSERT_TRUE(renameByTyping("1921 bis"));
+    const QString renamed = lib + "/Books/Letters/1921 bis/";
+    EXPECT_EQ(box().m_strBookFolder, renamed);
+    EXPECT_EQ(list().GetItemCount(), 3);
+    EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath[2], renamed + "Source/p3.jpg") << "the last page, shown";
+    answer = fs::IDOK;
+    clickDelete(1);
+    EXPECT_EQ(pagesInFile(), (QStringList{"p1", "p3"}));
+    EXPECT_EQ(filesBelow(renamed), filesOfPages({"p1", "p3"}, {Spread, Spread}));
+}
+
+TEST_F(PageList, AFileAnotherRowNamesStaysWhenOneRowGoes) {
+    // Config.xml names p1.jpg twice, and p2's left source half as a page of its own.
+    pageFiles(book(), {"p1", Spread}, 0);
+    pageFiles(book(), {"p2", Spread}, 1);
+    startWithElements(pageElement("p1.jpg", PaperType_Double) + pageElement("p2.jpg", PaperType_Double) +
+                      pageElement("p1.jpg", PaperType_Double) + pageElement("p2_left.jpg", PaperType_KeepSrc));
+    const QStringList all = bookFiles();
+    answer = fs::IDOK;
+    clickDelete(2);
+    EXPECT_EQ(pagesInModel(), (QStringList{"p1", "p2", "p2_left"}));
+    EXPECT_EQ(pagesInFile(), pagesInModel());
+    EXPECT_EQ(bookFiles(), all) << "the first row still names every file of p1";
+    clickDelete(1);
+    QStringList left = filesOfPages({"p1"}, {Spread});
+    left << "Source/p2_left.jpg";
+    left.sort();
+    EXPECT_EQ(bookFiles(), left) << "p2_left's picture stays with its row";
+    clickDelete(1);
+    clickDelete(0);
+    EXPECT_EQ(pagesInFile(), QStringList());
+    EXPECT_EQ(bookFiles(), QStringList()) << "the last row naming a file takes it";
+}
+
+TEST_F(PageList, APageFileThatIsAFolderIsNeverTakenAway) {
+    startWith(pages(2));
+    // Where p1's left source half should be, a folder with a file in it.
+    const QString folder = book() + "Source/p1_left.jpg";
+    ASSERT_TRUE(QFile::remove(folder) && QDir().mkpath(folder));
+    ASSERT_TRUE(fs::test::writeFile(folder + "/inside.jpg", "x"));
+    const QStringList files = bookFiles();
+    answer = fs::IDOK;
+    asked.clear();
+    clickDelete(0);
+    ASSERT_EQ(asked.size(), 2u) << "asked, then told";
+    EXPECT_TRUE(asked[1].text.contains("p1_left.jpg")) << asked[1].text.toStdString();
+    EXPECT_EQ(pagesInModel(), (QStringList{"p1", "p2"}));
+    EXPECT_EQ(pagesInFile(), pagesInModel());
+    EXPECT_EQ(bookFiles(), files);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
 // ---- one half of a spread -------------------------------------------------------------------
 
 TEST_F(PageList, DeletingOneHalfLeavesTheOtherUnderTheLeftNamesAndASinglePage) {
@@ -479,6 +541,29 @@ TEST_F(PageList, AHalfThatCannotBeDeletedLeavesThePageAsItWas) {
         EXPECT_EQ(bookFiles(), files);
         EXPECT_EQ(bookNode()->m_arrItems.GetAt(0)->m_nScanPaperType, PaperType_Double);
     }
+}
+
+TEST_F(PageList, AHalfDeletionWhoseSaveFailsLeavesThePageAndItsFilesAsTheyWere) {
+    startWith(pages(2));
+    const QStringList files = bookFiles();
+    const QByteArray before = readAll(configFile());
+    {
+        // Config.xml cannot be replaced in its folder.
+        fs::test::ReadOnlyFolder readOnly(home.path());
+        if (!readOnly.ok())
+            GTEST_SKIP() << "the folder takes new files whatever its permissions";
+        asked.clear();
+        rightClick(0, CDlg_FileList::ID_DELETELEFTHALF);
+        ASSERT_EQ(asked.size(), 1u) << "told that the save failed";
+        EXPECT_TRUE(asked[0].text.contains("could not be saved")) << asked[0].text.toStdString();
+        EXPECT_EQ(bookFiles(), files);
+        EXPECT_EQ(bookNode()->m_arrItems.GetAt(0)->m_nScanPaperType, PaperType_Double);
+        EXPECT_EQ(readAll(configFile()), before);
+    }
+    // With the folder writable again the same command goes through.
+    rightClick(0, CDlg_FileList::ID_DELETELEFTHALF);
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"1", "0"}));
+    EXPECT_FALSE(QFileInfo::exists(book() + "Processed/p1_right.jpg"));
 }
 
 // ---- previous and next ----------------------------------------------------------------------
@@ -566,6 +651,27 @@ TEST_F(PageList, MovingPagesSwapsTheirContentsAndTheCheckMarksStayWithTheRows) {
     EXPECT_EQ(bookFiles(), filesOfPages({"p1", "p2", "p3", "p4", "p5"},
                                         {Spread, Spread, Spread, Spread, Spread}))
         << "moves touch no file";
+}
+
+// A moved page takes what it is with it: a spread stays a spread and a single page single, in
+// the list, in Config.xml and in what the page view is given.
+TEST_F(PageList, AMovedPageKeepsItsKind) {
+    startWith({{"p1", Spread}, {"p2", Single}, {"p3", KeepSrc}});
+    click(list().m_chkOrderAdjust);
+    clickRow(1);
+    click(list().m_btnMoveUp);
+    EXPECT_EQ(pagesInModel(), (QStringList{"p2", "p1", "p3"}));
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"1", "0", "2"}));
+    QStringList inModel;
+    for (const auto& p : bookNode()->m_arrItems)
+        inModel << QString::number(p->m_nScanPaperType);
+    EXPECT_EQ(inModel, scanTypesInFile());
+    EXPECT_FALSE(list().PageImagesOf(list().GetCurItem()).spread) << "p2, single, is current";
+    clickRow(2);
+    click(list().m_btnMoveTop);
+    EXPECT_EQ(pagesInModel(), (QStringList{"p3", "p2", "p1"}));
+    EXPECT_EQ(scanTypesInFile(), (QStringList{"2", "1", "0"}));
+    EXPECT_TRUE(list().PageImagesOf(list().m_lbFileList.GetItem(2)).spread);
 }
 
 // ---- the buttons' visibility ----------------------------------------------------------------
@@ -894,6 +1000,33 @@ TEST(PageFileChange, StepsAreUndoneInReverseAndNothingOutsideTheLibraryIsTouched
     }
     EXPECT_TRUE(QFileInfo::exists(tmp.filePath("outside.jpg")));
     EXPECT_FALSE(QFileInfo(b + "link.jpg").isSymLink());
+}
+
+TEST(PageFileChange, OnlyFilesAndLinksAreTakenAway) {
+    QTemporaryDir tmp;
+    const QString lib = tmp.filePath("lib");
+    const QString b = lib + "/Book/Source/";
+    ASSERT_TRUE(QDir().mkpath(b + "folder.jpg"));
+    ASSERT_TRUE(fs::test::writeFile(b + "file.jpg", "F"));
+    ASSERT_TRUE(QFile::link(b + "file.jpg", b + "link.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(b + "fifo.jpg").constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        bool taken;
+    } cases[] = {{"file.jpg", true}, {"link.jpg", true}, {"folder.jpg", false}, {"fifo.jpg", false}};
+    for (const Case& k : cases) {
+        fs::PageFileChange c(lib);
+        EXPECT_EQ(c.Remove(b + k.name), k.taken) << k.name;
+        EXPECT_EQ(fs::pathEntryExists(b + k.name), !k.taken) << k.name;
+        if (!k.taken) {
+            EXPECT_EQ(c.FailedPath(), b + k.name);
+        }
+        fs::PageFileChange r(lib);
+        EXPECT_EQ(r.Rename(b + k.name, b + "renamed.jpg"), k.taken) << k.name;
+        // Both undone as they go out of scope.
+    }
+    EXPECT_EQ(filesBelow(lib), (QStringList{"Book/Source/fifo.jpg", "Book/Source/file.jpg", "Book/Source/link.jpg"}));
+    EXPECT_TRUE(QFileInfo(b + "folder.jpg").isDir());
 }
 
 }  // namespace

@@ -85,8 +85,10 @@ TEST_F(TreeCommands, EveryCommandLeavesModelFoldersItemsAndConfigXmlAgreeing) {
          [](TreeCommands& t) {
              t.selectPath("Books/Category");
              t.tree().OnCommand(CDlg_tree::ID_NEWCHILDNODE);
+             EXPECT_EQ(t.tree().GetSelectedItemText(), "Book1") << "the label edited is the new node's";
              auto* editor = t.tree().m_tree.viewport()->findChild<QLineEdit*>();
              ASSERT_TRUE(editor) << "label editing starts at once";
+             EXPECT_EQ(editor->text(), "Book1");
              QTest::keyClick(editor, Qt::Key_Escape);
          },
          bookDirs("Books/Category/Book1"), {},
@@ -244,13 +246,7 @@ TEST_F(TreeCommands, ContextMenusByNodeType) {
 TEST_F(TreeCommands, RenamingByTypingIntoTheLabel) {
     select("Books");
     tree().OnCommand(CDlg_tree::ID_NEWCATEGORYANDBOOK);
-    tree().OnCommand(CDlg_tree::ID_RENAMENODE);
-    auto* editor = tree().m_tree.viewport()->findChild<QLineEdit*>();
-    ASSERT_TRUE(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, "Letters 1921");
-    QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return tree().GetSelectedItemText() == "Letters 1921"; }));
+    ASSERT_TRUE(renameByTyping("Letters 1921"));
     EXPECT_EQ(tree().GetSelectedNode()->m_strName, "Letters 1921");
     EXPECT_TRUE(QFileInfo(lib + "/Books/Category/Letters 1921/Source").isDir());
     EXPECT_FALSE(QFileInfo::exists(lib + "/Books/Category/Book"));
@@ -259,7 +255,7 @@ TEST_F(TreeCommands, RenamingByTypingIntoTheLabel) {
 
     // Escape cancels: nothing changes, and nothing closes.
     tree().OnCommand(CDlg_tree::ID_RENAMENODE);
-    editor = tree().m_tree.viewport()->findChild<QLineEdit*>();
+    auto* editor = tree().m_tree.viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor, "X");
     QTest::keyClick(editor, Qt::Key_Escape);

@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -334,6 +336,74 @@ TEST_F(Wizards, SelectingABookDropsPagesWithoutSourceButNeverTheirFiles) {
     // what the views show.
     const std::array<QString, 3> paths = {QString(), QString(), source + "c.jpg"};
     EXPECT_EQ(dlg->m_dlgImgPreview.m_strImagePath, paths);
+}
+
+// A Source folder that cannot be reached is no proof that a page's file is gone: every page
+// stays, in the list and in Config.xml, and the user hears once which folder it is.
+TEST_F(Wizards, ABookWhoseSourceCannotBeReachedKeepsEveryPageAndSaysSoOnce) {
+    const QString bookDir = lib + "/Books/Letters/1921/";
+    const QString source = bookDir + "Source";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        bool closed;  // no rights on the folder while the book is shown
+    } cases[] = {
+        {"a link to a disk that is not mounted",
+         [&] {
+             ASSERT_TRUE(QDir(source).removeRecursively());
+             ASSERT_TRUE(QFile::link(home.filePath("unmounted/Source"), source));
+         },
+         false},
+        {"no Source folder at all", [&] { ASSERT_TRUE(QDir(source).removeRecursively()); }, false},
+        // Last: it skips where permissions cannot be taken away.
+        {"a folder without rights", [] {}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(QDir(lib).removeRecursively() || !QFileInfo::exists(lib));
+        asked.clear();
+        writeConfig(bookWithPages(page("a.jpg") + page("b.jpg")), "b");
+        ASSERT_TRUE(QDir().mkpath(source + "/KVThumbnail"));
+        ASSERT_TRUE(fs::test::writeFile(source + "/a.jpg", "jpeg"));  // b.jpg is gone or unreadable
+        k.arrange();
+        {
+            std::optional<fs::test::ClosedFolder> closed;
+            if (k.closed) {
+                closed.emplace(source);
+                if (!closed->ok())
+                    GTEST_SKIP() << "the folder is read whatever its permissions";
+            }
+            start();
+            ASSERT_EQ(tree().GetSelectedNode()->m_strName, "1921");
+            EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 2);
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_TRUE(asked[0].text.contains(QDir::toNativeSeparators(source)))
+                << asked[0].text.toStdString();
+            select("Letters");
+            select("1921");
+            EXPECT_EQ(asked.size(), 1u) << "told once";
+            EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 2);
+        }
+        dlg.reset();  // saves
+        const QByteArray file = readAll(configFile());
+        EXPECT_TRUE(file.contains("name=\"a.jpg\"") && file.contains("name=\"b.jpg\""));
+    }
+}
+
+// A page whose file is a link to a disk not mounted is not known to be gone either; a page
+// whose file is not there in a readable Source folder is.
+TEST_F(Wizards, APageWhoseFileLinksToNowhereStaysAndAMissingOneGoes) {
+    const QString source = lib + "/Books/Letters/1921/Source/";
+    ASSERT_TRUE(QDir().mkpath(source + "KVThumbnail"));
+    ASSERT_TRUE(fs::test::writeFile(source + "a.jpg", "jpeg"));
+    ASSERT_TRUE(QFile::link(home.filePath("unmounted/b.jpg"), source + "b.jpg"));
+    writeConfig(bookWithPages(page("a.jpg") + page("b.jpg") + page("c.jpg")), "b");
+    start();
+    QStringList pages;
+    for (const auto& p : tree().GetSelectedNode()->m_arrItems)
+        pages << p->m_strFileName;
+    EXPECT_EQ(pages, (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(asked.empty());
 }
 
 TEST_F(Wizards, TheSelectionRemembersTheNodeAndTheListsScrollPosition) {

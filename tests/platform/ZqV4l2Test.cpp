@@ -195,13 +195,42 @@ struct StreamLog {
     }
 };
 
-// A V4L2 node with one MJPEG size that streams the same small picture: buffers are queued,
-// filled and dequeued as a driver does, and every use of an unmapped buffer, of a closed node
-// or of a stream that is off is logged as a fault.
+// How the made-up driver lays out its frames: MJPEG, or YUYV with rows padded to a longer
+// stride; and how many bytes more than the buffer holds it claims to have filled.
+struct FakeDriver {
+    bool yuyv = false;
+    int rowPadding = 0;
+    uint32_t claimedExtra = 0;
+};
+
+// The picture the made-up node streams: colour bands across, so that a row read at the wrong
+// stride shows.
+cv::Mat fakePicture() {
+    cv::Mat img(48, 64, CV_8UC3);
+    for (int x = 0; x < 64; ++x)
+        img.col(x).setTo(cv::Scalar(30 + 3 * x, 90, 220 - 3 * x));
+    return img;
+}
+
+// A V4L2 node with one size that streams the same small picture: buffers are queued, filled and
+// dequeued as a driver does, and every use of an unmapped buffer, of a closed node or of a stream
+// that is off is logged as a fault.
 class FakeStreamNode : public V4l2Node {
 public:
-    explicit FakeStreamNode(std::shared_ptr<StreamLog> log) : m_log(std::move(log)) {
-        m_frame = encodeFrame(cv::Mat(48, 64, CV_8UC3, cv::Scalar(30, 90, 160)), PixelFormat::MJPEG);
+    explicit FakeStreamNode(std::shared_ptr<StreamLog> log, FakeDriver driver = {})
+        : m_log(std::move(log)), m_driver(driver) {
+        const cv::Mat img = driver.yuyv ? fakePicture() : cv::Mat(48, 64, CV_8UC3, cv::Scalar(30, 90, 160));
+        const std::vector<uint8_t> packed = encodeFrame(img, driver.yuyv ? PixelFormat::YUYV : PixelFormat::MJPEG);
+        if (!driver.yuyv) {
+            m_frame = packed;
+        } else {
+            // Each row followed by padding the decoder must skip.
+            m_stride = 64 * 2 + driver.rowPadding;
+            m_frame.assign(static_cast<size_t>(m_stride) * 48, 0xEE);
+            for (int y = 0; y < 48; ++y)
+                std::memcpy(m_frame.data() + static_cast<size_t>(y) * m_stride, packed.data() + y * 128, 128);
+        }
+        m_length = std::max<size_t>(m_frame.size(), 64 * 48 * 2);
     }
     ~FakeStreamNode() override {
         std::lock_guard<std::mutex> lock(m_log->mutex);
@@ -217,15 +246,15 @@ public:
             auto* f = static_cast<v4l2_fmtdesc*>(arg);
             if (f->index > 0)
                 return fail(EINVAL);
-            f->pixelformat = V4L2_PIX_FMT_MJPEG;
+            f->pixelformat = pixelFormat();
             return 0;
         }
         case VIDIOC_ENUM_FRAMESIZES: {
             auto* fs = static_cast<v4l2_frmsizeenum*>(arg);
-            if (fs->index > 0 || fs->pixel_format != V4L2_PIX_FMT_MJPEG)
+            if (fs->index > 0 || fs->pixel_format != pixelFormat())
                 return fail(EINVAL);
             *fs = discrete(64, 48);
-            fs->pixel_format = V4L2_PIX_FMT_MJPEG;
+            fs->pixel_format = pixelFormat();
             return 0;
         }
         case VIDIOC_S_FMT: {
@@ -234,6 +263,9 @@ public:
             auto* f = static_cast<v4l2_format*>(arg);
             f->fmt.pix.width = 64;
             f->fmt.pix.height = 48;
+            f->fmt.pix.pixelformat = pixelFormat();
+            f->fmt.pix.bytesperline = static_cast<uint32_t>(m_stride);
+            f->fmt.pix.sizeimage = static_cast<uint32_t>(m_frame.size());
             return 0;
         }
         case VIDIOC_REQBUFS: {
@@ -254,8 +286,8 @@ public:
             auto* b = static_cast<v4l2_buffer*>(arg);
             if (b->index >= m_buffers.size())
                 return fail(EINVAL);
-            b->length = kLength;
-            b->m.offset = b->index * kLength;
+            b->length = static_cast<uint32_t>(m_length);
+            b->m.offset = static_cast<uint32_t>(b->index * m_length);
             return 0;
         }
         case VIDIOC_QBUF: {
@@ -282,7 +314,7 @@ public:
                 std::memcpy(buf.address, m_frame.data(), m_frame.size());
                 buf.queued = false;
                 b->index = i;
-                b->bytesused = static_cast<uint32_t>(m_frame.size());
+                b->bytesused = static_cast<uint32_t>(m_frame.size()) + m_driver.claimedExtra;
                 b->flags = 0;
                 return 0;
             }
@@ -301,10 +333,10 @@ public:
     }
     void* map(size_t length, uint32_t offset) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        const uint32_t i = offset / kLength;
-        if (length != kLength || i >= m_buffers.size())
+        const size_t i = offset / m_length;
+        if (length != m_length || i >= m_buffers.size())
             return nullptr;
-        m_buffers[i].memory.assign(kLength, 0);
+        m_buffers[i].memory.assign(m_length, 0);
         m_buffers[i].address = m_buffers[i].memory.data();
         ++m_log->mapped;
         return m_buffers[i].address;
@@ -333,8 +365,11 @@ public:
         m_woken = true;
     }
 
+    // The length of each buffer.
+    size_t length() const { return m_length; }
+
 private:
-    static constexpr size_t kLength = 64 * 48 * 2;
+    uint32_t pixelFormat() const { return m_driver.yuyv ? V4L2_PIX_FMT_YUYV : V4L2_PIX_FMT_MJPEG; }
     struct Buffer {
         std::vector<uint8_t> memory;
         void* address = nullptr;
@@ -345,6 +380,9 @@ private:
         return -1;
     }
     std::shared_ptr<StreamLog> m_log;
+    FakeDriver m_driver;
+    int m_stride = 0;
+    size_t m_length = 0;
     std::mutex m_mutex;
     std::vector<Buffer> m_buffers;
     std::vector<uint8_t> m_frame;
@@ -529,6 +567,55 @@ TEST(ZqV4l2, StreamStoppedFromItsFrameCallbackEndsCleanly) {
     EXPECT_EQ(log->mapped, 4);
     EXPECT_EQ(log->unmapped, 4);
     EXPECT_TRUE(log->faults.empty()) << log->faults.front();
+}
+
+// What the driver reports is not taken on trust: a frame never reaches past its buffer however
+// many bytes the driver claims to have filled, and YUYV rows are read at the stride the driver
+// set, padding skipped.
+TEST(ZqV4l2, FramesStayInsideTheirBufferAndFollowTheDriversRows) {
+    struct Case {
+        const char* name;
+        FakeDriver driver;
+    };
+    const Case cases[] = {
+        {"YUYV rows padded", {true, 32, 0}},
+        {"MJPEG claiming more than the buffer", {false, 0, 4096}},
+        {"YUYV padded and claiming more", {true, 64, 1 << 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto log = std::make_shared<StreamLog>();
+        const auto node = std::make_shared<FakeStreamNode>(log, c.driver);
+        const size_t length = node->length();
+        auto cam = makeV4l2Camera(node, DeviceInfo{}, QString(), QByteArray());
+        const PixelFormat format = c.driver.yuyv ? PixelFormat::YUYV : PixelFormat::MJPEG;
+        ASSERT_EQ(cam->sizes(format), (std::vector<FrameSize>{{64, 48}}));
+        std::mutex mutex;
+        std::vector<size_t> sizes;
+        cv::Mat last;
+        ASSERT_TRUE(cam->startStream(format, {64, 48}, [&](const uint8_t* data, size_t size, PixelFormat f,
+                                                            FrameSize dims, int) {
+            cv::Mat bgr;
+            const bool ok = decodeFrame(data, size, f, dims, &bgr);
+            std::lock_guard<std::mutex> lock(mutex);
+            sizes.push_back(size);
+            if (ok)
+                last = bgr.clone();
+        }));
+        ASSERT_TRUE(fs::test::waitUntil([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return sizes.size() >= 3;
+        }, std::chrono::minutes(2)));
+        cam->stopStream();
+        std::lock_guard<std::mutex> lock(mutex);
+        for (size_t n : sizes)
+            EXPECT_LE(n, length);
+        ASSERT_FALSE(last.empty()) << "the frame decodes";
+        ASSERT_EQ(last.size(), cv::Size(64, 48));
+        if (c.driver.yuyv) {
+            EXPECT_LT(cv::norm(last, fakePicture(), cv::NORM_INF), 16) << "rows at the driver's stride";
+        }
+    }
 }
 
 // Stopping from another thread joins the capture thread: when stopStream returns no frame is

@@ -16,6 +16,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -139,14 +140,16 @@ constexpr unsigned kOverrideRights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_R
 
 }  // namespace
 
-ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : m_folder(folder) {
+FolderRightsTaken::FolderRightsTaken(const QString& folder, unsigned removed,
+                                     const std::function<bool(const QString&)>& refused)
+    : m_folder(folder) {
     const QByteArray path = QFile::encodeName(folder);
     struct stat st {};
     if (::stat(path.constData(), &st) != 0)
         return;
     m_oldMode = static_cast<int>(st.st_mode & 07777);
-    ::chmod(path.constData(), static_cast<mode_t>(m_oldMode) & ~0222u);
-    if (canCreateIn(folder)) {
+    ::chmod(path.constData(), static_cast<mode_t>(m_oldMode) & ~removed);
+    if (!refused(folder)) {
         __user_cap_data_struct caps[2] = {};
         if (threadCaps(caps, false)) {
             m_oldEffective[0] = caps[0].effective;
@@ -155,10 +158,10 @@ ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : m_folder(folder) {
             m_rightsLaidDown = threadCaps(caps, true);
         }
     }
-    m_ok = !canCreateIn(folder);
+    m_ok = refused(folder);
 }
 
-ReadOnlyFolder::~ReadOnlyFolder() {
+FolderRightsTaken::~FolderRightsTaken() {
     if (m_rightsLaidDown) {
         __user_cap_data_struct caps[2] = {};
         if (threadCaps(caps, false)) {
@@ -170,6 +173,16 @@ ReadOnlyFolder::~ReadOnlyFolder() {
     if (m_oldMode >= 0)
         ::chmod(QFile::encodeName(m_folder).constData(), static_cast<mode_t>(m_oldMode));
 }
+
+ReadOnlyFolder::ReadOnlyFolder(const QString& folder)
+    : FolderRightsTaken(folder, 0222, [](const QString& f) { return !canCreateIn(f); }) {}
+
+ClosedFolder::ClosedFolder(const QString& folder)
+    : FolderRightsTaken(folder, 0777, [](const QString& f) {
+          struct stat st {};
+          const QByteArray probe = QFile::encodeName(f + QStringLiteral("/.fs-missing-probe"));
+          return ::lstat(probe.constData(), &st) != 0 && errno == EACCES;
+      }) {}
 
 SimulatedDevicesOnly::SimulatedDevicesOnly() {
     fs::zq::setCameraMode(fs::zq::CameraMode::Simulated);

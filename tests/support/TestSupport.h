@@ -87,16 +87,16 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
-// While it lives, nothing can be created, renamed or removed in `folder` by this thread: its
-// write permission is taken away and, where this user's rights pass over permissions (root),
-// the thread lays down those rights too. ok() tells whether the folder really refuses a new
-// file; a test skips when it does not.
-class ReadOnlyFolder {
+// While it lives, `folder` loses the permissions in `removed` (mode bits) for this thread: where
+// this user's rights pass over permissions (root), the thread lays down those rights too. ok()
+// tells whether the folder really refuses what `refused` tries; a test skips when it does not.
+class FolderRightsTaken {
 public:
-    explicit ReadOnlyFolder(const QString& folder);
-    ~ReadOnlyFolder();
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    FolderRightsTaken(const QString& folder, unsigned removed,
+                      const std::function<bool(const QString&)>& refused);
+    ~FolderRightsTaken();
+    FolderRightsTaken(const FolderRightsTaken&) = delete;
+    FolderRightsTaken& operator=(const FolderRightsTaken&) = delete;
     bool ok() const { return m_ok; }
 
 private:
@@ -105,6 +105,19 @@ private:
     bool m_rightsLaidDown = false;
     unsigned m_oldEffective[2] = {0, 0};
     bool m_ok = false;
+};
+
+// Nothing can be created, renamed or removed in `folder` by this thread.
+class ReadOnlyFolder : public FolderRightsTaken {
+public:
+    explicit ReadOnlyFolder(const QString& folder);
+};
+
+// Nothing in `folder` can be reached or listed by this thread, as in a folder of another user:
+// a file in it gives EACCES, not "no such file".
+class ClosedFolder : public FolderRightsTaken {
+public:
+    explicit ClosedFolder(const QString& folder);
 };
 
 // While it lives, the imaging library sees only the simulated cameras and key panels that the
