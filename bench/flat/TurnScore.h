@@ -47,7 +47,7 @@ struct SeedRange {
     uint64_t first, end;
 };
 inline constexpr SeedRange kTuningSeeds{"tuning", 1, 25};
-inline constexpr SeedRange kHeldOutSeeds{"held out", 501, 525};
+inline constexpr SeedRange kHeldOutSeeds{"held out", 501, 549};
 
 // A book resting under the camera for a long time, disturbed as each case says.
 struct RestingCase {
