@@ -342,10 +342,14 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(changed, labels, stats, centroids, 8, CV_32S);
     const int minArea = std::max(20, static_cast<int>(still.grey.total() / 1000));
+    // Counted on the table away from its edge: where the table's colour runs a little way into
+    // the book (a page's corner, a shadow) a new page's change touches it, a hand lies far over it.
+    cv::Mat open;
+    cv::erode(table, open, square(5));
     std::vector<int> onTable(static_cast<size_t>(n), 0);
     for (int y = 0; y < labels.rows; ++y) {
         const int* l = labels.ptr<int>(y);
-        const uchar* e = table.ptr<uchar>(y);
+        const uchar* e = open.ptr<uchar>(y);
         for (int x = 0; x < labels.cols; ++x)
             if (l[x] > 0 && e[x])
                 ++onTable[static_cast<size_t>(l[x])];

@@ -27,20 +27,21 @@ struct Outcome {
     int firstSpread = 0;
 };
 
-// Runs the sequence through one detector for each frame rate, each looking at the frames of
-// its rate: the same moments, as the same pictures.
-std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& rates) {
+// Runs the sequence (up to `until` seconds) through one detector for each frame rate, each
+// looking at the frames of its rate: the same moments, as the same pictures.
+std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& rates, QSize size = kSize,
+                            double until = 1e9) {
     std::vector<PageTurnDetector> detectors(rates.size());
     std::vector<Outcome> outcomes(rates.size());
     const double fps = seq.frameCount() / seq.duration();
-    for (int f = 0; f < seq.frameCount(); ++f) {
+    for (int f = 0; f < seq.frameCount() && seq.seconds(f) <= until; ++f) {
         std::vector<size_t> looking;
         for (size_t i = 0; i < rates.size(); ++i)
             if (f % std::lround(fps / rates[i]) == 0)
                 looking.push_back(i);
         if (looking.empty())
             continue;
-        const Rendered r = seq.render(kSize, f, 11);
+        const Rendered r = seq.render(size, f, 11);
         for (size_t i : looking) {
             Outcome& o = outcomes[i];
             if (f == 0)
@@ -154,6 +155,21 @@ INSTANTIATE_TEST_SUITE_P(
                       IllustratedCase{3, TurnAction::PassOver, 7, "PassOverAPlate"},
                       IllustratedCase{27, TurnAction::FallBack, 3, "FallBackOverADarkPage"}),
     [](const ::testing::TestParamInfo<IllustratedCase>& i) { return std::string(i.param.name); });
+
+// Seeded illustrated books whose new spread was once taken for a hand: the table's colour runs a
+// few pixels into the book at a page's corner, and the new pages change the picture up to there.
+TEST(SeededIllustratedTurns, ANewSpreadTouchingTheTableOnlyAtAPagesCornerIsCapturedOnce) {
+    const TurnSequence seq(seededTurnSequence(12, true, 60));
+    // The first turn's spread lies clear at 6.5 s and rests for well over a second.
+    const std::vector<double> rates{15, 20, 30};
+    const std::vector<Outcome> outcomes = detect(seq, rates, QSize(640, 480), 8.0);
+    for (size_t i = 0; i < rates.size(); ++i) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(rates[i])) + " fps");
+        const Outcome& o = outcomes[i];
+        EXPECT_EQ(o.spreads, std::vector<int>{o.firstSpread + 2});
+        EXPECT_EQ(o.inView, 0);
+    }
+}
 
 TEST(PageTurnVerdict, StillPicturesAreJudgedAgainstTheBookAsItLayBefore) {
     // The reference is the resting book. Moments of a turn with the hand resting on the laid page
