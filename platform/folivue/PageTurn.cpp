@@ -452,11 +452,33 @@ PageTurnDetector::Result PageTurnDetector::hold(const cv::Mat& frame, double tim
         r.turning = true;
         return r;
     }
-    if (moved(sig, timeMs, r) && !m_before.empty()) {
-        m_reference = m_before;
-        m_before = {};
-    }
+    if (moved(sig, timeMs, r))
+        takeBack();
     return r;
+}
+
+bool PageTurnDetector::clear(const cv::Mat& frame, double timeMs) {
+    if (m_reference.empty())
+        return true;
+    const Signature still = pageTurnSignature(frame, true);
+    if (still.empty())
+        return true;
+    if (sameSize(still, m_anchor) && !comparePageTurn(still, m_reference).foreign)
+        return true;
+    // Counted as a movement: the turn is reported again once the picture is at rest and clear.
+    m_anchor = still;
+    m_stillSince = timeMs;
+    m_moved = true;
+    m_foreignSince = -1;
+    takeBack();
+    return false;
+}
+
+void PageTurnDetector::takeBack() {
+    if (m_before.empty())
+        return;
+    m_reference = m_before;
+    m_before = {};
 }
 
 }  // namespace fs::folivue

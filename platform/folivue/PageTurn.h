@@ -59,6 +59,12 @@ public:
     // picture from before it, and test reports the turn again once the picture is at rest and
     // clear. The next call of test settles the capture. An empty frame changes nothing.
     Result hold(const cv::Mat& frame, double timeMs);
+    // Before a held capture is taken: whether the frame still shows nothing foreign against the
+    // picture at rest, as test judges it. A hand that came in too slowly or too small to count as
+    // movement (a dark glove over a dark table, reaching over a page's edge) is found here. When
+    // something is there the capture is taken back as hold does on a movement. An empty frame
+    // changes nothing.
+    bool clear(const cv::Mat& frame, double timeMs);
 
     // A picture must hold still this long before it counts as at rest.
     static constexpr double kStillMs = 500;
@@ -79,6 +85,8 @@ private:
 
     // Whether sig differs from the picture at rest by a movement; if so it becomes that picture.
     bool moved(const Signature& sig, double timeMs, Result& r);
+    // The held capture is taken back: the reference is again the one from before it.
+    void takeBack();
 
     Signature m_reference;     // the book as it lay before anything came
     Signature m_before;        // the reference before the capture last reported, until settled
