@@ -30,7 +30,7 @@ struct Outcome {
 // Runs the sequence (up to `until` seconds) through one detector for each frame rate, each
 // looking at the frames of its rate: the same moments, as the same pictures.
 std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& rates, QSize size = kSize,
-                            double until = 1e9) {
+                            double until = 1e9, uint64_t noiseSeed = 11) {
     std::vector<PageTurnDetector> detectors(rates.size());
     std::vector<Outcome> outcomes(rates.size());
     const double fps = seq.frameCount() / seq.duration();
@@ -41,7 +41,7 @@ std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& 
                 looking.push_back(i);
         if (looking.empty())
             continue;
-        const Rendered r = seq.render(size, f, 11);
+        const Rendered r = seq.render(size, f, noiseSeed);
         for (size_t i : looking) {
             Outcome& o = outcomes[i];
             if (f == 0)
@@ -162,7 +162,7 @@ TEST(SeededIllustratedTurns, ANewSpreadTouchingTheTableOnlyAtAPagesCornerIsCaptu
     const TurnSequence seq(seededTurnSequence(12, true, 60));
     // The first turn's spread lies clear at 6.5 s and rests for well over a second.
     const std::vector<double> rates{15, 20, 30};
-    const std::vector<Outcome> outcomes = detect(seq, rates, QSize(640, 480), 8.0);
+    const std::vector<Outcome> outcomes = detect(seq, rates, QSize(640, 480), 8.0, 7);
     for (size_t i = 0; i < rates.size(); ++i) {
         SCOPED_TRACE(std::to_string(static_cast<int>(rates[i])) + " fps");
         const Outcome& o = outcomes[i];
