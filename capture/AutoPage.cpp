@@ -136,7 +136,7 @@ void AutoPageWorker::ThreadProc_AutoPage() {
             AutoPage_ForThread(frame, timeMs);
             ++m_nTested;
         } else {
-            Advance();  // no frame came: the countdown still goes on by the clock
+            Advance(m_clock->now(), false);  // no frame came: the countdown still goes on by the clock
         }
     }
     FinishCountdown();
@@ -146,19 +146,27 @@ void AutoPageWorker::ThreadProc_AutoPage() {
 int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
     const int photographing = m_bPhotographing ? 1 : 0;
     if (m_bCountdown || m_bHeld) {
-        // A turned page waits for its capture: only whether the picture still holds still.
+        // A turned page waits for its capture: only whether the picture still holds still and
+        // nothing came in.
         float dif = 0.f;
-        const int still = Folivue_AutoPageHold(&frame, &dif, timeMs);
-        if (!still) {
+        const Duration now = m_clock->now();
+        if (!Folivue_AutoPageHold(&frame, &dif, timeMs)) {
             zqWriteInfo(ZQ_LOG_INFO, "(%s) the picture moved: no capture now (fDif:%f)", kForThread,
                         static_cast<double>(dif));
-            m_bCountdown = false;
-            m_bHeld = false;
-            ++m_nCancelled;
-            Report(State::Turning, 0);
-            return 1;
+            return Cancel();
         }
-        return Advance();
+        // A hand can come in too slowly or show too little of itself to count as movement (a
+        // dark glove over a dark table at a page's edge): at each step of the countdown, and on
+        // the frame that lets the capture go out, the picture is looked at whole.
+        const int step = m_bCountdown ? CountdownStep(now) : 0;
+        if (step != m_nLookedStep) {
+            m_nLookedStep = step;
+            if (!Folivue_AutoPageClear(&frame, timeMs)) {
+                zqWriteInfo(ZQ_LOG_INFO, "(%s) something came into the picture: no capture now", kForThread);
+                return Cancel();
+            }
+        }
+        return Advance(now, true);
     }
     bool page = false;
     float dif = 0.f;
@@ -185,7 +193,9 @@ int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
             return -1;
         }
         BeginCountdown(now);
-        return Advance();
+        // The picture was just judged clear at rest: the first step needs no second look.
+        m_nLookedStep = CountdownStep(now);
+        return Advance(now, true);
     }
     if (page) {
         Report(State::Turning, 0);
@@ -198,19 +208,32 @@ int AutoPageWorker::AutoPage_ForThread(const cv::Mat& frame, double timeMs) {
 void AutoPageWorker::BeginCountdown(Duration now) {
     m_bHeld = false;
     m_countdownStart = now;
+    m_nLookedStep = 0;
     m_bCountdown = true;
 }
 
-int AutoPageWorker::Advance() {
-    const Duration now = m_clock->now();
+int AutoPageWorker::CountdownStep(Duration now) const {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_countdownStart).count();
+    return 1 + static_cast<int>(std::max<long long>(0, elapsed) / kStepMs);
+}
+
+int AutoPageWorker::Cancel() {
+    m_bCountdown = false;
+    m_bHeld = false;
+    ++m_nCancelled;
+    Report(State::Turning, 0);
+    return 1;
+}
+
+int AutoPageWorker::Advance(Duration now, bool looked) {
     if (m_bHeld && now >= m_pauseUntil)
         BeginCountdown(now);
     if (!m_bCountdown)
         return -1;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_countdownStart).count();
-    const int step = 1 + static_cast<int>(std::max<long long>(0, elapsed) / kStepMs);
-    if (step <= kCountdownSteps) {
-        Report(State::Scanning, kProgressStep * step);
+    const int step = CountdownStep(now);
+    if (step <= kCountdownSteps || !looked || m_nLookedStep != step) {
+        // The capture goes out only on a frame looked at at its time: without one it waits.
+        Report(State::Scanning, kProgressStep * std::min(step, kCountdownSteps));
         return -1;
     }
     Capture(true);
@@ -239,9 +262,7 @@ void AutoPageWorker::FinishCountdown() {
         const Duration now = m_clock->now();
         if (now >= end)
             break;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_countdownStart).count();
-        const int step = 1 + static_cast<int>(std::max<long long>(0, elapsed) / kStepMs);
-        Report(State::Scanning, kProgressStep * std::min(step, kCountdownSteps));
+        Report(State::Scanning, kProgressStep * std::min(CountdownStep(now), kCountdownSteps));
         m_clock->sleepUntil(std::min(end, now + kWaitSlice));
     }
     Capture(false);

@@ -2,8 +2,10 @@
 // Automatic page-turn capture: a worker thread hands the newest preview frame to the page-turn
 // test (Folivue_AutoPage); when a turned page has come to rest it runs a countdown of three steps
 // and asks for the capture, then pauses. Every frame of the countdown is tested for movement
-// (Folivue_AutoPageHold): a hand coming in or the page moving cancels it, and the same turn
-// counts again once the picture is at rest. The pause watches too: a turn that comes to rest in
+// (Folivue_AutoPageHold), and at each step and on the frame that lets the capture go out the
+// picture is looked at whole (Folivue_AutoPageClear): a hand coming in or the page moving cancels
+// it, and the same turn counts again once the picture is at rest. The capture goes out only on
+// such a frame. The pause watches too: a turn that comes to rest in
 // it is counted down once the pause is over. Frames come from the camera's frame thread through
 // one slot: a frame not yet tested is replaced by a newer one, so nothing queues up however slow
 // the test is. The worker touches no window: it reports its state through a hook that posts, and
@@ -87,10 +89,14 @@ private:
     // One test; 0 after a capture, 1 while a page is turned (or the countdown was cancelled), -1
     // otherwise.
     int AutoPage_ForThread(const cv::Mat& frame, double timeMs);
-    // The countdown and the pause moved on to the clock's time; 0 when the capture went out,
-    // -1 otherwise.
-    int Advance();
+    // The countdown and the pause moved on to now; 0 when the capture went out, -1 otherwise.
+    // looked: a frame of this moment was looked at (the capture waits for one).
+    int Advance(Duration now, bool looked);
     void BeginCountdown(Duration now);
+    // The countdown's step at now: 1 to kCountdownSteps, then the capture's.
+    int CountdownStep(Duration now) const;
+    // Something came in or moved: the countdown (or the wait for it) ends without a capture; 1.
+    int Cancel();
     void Capture(bool pause);
     // After Stop: the countdown that runs goes on by the clock alone to its capture.
     void FinishCountdown();
@@ -123,6 +129,8 @@ private:
     Duration m_countdownStart{0};
     Duration m_pauseUntil{0};
     bool m_bHeld = false;
+    // Worker thread: the countdown's step whose frame was last looked at whole (0: none yet).
+    int m_nLookedStep = 0;
     // Worker thread: what was reported last (-1: nothing yet).
     int m_nLastState = -1;
     int m_nLastProgress = -1;

@@ -1,7 +1,8 @@
 // Measures automatic page-turn capture as the auto-scan view runs it: the detection worker
 // (capture/AutoPage.h) with its countdown and pause, fed frame by frame from rendered turning
 // sequences on a clock that follows the sequence's time. Prints, in one run:
-//  - for sequences where the book rests 1.0, 1.5 and 3.0 s after each action: turns captured
+//  - for sequences where the book rests 1.0, 1.5 and 3.0 s after each action, of books with text
+//    only and of illustrated books (figures, photographs, plates, dark pages): turns captured
 //    once, missed, doubled, captures whose picture shows a hand or a lifted sheet, countdowns
 //    cancelled because the picture moved, and the time from the turned page lying clear to the
 //    start of the countdown and to the capture, against the countdown's length;
@@ -9,8 +10,10 @@
 //  - the CPU time the detection takes per 1080p preview frame, for the page-turn test and for the
 //    test of a held capture (the countdown's), side by side.
 //
-// Usage: autoscan-bench [--quick] [--only turns|rest|speed]
+// Usage: autoscan-bench [--quick] [--only turns|rest|speed] [--verbose] [--hand N] [--rest S]
 //   --quick   three hands instead of all, two minutes of rest instead of ten
+//   --hand    only the sequence of this hand; --rest only this rest (1, 1.5 or 3)
+//   --verbose each capture with a hand or a lifted sheet in view on stderr
 
 #include "bench/flat/TurnScore.h"
 #include "capture/AutoPage.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <map>
@@ -88,6 +92,8 @@ struct Tally {
 
 Duration at(double seconds) { return Duration(static_cast<int64_t>(seconds * 1e6)); }
 
+bool g_verbose = false;
+
 void run(const scene::TurnSequence& seq, Tally& t, uint64_t noiseSeed = 7) {
     const auto clock = std::make_shared<StepClock>();
     std::mutex mutex;
@@ -145,8 +151,16 @@ void run(const scene::TurnSequence& seq, Tally& t, uint64_t noiseSeed = 7) {
     for (size_t i = 0; i < captures.size(); ++i) {
         const scene::SceneTruth& tr = truth[static_cast<size_t>(frameAfter(captures[i]))];
         const int page = tr.pages[0].pageNumber;
-        if (!clear(tr))
+        if (!clear(tr)) {
             ++t.withHand;
+            if (g_verbose) {
+                const int f = frameAfter(captures[i]);
+                const scene::SceneTruth& last = truth[static_cast<size_t>(std::max(0, f - 1))];
+                std::fprintf(stderr, "capture at %.2f s (countdown from %.2f s) shows %s; the frame tested before it %s\n",
+                             captures[i], countdownOf[i], tr.hands.empty() ? "a lifted sheet" : "a hand",
+                             clear(last) ? "was clear" : "showed it too");
+            }
+        }
         if (++captured[page] == 1 && page != firstPage && clearAt.count(page)) {
             t.toCapture.push_back(captures[i] - clearAt[page]);
             t.toCountdown.push_back(countdownOf[i] - clearAt[page]);
@@ -186,10 +200,18 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     bool quick = false;
     std::string only;
+    int onlyHand = -1;
+    double onlyRest = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--quick")
             quick = true;
+        else if (a == "--verbose")
+            g_verbose = true;
+        else if (a == "--hand" && i + 1 < argc)
+            onlyHand = std::atoi(argv[++i]);
+        else if (a == "--rest" && i + 1 < argc)
+            onlyRest = std::atof(argv[++i]);
         else if (a == "--only" && i + 1 < argc)
             only = argv[++i];
     }
@@ -203,20 +225,28 @@ int main(int argc, char** argv) {
                     "page falling back, slow lift and turn (started at another action for each hand); countdown %.3f s, pause after a capture %.1f s\n\n",
                     kSize.width(), kSize.height(), kFps, handCount, countdown,
                     camera::AutoPageWorker::kPauseMs / 1000.0);
-        std::printf("| rest after each action | turns | captured once | missed | doubles | captures with a hand or lifted sheet in view | countdowns cancelled | page clear to countdown start, median / max s | page clear to capture, median / max s |\n");
-        std::printf("|---|---|---|---|---|---|---|---|---|\n");
-        for (double rest : {1.0, 1.5, 3.0}) {
-            Tally t;
-            for (int h = 0; h < handCount; ++h) {
-                scene::TurnSequenceSpec s = bench::variedSequence(h, hands[static_cast<size_t>(h)], kFps);
-                s.restSeconds = rest;
-                run(scene::TurnSequence(s), t);
+        std::printf("| rest after each action | pages | turns | captured once | missed | doubles | captures with a hand or lifted sheet in view | countdowns cancelled | page clear to countdown start, median / max s | page clear to capture, median / max s |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+        for (double rest : {1.0, 1.5, 3.0})
+            for (bool illustrated : {false, true}) {
+                if (onlyRest > 0 && std::abs(rest - onlyRest) > 1e-6)
+                    continue;
+                Tally t;
+                for (int h = 0; h < handCount; ++h) {
+                    if (onlyHand >= 0 && h != onlyHand)
+                        continue;
+                    scene::TurnSequenceSpec s = bench::variedSequence(h, hands[static_cast<size_t>(h)], kFps, illustrated);
+                    s.restSeconds = rest;
+                    if (g_verbose)
+                        std::fprintf(stderr, "rest %.1f s, %s, hand %d:\n", rest, illustrated ? "illustrated" : "text", h);
+                    run(scene::TurnSequence(s), t);
+                }
+                std::printf("| %.1f s | %s | %d | %d | %d | %d | %d | %d | %s | %s |\n", rest,
+                            illustrated ? "illustrated" : "text only", t.turns, t.spreads.once, t.spreads.missed,
+                            t.spreads.doubled, t.withHand, t.cancelled, medianMax(t.toCountdown).c_str(),
+                            medianMax(t.toCapture).c_str());
+                std::fflush(stdout);
             }
-            std::printf("| %.1f s | %d | %d | %d | %d | %d | %d | %s | %s |\n", rest, t.turns, t.spreads.once, t.spreads.missed,
-                        t.spreads.doubled, t.withHand, t.cancelled, medianMax(t.toCountdown).c_str(),
-                        medianMax(t.toCapture).c_str());
-            std::fflush(stdout);
-        }
     }
 
     if (only.empty() || only == "rest") {

@@ -19,10 +19,13 @@ inline std::vector<scene::TurnAction> allActions() {
 }
 
 // Sequence number `variant`: its own book, curl, tilt, pace, noise, flicker and shake, the actions
-// started at another one, the given hand.
-inline scene::TurnSequenceSpec variedSequence(int variant, const scene::HandStyle& hand, double fps) {
+// started at another one, the given hand; illustrated: pictures on the pages as their seeds lay
+// them out.
+inline scene::TurnSequenceSpec variedSequence(int variant, const scene::HandStyle& hand, double fps,
+                                              bool illustrated = false) {
     scene::TurnSequenceSpec s;
     s.spread = scene::defaultSpread(60 + static_cast<uint64_t>(variant));
+    s.spread.left.illustrated = s.spread.right.illustrated = illustrated;
     s.spread.curl = 0.06 + 0.02 * (variant % 4);
     s.spread.tiltDeg = -3 + 2 * (variant % 4);
     s.spread.coverage = 0.82 + 0.04 * (variant % 3);
@@ -36,6 +39,15 @@ inline scene::TurnSequenceSpec variedSequence(int variant, const scene::HandStyl
     s.disturbance.shakeMm = 0.2 * (variant % 3);
     return s;
 }
+
+// Seeds of scene::seededTurnSequence: the detector is tuned on the first range only; the second
+// is held out and reported beside it.
+struct SeedRange {
+    const char* name;
+    uint64_t first, end;
+};
+inline constexpr SeedRange kTuningSeeds{"tuning", 1, 25};
+inline constexpr SeedRange kHeldOutSeeds{"held out", 501, 549};
 
 // A book resting under the camera for a long time, disturbed as each case says.
 struct RestingCase {

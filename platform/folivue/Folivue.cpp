@@ -326,6 +326,11 @@ int Folivue_AutoPageHold(const cv::Mat* frame, float* fDif, double frameTimeMs) 
     return r.turning ? 0 : 1;
 }
 
+int Folivue_AutoPageClear(const cv::Mat* frame, double frameTimeMs) {
+    std::lock_guard g(pageTurnLock());
+    return pageTurn().clear(frame ? *frame : cv::Mat(), frameTimeMs) ? 1 : 0;
+}
+
 int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset) {
     const auto now = std::chrono::duration<double, std::milli>(fs::zq::clock()->now());
     return Folivue_AutoPage(frame, bPage, fDif, reset, now.count());

@@ -67,3 +67,8 @@ int Folivue_AutoPage(const cv::Mat* frame, bool* bPage, float* fDif, int reset);
 // moved: the capture is taken back and Folivue_AutoPage reports the same turn again once the
 // picture is at rest and clear. *fDif as for Folivue_AutoPage.
 int Folivue_AutoPageHold(const cv::Mat* frame, float* fDif, double frameTimeMs);
+// Just before the held capture is taken (and now and then during its countdown): the latest frame
+// (null: none) is looked at as Folivue_AutoPage looks at a picture at rest. 1 while it shows
+// nothing foreign; 0 when it does (a hand that came in without moving enough for
+// Folivue_AutoPageHold): the capture is taken back as on a movement.
+int Folivue_AutoPageClear(const cv::Mat* frame, double frameTimeMs);

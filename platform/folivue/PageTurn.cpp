@@ -4,6 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -19,17 +20,27 @@ constexpr int kPixelChange = 28;
 // The same for the print, softened first so that a picture blurred by a shake still matches.
 constexpr int kPrintChange = 20;
 constexpr double kPrintBlur = 1.0;
-// The paper and background as seen without the text (the brightest of each 5 x 5 pixels) changed
-// when a channel left the range of its neighbourhood by this much.
-constexpr int kEnvelopeChange = 30;
-// Of the picture's brightest paper level: darker parts of the reference are not paper.
-constexpr double kPaperShare = 0.6;
+// The colour picture changed where a channel left the range of its neighbourhood by this much.
+constexpr int kColourChange = 30;
 // The exposure is evened out in cells of a grid this many across, each within this factor of the
 // whole picture's.
 constexpr int kGainCells = 8;
 constexpr double kCellGain = 1.12;
 // A shake or nudge of the picture laid back before comparing, at most (signature pixels).
 constexpr double kMaxShift = 8;
+// The table reaches from the picture's rim over steps of at most this many grey levels in each
+// channel between neighbouring pixels.
+constexpr int kTableStep = 10;
+// A change lies on the table when this many of its pixels do (a hand or arm covers far more; a
+// page's edge blurred against the table, a few).
+constexpr int kOnTable = 8;
+// The book's rim is light where it is at least this part of the paper's level, and covered where
+// it got darker by this many grey levels.
+constexpr double kRimPaper = 0.55;
+constexpr int kRimCover = 50;
+// Nothing as bright as this part of the paper is the table: a table as light as the paper leaves
+// only the picture's edge to tell a hand by.
+constexpr double kTablePaper = 0.8;
 
 const cv::Mat& square(int size) {
     static const cv::Mat k3 = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
@@ -52,17 +63,18 @@ const std::array<uchar, 256 * 256>& ratioBins() {
     return table;
 }
 
-// The median bin of log2(a / b) over a region's pixels (every step-th) where b is not too dark
-// to tell; -1 with too few.
-int medianBin(const cv::Mat& a, const cv::Mat& b, const cv::Rect& r, int step) {
+// The median bin of log2(a / b) over a region's pixels (every step-th, only where mask is set when
+// there is one) where b is not too dark to tell; -1 with too few.
+int medianBin(const cv::Mat& a, const cv::Mat& b, const cv::Rect& r, int step, const cv::Mat& mask = {}) {
     const auto& bins = ratioBins();
     std::array<int, 256> hist{};
     int samples = 0;
     for (int y = r.y; y < r.y + r.height; y += step) {
         const uchar* pa = a.ptr<uchar>(y);
         const uchar* pb = b.ptr<uchar>(y);
+        const uchar* pm = mask.empty() ? nullptr : mask.ptr<uchar>(y);
         for (int x = r.x; x < r.x + r.width; x += step)
-            if (pb[x] >= 16) {
+            if (pb[x] >= 16 && (!pm || pm[x])) {
                 ++hist[bins[static_cast<size_t>(pa[x] * 256 + pb[x])]];
                 ++samples;
             }
@@ -78,10 +90,15 @@ int medianBin(const cv::Mat& a, const cv::Mat& b, const cv::Rect& r, int step) {
 // The exposure of b as a sees it, pixel by pixel (one plane each): the median ratio of the
 // pixels of each cell of a coarse grid, smoothed between cells. Lamp flicker rolling through the
 // picture in bands and a slow change of the light even out; a hand, far darker or lighter than
-// what it covers, does not, as no cell strays far from the whole picture's median.
-cv::Mat gainField(const cv::Mat& a, const cv::Mat& b) {
+// what it covers, does not, as no cell strays far from the whole picture's median. steady, when
+// given, is where nothing but the light can have changed (the table): the whole picture's
+// exposure is taken there, as pages turned from light to dark would pull the median along.
+cv::Mat gainField(const cv::Mat& a, const cv::Mat& b, const cv::Mat& steady) {
     const auto gainOf = [](int bin) { return std::exp2((bin - 128) / 64.0); };
-    const int overall = medianBin(a, b, cv::Rect(0, 0, a.cols, a.rows), 2);
+    const cv::Rect whole(0, 0, a.cols, a.rows);
+    int overall = steady.empty() ? -1 : medianBin(a, b, whole, 2, steady);
+    if (overall < 0)
+        overall = medianBin(a, b, whole, 2);
     const double g = overall < 0 ? 1.0 : gainOf(overall);
     const int cols = std::min(kGainCells, a.cols);
     const int rows = std::clamp(cvRound(static_cast<double>(cols) * a.rows / a.cols), 1, a.rows);
@@ -102,14 +119,14 @@ cv::Mat gainField(const cv::Mat& a, const cv::Mat& b) {
 
 // Pixels of a outside the range of b's neighbourhood (window x window, b evened out to a's
 // exposure) by more than margin, in any channel: what changed, forgiving a shake of up to half
-// the window.
-cv::Mat outsideRange(const cv::Mat& a, const cv::Mat& b, int window, int margin) {
+// the window. steady: see gainField.
+cv::Mat outsideRange(const cv::Mat& a, const cv::Mat& b, int window, int margin, const cv::Mat& steady = {}) {
     std::vector<cv::Mat> pa, pb;
     cv::split(a, pa);
     cv::split(b, pb);
     cv::Mat out(a.size(), CV_8U, cv::Scalar(0));
     for (size_t c = 0; c < pa.size(); ++c) {
-        const cv::Mat field = gainField(pa[c], pb[c]);
+        const cv::Mat field = gainField(pa[c], pb[c], steady);
         cv::Mat lo, hi, av;
         cv::erode(pb[c], lo, square(window));
         cv::dilate(pb[c], hi, square(window));
@@ -146,6 +163,66 @@ cv::Mat shifted(const cv::Mat& m, cv::Point2d s) {
     const cv::Matx23d t(1, 0, s.x, 0, 1, s.y);
     cv::warpAffine(m, out, cv::Mat(t), m.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     return out;
+}
+
+// The table the book lies on, in a picture of the book at rest: what joins the picture's rim
+// by small steps of colour (the light falls off slowly across a table) and is darker than the
+// paper. The book's rim (the page block's light edges, the cover) parts it from the pages, so
+// that their pictures, however dark and wherever they run, never join it.
+cv::Mat tableAround(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    const int paper = percentile8(grey, 0.95);
+    // Filled by the flood fill with 255; 1 where paper stops it.
+    cv::Mat mask(bgr.rows + 2, bgr.cols + 2, CV_8U, cv::Scalar(0));
+    cv::Mat inner = mask(cv::Rect(1, 1, bgr.cols, bgr.rows));
+    inner.setTo(1, grey >= kTablePaper * paper);
+    const cv::Scalar step = cv::Scalar::all(kTableStep);
+    const int flags = 4 | cv::FLOODFILL_MASK_ONLY | (255 << 8);
+    auto fillFrom = [&](int x, int y) {
+        if (inner.at<uchar>(y, x) == 0)
+            cv::floodFill(bgr, mask, cv::Point(x, y), cv::Scalar(), nullptr, step, step, flags);
+    };
+    for (int x = 0; x < bgr.cols; ++x) {
+        fillFrom(x, 0);
+        fillFrom(x, bgr.rows - 1);
+    }
+    for (int y = 0; y < bgr.rows; ++y) {
+        fillFrom(0, y);
+        fillFrom(bgr.cols - 1, y);
+    }
+    return inner == 255;
+}
+
+// Pixels of the book's light rim (the page block's edges where they meet the table) that
+// something darker covers in still: darker than the rim by a margin even at the brightest of
+// their neighbourhood, so that a shake or a page's dark edge beside them does not count.
+int rimCovered(const cv::Mat& still, const cv::Mat& reference, const cv::Mat& table) {
+    cv::Mat rim;
+    cv::dilate(table, rim, square(3));
+    rim &= ~table;
+    rim &= reference >= kRimPaper * percentile8(reference, 0.95);
+    cv::Mat brightest;
+    cv::dilate(still, brightest, square(3));
+    cv::Mat drop;
+    cv::subtract(reference, brightest, drop, cv::noArray(), CV_16S);
+    return cv::countNonZero(rim & (drop > kRimCover));
+}
+
+// The column halfway across the book: the middle of what is not table along the picture's middle
+// rows (the picture's middle without a table).
+int bookMiddle(const cv::Mat& table) {
+    const cv::Mat rows = table.rowRange(table.rows / 3, std::max(table.rows / 3 + 1, 2 * table.rows / 3));
+    cv::Mat book;
+    cv::reduce(rows == 0, book, 0, cv::REDUCE_AVG, CV_32S);
+    int first = -1, last = -1;
+    for (int x = 0; x < book.cols; ++x)
+        if (book.at<int>(0, x) > 127) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return first < 0 ? table.cols / 2 : (first + last + 1) / 2;
 }
 
 // The frame as 8-bit BGR, halved by averaging (which is cheap) while it is at least twice as
@@ -222,42 +299,60 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
         v.changed = 100.f;
         return v;
     }
-    // Lay a shake of the whole picture back.
-    const cv::Point2d shift = alignment(still.grey, reference.grey, kMaxShift);
-    const cv::Mat refColour = shifted(reference.colour, shift);
-    if (!still.detail.empty() && still.detail.size() == reference.detail.size()) {
-        const double k = static_cast<double>(still.detail.cols) / still.grey.cols;
-        v.changed = changedShare(still.detail, shifted(reference.detail, shift * k), kPrintChange);
-    } else {
-        v.changed = changedShare(still.grey, shifted(reference.grey, shift));
+    // Lay a shake of the whole picture back. New pages can pull the correlation of the whole
+    // picture aside: the shift is kept only when it lays the book's surroundings better.
+    cv::Mat table = tableAround(reference.colour);
+    cv::Point2d shift = alignment(still.grey, reference.grey, kMaxShift);
+    if (shift != cv::Point2d()) {
+        cv::Mat around;
+        cv::dilate(table, around, square(9));
+        const auto misfit = [&](cv::Point2d s) {
+            cv::Mat d;
+            cv::absdiff(still.grey, shifted(reference.grey, s), d);
+            return cv::mean(d, around)[0];
+        };
+        if (misfit(shift) < misfit(cv::Point2d()))
+            table = shifted(table, shift) > 127;
+        else
+            shift = cv::Point2d();
     }
+    const cv::Mat refColour = shifted(reference.colour, shift);
+    const cv::Mat refGrey = shifted(reference.grey, shift);
+    // A turn gives both pages other print: what changed on the half of the book that changed
+    // least counts, twice (a page lifted or a hand at one page's edge changes one half only).
+    const int spine = bookMiddle(table);
+    const bool detailed = !still.detail.empty() && still.detail.size() == reference.detail.size();
+    const double k = detailed ? static_cast<double>(still.detail.cols) / still.grey.cols : 1.0;
+    cv::Mat steady = table;
+    if (detailed)
+        cv::resize(table, steady, still.detail.size(), 0, 0, cv::INTER_NEAREST);
+    const cv::Mat print = detailed ? outsideRange(still.detail, shifted(reference.detail, shift * k), 3, kPrintChange, steady)
+                                   : outsideRange(still.grey, refGrey, 3, kPixelChange, steady);
+    const int split = std::clamp(cvRound(spine * k), 1, print.cols - 1);
+    const int left = cv::countNonZero(print.colRange(0, split)), right = cv::countNonZero(print.colRange(split, print.cols));
+    v.changed = 200.f * static_cast<float>(std::min(left, right)) / static_cast<float>(print.total());
 
-    // Without the text: the brightest of each neighbourhood is the paper (or whatever covers it).
-    cv::Mat envStill, envRef;
-    cv::dilate(still.colour, envStill, square(5));
-    cv::dilate(refColour, envRef, square(5));
-    cv::Mat changed = outsideRange(envStill, envRef, 5, kEnvelopeChange);
+    // What changed, print and pictures included, to its very edge.
+    cv::Mat changed = outsideRange(still.colour, refColour, 3, kColourChange, table);
     cv::morphologyEx(changed, changed, cv::MORPH_OPEN, square(3));  // edges moved by a shake
 
-    // Where the reference shows no paper (table, cover, gutter), and a little into the paper.
-    cv::Mat refGrey;
-    cv::cvtColor(envRef, refGrey, cv::COLOR_BGR2GRAY);
-    const double paper = percentile8(refGrey, 0.95);
-    cv::Mat edge = refGrey < kPaperShare * paper;
-    cv::dilate(edge, edge, square(9));
-
-    // A change that reaches the edge of the pages or of the picture came from outside: a hand,
-    // its arm or a lifted sheet. One inside the pages is new print.
+    // A hand or arm comes from outside the book and stays joined to where it came from: a change
+    // that reaches the picture's edge or the table around the book is one. New pages change the
+    // picture only inside the book's rim, whatever their print and pictures.
     cv::Mat labels, stats, centroids;
     const int n = cv::connectedComponentsWithStats(changed, labels, stats, centroids, 8, CV_32S);
     const int minArea = std::max(20, static_cast<int>(still.grey.total() / 1000));
-    std::vector<char> outside(static_cast<size_t>(n), 0);
+    // Counted on the table away from its edge: where the table's colour runs a little way into
+    // the book (a page's corner, a shadow) a new page's change touches it, a hand lies far over it.
+    cv::Mat open;
+    cv::erode(table, open, square(5));
+    std::vector<int> onTable(static_cast<size_t>(n), 0);
     for (int y = 0; y < labels.rows; ++y) {
         const int* l = labels.ptr<int>(y);
-        const uchar* e = edge.ptr<uchar>(y);
+        const uchar* e = open.ptr<uchar>(y);
         for (int x = 0; x < labels.cols; ++x)
             if (l[x] > 0 && e[x])
-                outside[static_cast<size_t>(l[x])] = 1;
+                ++onTable[static_cast<size_t>(l[x])];
     }
     for (int i = 1; i < n && !v.foreign; ++i) {
         if (stats.at<int>(i, cv::CC_STAT_AREA) < minArea)
@@ -265,8 +360,12 @@ PageTurnVerdict comparePageTurn(const Signature& still, const Signature& referen
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const bool border = x == 0 || y == 0 || x + w == labels.cols || y + h == labels.rows;
-        v.foreign = border || outside[static_cast<size_t>(i)];
+        v.foreign = border || onTable[static_cast<size_t>(i)] >= kOnTable;
     }
+    // A hand or sleeve as dark as the table still shows where it lies over the page block's light
+    // edges round the pages; the pages' own print and pictures end inside them.
+    if (!v.foreign)
+        v.foreign = rimCovered(still.grey, refGrey, table) >= kOnTable;
     return v;
 }
 
@@ -353,11 +452,33 @@ PageTurnDetector::Result PageTurnDetector::hold(const cv::Mat& frame, double tim
         r.turning = true;
         return r;
     }
-    if (moved(sig, timeMs, r) && !m_before.empty()) {
-        m_reference = m_before;
-        m_before = {};
-    }
+    if (moved(sig, timeMs, r))
+        takeBack();
     return r;
+}
+
+bool PageTurnDetector::clear(const cv::Mat& frame, double timeMs) {
+    if (m_reference.empty())
+        return true;
+    const Signature still = pageTurnSignature(frame, true);
+    if (still.empty())
+        return true;
+    if (sameSize(still, m_anchor) && !comparePageTurn(still, m_reference).foreign)
+        return true;
+    // Counted as a movement: the turn is reported again once the picture is at rest and clear.
+    m_anchor = still;
+    m_stillSince = timeMs;
+    m_moved = true;
+    m_foreignSince = -1;
+    takeBack();
+    return false;
+}
+
+void PageTurnDetector::takeBack() {
+    if (m_before.empty())
+        return;
+    m_reference = m_before;
+    m_before = {};
 }
 
 }  // namespace fs::folivue

@@ -2,10 +2,12 @@
 // Page-turn detection on live frames. The detector keeps a reference picture of the book as it
 // lay before anything came into view. A frame is reported for capture once the picture has held
 // still for a while (measured in time, so the frame rate does not matter), shows other pages
-// than the reference and holds nothing foreign: no hand, arm or lifted sheet. Those change the
-// paper and the background around the book, and reach the edge of the pages or of the picture;
-// text changing on the pages does not count. The captured picture becomes the reference, so one
-// turn gives one capture. While a reported capture waits (a countdown before the picture is
+// than the reference on both sides of the book and holds nothing foreign: no hand, arm or lifted
+// sheet. A foreign thing is told by what it is, not by how much it changes: it comes from outside
+// the book and stays joined to where it came from, so it reaches the picture's edge, lies on the
+// table around the book or covers the page block's light edges round the pages. New pages, with
+// whatever print, pictures or dark paper, change the picture only inside those edges and leave
+// the table as it was. The captured picture becomes the reference, so one turn gives one capture. While a reported capture waits (a countdown before the picture is
 // taken) the frames are only tested for movement; a movement takes the capture back, so that the
 // same turn is reported again once the picture is at rest and clear.
 
@@ -31,7 +33,9 @@ float changedPercent(const Signature& a, const Signature& b);
 // others count as foreign). A shake or nudge of the whole picture is laid back first.
 struct PageTurnVerdict {
     bool foreign = false;  // something that is not the book's pages lies in the picture
-    float changed = 0;     // percentage of the print that differs from the reference
+    // Percentage of the print that differs from the reference, on the half of the book (left or
+    // right of its middle) that changed least, doubled: a turn changes both pages.
+    float changed = 0;
 };
 PageTurnVerdict comparePageTurn(const Signature& still, const Signature& reference);
 
@@ -55,6 +59,12 @@ public:
     // picture from before it, and test reports the turn again once the picture is at rest and
     // clear. The next call of test settles the capture. An empty frame changes nothing.
     Result hold(const cv::Mat& frame, double timeMs);
+    // Before a held capture is taken: whether the frame still shows nothing foreign against the
+    // picture at rest, as test judges it. A hand that came in too slowly or too small to count as
+    // movement (a dark glove over a dark table, reaching over a page's edge) is found here. When
+    // something is there the capture is taken back as hold does on a movement. An empty frame
+    // changes nothing.
+    bool clear(const cv::Mat& frame, double timeMs);
 
     // A picture must hold still this long before it counts as at rest.
     static constexpr double kStillMs = 500;
@@ -68,13 +78,15 @@ public:
     // Something moves when this percentage of the picture changed since it last held still.
     static constexpr float kMovingPercent = 0.8f;
     // A picture shows other pages when this percentage of its print differs from the reference.
-    static constexpr float kChangedPercent = 1.5f;
+    static constexpr float kChangedPercent = 1.0f;
 
 private:
     void restart(const Signature& sig, double timeMs);
 
     // Whether sig differs from the picture at rest by a movement; if so it becomes that picture.
     bool moved(const Signature& sig, double timeMs, Result& r);
+    // The held capture is taken back: the reference is again the one from before it.
+    void takeBack();
 
     Signature m_reference;     // the book as it lay before anything came
     Signature m_before;        // the reference before the capture last reported, until settled

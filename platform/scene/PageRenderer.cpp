@@ -1,6 +1,8 @@
-// A printed page: heading, justified-free body text, barcodes and a page number, drawn with Qt.
+// A printed page: heading, justified-free body text, pictures, barcodes and a page number, drawn
+// with Qt.
 
 #include "platform/ImageConvert.h"
+#include "platform/scene/PagePictures.h"
 #include "platform/scene/SceneRenderer.h"
 
 #include <QFont>
@@ -144,7 +146,8 @@ bool drawBarcode(QPainter& p, const BarcodeSpec& spec, const QRectF& rect, bool 
 
 }  // namespace
 
-FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
+FlatPage renderPage(const PageSpec& given, double pxPerMm) {
+    const PageSpec spec = laidOutPage(given);
     FlatPage page;
     page.pxPerMm = pxPerMm;
     const int W = std::max(16, static_cast<int>(std::lround(spec.sizeMm.width() * pxPerMm)));
@@ -167,7 +170,7 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
     {
         std::mt19937_64 rng(spec.seed * 131 + 17);
         std::uniform_real_distribution<double> u(0.0, 1.0);
-        const int n = std::clamp(spec.pictures, 0, 2);
+        const int n = std::clamp(spec.columnPictures, 0, 2);
         for (int i = 0; i < n; ++i) {
             const int col = static_cast<int>(rng() % static_cast<uint64_t>(columns));
             const double w = colWidth * (columns > 1 ? 0.9 + 0.1 * u(rng) : 0.45 + 0.4 * u(rng));
@@ -185,6 +188,13 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         const QRectF r(b.rectMm.x() * pxPerMm, b.rectMm.y() * pxPerMm, b.rectMm.width() * pxPerMm,
                        b.rectMm.height() * pxPerMm);
         blocked.push_back(r.adjusted(-2 * pxPerMm, -2 * pxPerMm, 2 * pxPerMm, 2 * pxPerMm));
+    }
+    const QRectF whole(0, 0, W, H);
+    for (const PictureSpec& pic : spec.pictures) {
+        const QRectF r(pic.rectMm.x() * pxPerMm, pic.rectMm.y() * pxPerMm, pic.rectMm.width() * pxPerMm,
+                       pic.rectMm.height() * pxPerMm);
+        blocked.push_back(r.adjusted(-3 * pxPerMm, -3 * pxPerMm, 3 * pxPerMm, 3 * pxPerMm));
+        page.pictures.push_back(r.intersected(whole));
     }
     auto isBlocked = [&](const QRectF& r) {
         return std::any_of(blocked.begin(), blocked.end(),
@@ -207,6 +217,11 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         p.drawEllipse(QRectF(r.x() + 0.7 * r.width(), r.y() + 0.1 * r.height(), 0.12 * r.width(), 0.12 * r.width()));
         p.setBrush(Qt::NoBrush);
     }
+    for (const PictureSpec& pic : spec.pictures)
+        drawPicture(p, pic,
+                    QRectF(pic.rectMm.x() * pxPerMm, pic.rectMm.y() * pxPerMm, pic.rectMm.width() * pxPerMm,
+                           pic.rectMm.height() * pxPerMm),
+                    whole);
     p.setPen(spec.ink);
 
     double y = top;
@@ -276,10 +291,14 @@ FlatPage renderPage(const PageSpec& spec, double pxPerMm) {
         const QString num = QString::number(spec.pageNumber);
         const double x = (W - nfm.horizontalAdvance(num)) / 2;
         const double baseline = (bottom + H) / 2 + nfm.ascent() / 2;
-        p.setFont(nf);
-        p.drawText(QPointF(x, baseline), num);
-        page.lines.push_back(
-            {num, QRectF(x, baseline - nfm.ascent(), nfm.horizontalAdvance(num), nfm.height())});
+        const QRectF box(x, baseline - nfm.ascent(), nfm.horizontalAdvance(num), nfm.height());
+        const bool onPicture = std::any_of(page.pictures.begin(), page.pictures.end(),
+                                           [&](const QRectF& r) { return r.intersects(box); });
+        if (!onPicture) {
+            p.setFont(nf);
+            p.drawText(QPointF(x, baseline), num);
+            page.lines.push_back({num, box});
+        }
     }
     p.end();
 

@@ -715,6 +715,7 @@ PageSpec nextPage(const PageSpec& base, int delta) {
     p.seed = base.seed + static_cast<uint64_t>(delta) * 7919;
     p.paragraphs.clear();
     p.barcodes.clear();
+    p.pictures.clear();  // an illustrated book lays out each page from its own seed
     if (!base.paragraphs.isEmpty())
         p.paragraphs = generateParagraphs(base.language, p.seed, 12);
     return p;

@@ -37,6 +37,16 @@ struct BarcodeSpec {
     QRectF rectMm;  // where on the page, in millimetres from the page's top-left corner
 };
 
+// A picture printed on a page, drawn from its seed: a figure (a coloured chart or drawing on
+// white), a photograph or a colour plate (a painting in strong colours).
+enum class PictureKind { Figure, Photo, Plate };
+struct PictureSpec {
+    PictureKind kind = PictureKind::Photo;
+    QRectF rectMm;      // from the page's top-left corner; may run past the page's edges (bleed)
+    uint64_t seed = 1;
+    bool dark = false;  // night, deep shadows or dark paint
+};
+
 // What a printed page carries.
 struct PageSpec {
     QSizeF sizeMm{148, 210};          // A5 portrait by default
@@ -46,6 +56,10 @@ struct PageSpec {
     int pageNumber = 0;               // printed centred in the footer when > 0
     QStringList paragraphs;           // the body text; empty: generated from the seed
     std::vector<BarcodeSpec> barcodes;  // body lines that would overlap a barcode are left out
+    std::vector<PictureSpec> pictures;  // the same for pictures
+    // Pictures laid out from the seed when `pictures` is empty: figures, photographs, full-page
+    // and full-bleed plates, or a dark page with light print; some pages stay text only.
+    bool illustrated = false;
     QColor paper{246, 244, 236};
     QColor ink{25, 25, 30};
     uint64_t seed = 1;                // for generated text
@@ -53,7 +67,7 @@ struct PageSpec {
     double margin = 0.12;             // left and right margins, parts of the page's width
     double lineSpacing = 0;           // body line pitch over the font size; 0: 1.55 (Chinese 1.7)
     int columns = 1;                  // body text in one or two columns
-    int pictures = 0;                 // pictures on the page (0 to 2), the text flowing around them
+    int columnPictures = 0;           // blocks in the text columns (0 to 2), the text flowing around them
 };
 
 // One printed line of text, in pixels of the flat page image.
@@ -74,6 +88,7 @@ struct FlatPage {
     double pxPerMm = 0;
     std::vector<TextLine> lines;  // heading, body lines and the footer, top to bottom
     std::vector<BarcodeMark> barcodes;
+    std::vector<QRectF> pictures;  // flat page pixels, cut to the page
 
     // All line texts joined with '\n' (the words OCR should find).
     QString text() const;
@@ -81,6 +96,10 @@ struct FlatPage {
 
 // Renders a page at a resolution in pixels per millimetre.
 FlatPage renderPage(const PageSpec& spec, double pxPerMm);
+
+// The page as renderPage lays it out: for an illustrated page without pictures of its own, the
+// pictures (and for a dark page the paper and ink) its seed chooses.
+PageSpec laidOutPage(const PageSpec& spec);
 
 // Camera and light: applied to every picture of a scene.
 struct Lighting {

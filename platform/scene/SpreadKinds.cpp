@@ -129,7 +129,7 @@ SpreadSpec variedSpread(uint64_t seed, const QString& language) {
         p->margin = margin;
         p->lineSpacing = spacing;
         p->columns = columns;
-        p->pictures = pictures;
+        p->columnPictures = pictures;
         if (!chinese)
             p->fontFamily = QString::fromLatin1(font);
     }

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <random>
 
 namespace fs::scene {
 
@@ -358,6 +359,11 @@ double wobble(double t, double phase) {
            0.2 * std::sin(2 * kPi * 7.9 * t + 3.7 * phase);
 }
 
+// A hand's tremor in -1..1: a few hertz, never quite periodic.
+double tremble(double t, double phase) {
+    return 0.6 * std::sin(2 * kPi * 8.3 * t + phase) + 0.4 * std::sin(2 * kPi * 11.1 * t + 1.7 * phase);
+}
+
 }  // namespace
 
 // ---- the scene -------------------------------------------------------------------------------
@@ -389,6 +395,75 @@ std::vector<HandStyle> sampleHands() {
         {1.0, QColor(34, 34, 38), QColor(34, 34, 38)},       // black glove and sleeve
         {1.0, QColor(80, 120, 205), QColor(200, 200, 205)},  // blue nitrile glove
     };
+}
+
+TurnSequenceSpec seededTurnSequence(uint64_t seed, bool illustrated, double fps) {
+    std::mt19937_64 rng(seed * 0xD1B54A32D192ED03ull + (illustrated ? 0x5bd1e995 : 0x27d4eb2f));
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto below = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+    auto jitter = [&](QColor c, int by) {
+        return QColor(std::clamp(c.red() + below(2 * by + 1) - by, 0, 255),
+                      std::clamp(c.green() + below(2 * by + 1) - by, 0, 255),
+                      std::clamp(c.blue() + below(2 * by + 1) - by, 0, 255));
+    };
+    TurnSequenceSpec s;
+    s.fps = fps;
+    s.spread = defaultSpread(1000 + seed);
+    SpreadSpec& b = s.spread;
+    const QSizeF sizes[] = {{148, 210}, {135, 205}, {170, 240}, {210, 280}, {156, 234}};
+    const QColor papers[] = {{246, 244, 236}, {238, 228, 204}, {252, 252, 250}, {228, 226, 218}, {242, 236, 222}};
+    const QColor tables[] = {{38, 38, 42}, {96, 70, 48}, {70, 72, 76}, {28, 32, 40}, {52, 60, 50}, {120, 110, 96}};
+    const QColor covers[] = {{70, 35, 30}, {30, 40, 70}, {20, 20, 22}, {110, 20, 25}, {45, 45, 45}, {150, 130, 90}};
+    const QString fonts[] = {"DejaVu Serif", "DejaVu Sans", "DejaVu Serif Condensed"};
+    const QSizeF size = sizes[below(5)];
+    const QColor paper = jitter(papers[below(5)], 4);
+    const QString font = fonts[below(3)];
+    const double fontPt = uniform(9, 12.5), margin = uniform(0.08, 0.15);
+    for (PageSpec* p : {&b.left, &b.right}) {
+        p->sizeMm = size;
+        p->paper = paper;
+        p->fontFamily = font;
+        p->fontPt = fontPt;
+        p->margin = margin;
+        p->illustrated = illustrated;
+    }
+    b.table = jitter(tables[below(6)], 6);
+    b.cover = jitter(covers[below(6)], 6);
+    b.curl = uniform(0.04, 0.14);
+    b.gutterRise = uniform(0.07, 0.14);
+    b.tiltDeg = uniform(-4, 4);
+    b.coverage = uniform(0.78, 0.92);
+    b.offset = QPointF(uniform(-0.03, 0.03), uniform(-0.025, 0.025));
+    b.cameraHeightMm = uniform(1.2, 1.9) * 2 * size.width();
+    b.lighting.falloff = uniform(0.1, 0.35);
+    b.lighting.lightCentre = QPointF(uniform(0.3, 0.7), uniform(0.3, 0.6));
+    b.lighting.brightness = uniform(0.88, 1.05);
+
+    const std::vector<HandStyle> hands = sampleHands();
+    s.hand = hands[static_cast<size_t>(below(static_cast<int>(hands.size())))];
+    s.hand.size *= uniform(0.9, 1.1);
+    s.hand.colour = jitter(s.hand.colour, 10);
+    s.hand.sleeve = jitter(s.hand.sleeve, 14);
+    s.hand.tremorMm = uniform(0.2, 0.8);
+
+    s.pace = uniform(0.7, 1.3);
+    s.restSeconds = uniform(1.2, 2.5);
+    s.disturbance.flicker = below(3) == 0 ? 0 : uniform(0, 0.05);
+    s.disturbance.drift = uniform(0, 0.1);
+    s.disturbance.shakeMm = below(3) == 0 ? 0 : uniform(0, 0.5);
+    s.disturbance.noiseSigma = uniform(2, 5);
+    s.disturbance.autoExposure = below(4) != 0;
+
+    const TurnAction turning[] = {TurnAction::Turn, TurnAction::PinchTurn, TurnAction::RestOnPage,
+                                  TurnAction::HeldUpright, TurnAction::SlowLift};
+    const TurnAction others[] = {TurnAction::TouchOnly, TurnAction::PassOver, TurnAction::FallBack};
+    const int turns = 3 + below(2);
+    for (int i = 0; i < turns; ++i)
+        s.actions.push_back(turning[below(5)]);
+    for (int i = 0, n = 1 + below(2); i < n; ++i)
+        s.actions.push_back(others[below(3)]);
+    std::shuffle(s.actions.begin(), s.actions.end(), rng);
+    return s;
 }
 
 struct TurnSequence::Impl {
@@ -513,7 +588,11 @@ Rendered TurnSequence::render(QSize size, int frame, uint64_t noiseSeed) const {
     truth.stable = !seg.moving;
     truth.turnAngleDeg = angle > 0 && angle < 180 ? angle : 0;
 
-    const HandPose pose = m->handAt(seg, into, angle, *g);
+    HandPose pose = m->handAt(seg, into, angle, *g);
+    if (pose.present && m->spec.hand.tremorMm > 0) {
+        pose.x += m->spec.hand.tremorMm * tremble(t, 0.7);
+        pose.y += m->spec.hand.tremorMm * tremble(t, 2.3);
+    }
     if (const auto shape = m->shapeOf(pose, *g)) {
         for (const auto& o : handOutlines(*shape)) {
             if (areaInside(o, size) <= 0)

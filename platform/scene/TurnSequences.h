@@ -18,6 +18,7 @@ struct HandStyle {
     double size = 1.0;               // 1: an adult hand, about 19 cm from finger tips to wrist
     QColor colour{205, 150, 120};    // skin or glove
     QColor sleeve{52, 60, 84};       // the forearm
+    double tremorMm = 0;             // a hand is never quite still: how far it trembles
 };
 
 // Light, medium and dark skin, a child's hand, a large hand, white, black and blue gloves.
@@ -55,6 +56,12 @@ struct TurnSequenceSpec {
     HandStyle hand;
     Disturbance disturbance;
 };
+
+// A sequence varied by its seed: the book (text only, or illustrated with figures, photographs,
+// plates and dark pages), its paper, cover, table, curl, tilt and place, the hand (size, skin or
+// glove, sleeve, tremor), the pace, the rests, the disturbances and five or six actions of which
+// at least three turn a page. The same seed shows the same moments at any frame rate.
+TurnSequenceSpec seededTurnSequence(uint64_t seed, bool illustrated, double fps);
 
 // The sequence as frames. The truth of a frame tells the phase, the sheet's angle, the outlines
 // of the hand and forearm where they are in the picture, and whether anything moves. Frames of

@@ -288,6 +288,32 @@ TEST_F(AutoScan, AHandComingInDuringTheCountdownCancelsItAndThePageIsTakenOnceAt
     EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), 1);
 }
 
+TEST_F(AutoScan, AGloveAsDarkAsTheTableHoldingAPageEdgeDuringTheCountdownIsNeverCaptured) {
+    // An illustrated book on a dark table; a black glove and sleeve. Soon after the turn the hand
+    // comes back and holds the next page's outer edge while the countdown runs: over the table it
+    // hardly shows, over the page only its finger tips do, too little to count as movement.
+    fs::scene::TurnSequenceSpec spec = turning({TurnAction::Turn, TurnAction::PinchTurn}, 1.0);
+    spec.spread = fs::scene::defaultSpread(66);
+    spec.spread.left.illustrated = spec.spread.right.illustrated = true;
+    spec.spread.curl = 0.1;
+    spec.spread.tiltDeg = 1;
+    spec.spread.coverage = 0.82;
+    spec.spread.table = QColor(38, 38, 42);
+    spec.pace = 0.9;
+    spec.hand = fs::scene::sampleHands()[6];
+    spec.disturbance.noiseSigma = 2.5;
+    const auto clock = std::make_shared<fs::zq::ManualClock>();
+    const auto seq = std::make_shared<ArmedSequence>(spec);
+    ASSERT_NO_FATAL_FAILURE(startTimed(clock, seq));
+    ASSERT_NO_FATAL_FAILURE(playToTheEnd(*clock, *seq));
+
+    EXPECT_GE(worker().CountdownsCancelled(), 1) << "the glove came in during a countdown";
+    ASSERT_GE(captures, 1) << "the pinched page, once the glove had gone";
+    for (size_t i = 0; i < captured.size(); ++i)
+        EXPECT_TRUE(captured[i].clear) << "capture " << i << " of spread " << captured[i].page;
+    EXPECT_EQ(dlg->m_dlgFileList.GetItemCount(), captures.load());
+}
+
 // The worker alone, fed every frame of a sequence at its time on a manual clock.
 TEST(AutoPageWorkerAlone, ATurnComingToRestDuringThePauseIsTakenOnceAfterIt) {
     // A quick hand: the second turn follows the first capture so closely that it lies still

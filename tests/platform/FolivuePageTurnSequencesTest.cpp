@@ -6,6 +6,7 @@
 #include "platform/scene/TurnSequences.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <cmath>
 #include <memory>
@@ -26,20 +27,21 @@ struct Outcome {
     int firstSpread = 0;
 };
 
-// Runs the sequence through one detector for each frame rate, each looking at the frames of
-// its rate: the same moments, as the same pictures.
-std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& rates) {
+// Runs the sequence (up to `until` seconds) through one detector for each frame rate, each
+// looking at the frames of its rate: the same moments, as the same pictures.
+std::vector<Outcome> detect(const TurnSequence& seq, const std::vector<double>& rates, QSize size = kSize,
+                            double until = 1e9, uint64_t noiseSeed = 11) {
     std::vector<PageTurnDetector> detectors(rates.size());
     std::vector<Outcome> outcomes(rates.size());
     const double fps = seq.frameCount() / seq.duration();
-    for (int f = 0; f < seq.frameCount(); ++f) {
+    for (int f = 0; f < seq.frameCount() && seq.seconds(f) <= until; ++f) {
         std::vector<size_t> looking;
         for (size_t i = 0; i < rates.size(); ++i)
             if (f % std::lround(fps / rates[i]) == 0)
                 looking.push_back(i);
         if (looking.empty())
             continue;
-        const Rendered r = seq.render(kSize, f, 11);
+        const Rendered r = seq.render(size, f, noiseSeed);
         for (size_t i : looking) {
             Outcome& o = outcomes[i];
             if (f == 0)
@@ -64,26 +66,29 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class PageTurnSequences : public ::testing::TestWithParam<Case> {};
-
-TEST_P(PageTurnSequences, EachTurnCapturedOnceNothingWithAHandInViewAtAnyFrameRate) {
-    const Case c = GetParam();
+// One action on a book, filmed at 60 fps with a little flicker and shake.
+TurnSequenceSpec oneAction(const SpreadSpec& spread, TurnAction action, int hand) {
     TurnSequenceSpec s;
-    s.spread = defaultSpread(17);
+    s.spread = spread;
     s.spread.tiltDeg = 2;
-    s.actions = {c.action};
+    s.actions = {action};
     s.fps = 60;
     s.restSeconds = 0.8;
-    s.hand = sampleHands()[static_cast<size_t>(c.hand)];
+    s.hand = sampleHands()[static_cast<size_t>(hand)];
     s.disturbance.flicker = 0.02;
     s.disturbance.shakeMm = 0.2;
-    const TurnSequence seq(s);
+    return s;
+}
+
+// At 15, 20 and 30 fps: the turn, if the action turns a page, captured once when the new spread
+// lies clear and at the same moment at every rate; nothing else.
+void expectEachTurnOnce(const TurnSequence& seq, TurnAction action) {
     const std::vector<double> rates{15, 20, 30};
     const std::vector<Outcome> outcomes = detect(seq, rates);
     for (size_t i = 0; i < rates.size(); ++i) {
         const Outcome& o = outcomes[i];
         SCOPED_TRACE(std::to_string(static_cast<int>(rates[i])) + " fps");
-        ASSERT_EQ(static_cast<int>(o.captures.size()), turnsPage(c.action) ? 1 : 0);
+        ASSERT_EQ(static_cast<int>(o.captures.size()), turnsPage(action) ? 1 : 0);
         EXPECT_EQ(o.inView, 0);
         if (!o.captures.empty()) {
             EXPECT_EQ(o.spreads[0], o.firstSpread + 2) << "the turned spread";
@@ -91,6 +96,13 @@ TEST_P(PageTurnSequences, EachTurnCapturedOnceNothingWithAHandInViewAtAnyFrameRa
             EXPECT_NEAR(o.captures[0], outcomes.back().captures[0], 1.0 / rates[i] + 0.01);
         }
     }
+}
+
+class PageTurnSequences : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PageTurnSequences, EachTurnCapturedOnceNothingWithAHandInViewAtAnyFrameRate) {
+    const Case c = GetParam();
+    expectEachTurnOnce(TurnSequence(oneAction(defaultSpread(17), c.action, c.hand)), c.action);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -104,6 +116,60 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{TurnAction::TouchOnly, 0, "TouchLightSkin"}, Case{TurnAction::TouchOnly, 7, "TouchBlueGlove"},
                       Case{TurnAction::PassOver, 2, "PassOverDarkSkin"}, Case{TurnAction::FallBack, 1, "FallBackMediumSkin"}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// Illustrated books: the spread shown first and the one a turn brings (as their seeds lay them
+// out), with the action and the hand.
+struct IllustratedCase {
+    uint64_t seed;
+    TurnAction action;
+    int hand;
+    const char* name;
+};
+
+void PrintTo(const IllustratedCase& c, std::ostream* os) { *os << c.name; }
+
+class IllustratedTurns : public ::testing::TestWithParam<IllustratedCase> {};
+
+TEST_P(IllustratedTurns, EachTurnCapturedOnceNothingWithAHandInView) {
+    const IllustratedCase c = GetParam();
+    SpreadSpec spread = defaultSpread(c.seed);
+    spread.left.illustrated = spread.right.illustrated = true;
+    const TurnSequence seq(oneAction(spread, c.action, c.hand));
+    // The spread the action leaves is illustrated: pictures or dark paper on both pages.
+    for (const PageTruth& p : seq.render(kSize, seq.frameCount() - 1, 1).truth.pages) {
+        cv::Mat grey;
+        cv::cvtColor(p.flat.image, grey, cv::COLOR_BGR2GRAY);
+        EXPECT_TRUE(!p.flat.pictures.empty() || cv::mean(grey)[0] < 110) << "page " << p.pageNumber;
+    }
+    expectEachTurnOnce(seq, c.action);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Books, IllustratedTurns,
+    ::testing::Values(IllustratedCase{2, TurnAction::Turn, 0, "TextPagesToTwoDarkPages"},
+                      IllustratedCase{4, TurnAction::PinchTurn, 2, "FullBleedPlatesToAPlateAndADarkPage"},
+                      IllustratedCase{20, TurnAction::RestOnPage, 5, "PhotoAndPlateToPlateAndDarkPage"},
+                      IllustratedCase{22, TurnAction::HeldUpright, 1, "FiguresToADarkPageAndAPlate"},
+                      IllustratedCase{13, TurnAction::SlowLift, 4, "PhotoAndPlateToAPlateAndAPhoto"},
+                      IllustratedCase{15, TurnAction::TouchOnly, 6, "TouchOnAPhoto"},
+                      IllustratedCase{3, TurnAction::PassOver, 7, "PassOverAPlate"},
+                      IllustratedCase{27, TurnAction::FallBack, 3, "FallBackOverADarkPage"}),
+    [](const ::testing::TestParamInfo<IllustratedCase>& i) { return std::string(i.param.name); });
+
+// Seeded illustrated books whose new spread was once taken for a hand: the table's colour runs a
+// few pixels into the book at a page's corner, and the new pages change the picture up to there.
+TEST(SeededIllustratedTurns, ANewSpreadTouchingTheTableOnlyAtAPagesCornerIsCapturedOnce) {
+    const TurnSequence seq(seededTurnSequence(12, true, 60));
+    // The first turn's spread lies clear at 6.5 s and rests for well over a second.
+    const std::vector<double> rates{15, 20, 30};
+    const std::vector<Outcome> outcomes = detect(seq, rates, QSize(640, 480), 8.0, 7);
+    for (size_t i = 0; i < rates.size(); ++i) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(rates[i])) + " fps");
+        const Outcome& o = outcomes[i];
+        EXPECT_EQ(o.spreads, std::vector<int>{o.firstSpread + 2});
+        EXPECT_EQ(o.inView, 0);
+    }
+}
 
 TEST(PageTurnVerdict, StillPicturesAreJudgedAgainstTheBookAsItLayBefore) {
     // The reference is the resting book. Moments of a turn with the hand resting on the laid page

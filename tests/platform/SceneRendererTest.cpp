@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
+#include <string>
 
 using namespace fs::scene;
 
@@ -110,6 +113,97 @@ TEST(SceneRenderer, BarcodesKeepTextOutOfTheirPlace) {
                                 static_cast<int>(qr.width()), static_cast<int>(qr.height()))),
                   &minV);
     EXPECT_LT(minV, 40);
+}
+
+namespace {
+
+// How a laid-out page is illustrated, told from its pictures and paper.
+enum class Layout { TextOnly, Inside, WithinMargins, FullBleed, Bleeding, DarkPage };
+
+Layout layoutOf(const PageSpec& laid) {
+    const QRectF page(QPointF(0, 0), laid.sizeMm);
+    if (laid.paper.lightness() < 100)
+        return Layout::DarkPage;
+    if (laid.pictures.empty())
+        return Layout::TextOnly;
+    const QRectF r = laid.pictures.front().rectMm;
+    if (r.contains(page))
+        return Layout::FullBleed;
+    if (!page.contains(r))
+        return Layout::Bleeding;
+    return r.height() > 0.7 * page.height() ? Layout::WithinMargins : Layout::Inside;
+}
+
+// Colourfulness (max - min of the channels) averaged over a rectangle of a page image.
+double chroma(const cv::Mat& img, const QRectF& r) {
+    const cv::Rect box = cv::Rect(cvRound(r.x()), cvRound(r.y()), cvRound(r.width()), cvRound(r.height())) &
+                         cv::Rect(0, 0, img.cols, img.rows);
+    double sum = 0;
+    for (int y = box.y; y < box.y + box.height; ++y)
+        for (int x = box.x; x < box.x + box.width; ++x) {
+            const cv::Vec3b c = img.at<cv::Vec3b>(y, x);
+            sum += std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]});
+        }
+    return sum / std::max(1, box.area());
+}
+
+}  // namespace
+
+TEST(SceneRenderer, IllustratedPagesShowTheirPicturesWhereTheTruthSaysAndKeepTextOut) {
+    // Every layout turns up among the first seeds; each page is drawn as its layout says.
+    std::map<Layout, int> seen;
+    for (uint64_t seed = 1; seed <= 60; ++seed) {
+        PageSpec spec;
+        spec.seed = seed;
+        spec.pageNumber = 12;
+        spec.illustrated = true;
+        const PageSpec laid = laidOutPage(spec);
+        EXPECT_EQ(laidOutPage(spec).pictures.size(), laid.pictures.size()) << "the same every time";
+        const Layout layout = layoutOf(laid);
+        ++seen[layout];
+        const FlatPage page = renderPage(spec, 1.2);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", layout " + std::to_string(static_cast<int>(layout)));
+        ASSERT_EQ(page.pictures.size(), laid.pictures.size());
+        const QRectF whole(0, 0, page.image.cols, page.image.rows);
+        for (const QRectF& pic : page.pictures) {
+            EXPECT_TRUE(whole.contains(pic));
+            for (const TextLine& l : page.lines)
+                EXPECT_FALSE(pic.intersects(l.box)) << l.text.toStdString();
+        }
+        cv::Mat grey;
+        cv::cvtColor(page.image, grey, cv::COLOR_BGR2GRAY);
+        switch (layout) {
+        case Layout::TextOnly:
+            EXPECT_GT(page.lines.size(), 15u);
+            EXPECT_LT(chroma(page.image, whole), 12);
+            break;
+        case Layout::FullBleed:
+            EXPECT_EQ(page.pictures.front(), whole);
+            EXPECT_LE(page.lines.size(), 1u) << "no text on a plate";
+            break;
+        case Layout::DarkPage:
+            EXPECT_LT(cv::mean(grey)[0], 110);
+            break;
+        case Layout::Inside:
+        case Layout::WithinMargins:
+        case Layout::Bleeding:
+            break;
+        }
+        if (!page.pictures.empty() && layout != Layout::DarkPage) {
+            const QRectF pic = page.pictures.front();
+            // A picture is not paper: coloured or darker than the page around it.
+            cv::Scalar mean = cv::mean(grey(cv::Rect(cvRound(pic.x()), cvRound(pic.y()), cvRound(pic.width()),
+                                                     cvRound(pic.height()))));
+            EXPECT_TRUE(chroma(page.image, pic) > 25 || mean[0] < 200) << chroma(page.image, pic) << " " << mean[0];
+        }
+    }
+    for (Layout l : {Layout::TextOnly, Layout::Inside, Layout::WithinMargins, Layout::FullBleed, Layout::Bleeding,
+                     Layout::DarkPage})
+        EXPECT_GE(seen[l], 2) << "layout " << static_cast<int>(l);
+    // A page of a text-only book has none.
+    PageSpec plain;
+    plain.seed = 5;
+    EXPECT_TRUE(renderPage(plain, 1.2).pictures.empty());
 }
 
 TEST(SceneRenderer, FlatDocumentTruthMatchesThePicture) {
@@ -375,7 +469,7 @@ TEST(SceneRenderer, VariedSpreadsShowWhatTheirTruthSays) {
     for (uint64_t seed = 1; seed <= 24; ++seed) {
         const SpreadSpec s = variedSpread(seed);
         columns = columns || s.left.columns == 2;
-        pictures = pictures || s.left.pictures > 0;
+        pictures = pictures || s.left.columnPictures > 0;
         fingers = fingers || s.fingers;
         gloss = gloss || s.lighting.gloss > 0;
     }
@@ -440,7 +534,7 @@ TEST(SceneRenderer, TwoColumnsAndPicturesOnAPage) {
     const FlatPage plain = renderPage(spec, 4.0);
     spec.columns = 2;
     const FlatPage twoColumns = renderPage(spec, 4.0);
-    spec.pictures = 2;
+    spec.columnPictures = 2;
     const FlatPage withPictures = renderPage(spec, 4.0);
     const double w = plain.image.cols;
     // Lines of the second column start right of the page's middle; none crosses the middle.

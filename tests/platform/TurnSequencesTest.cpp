@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <string>
 
 using namespace fs::scene;
 
@@ -110,6 +113,91 @@ TEST(TurnSequences, HandsShowTheirColourAndSize) {
     }
     EXPECT_LT(areas[3], 0.7 * areas[0]);  // the child's hand
     EXPECT_GT(areas[4], 1.3 * areas[0]);  // the large hand
+}
+
+TEST(TurnSequences, SeedsVaryTheBookTheHandAndTheActionsAndGiveTheSameSequenceAgain) {
+    std::set<int> hands, tables, actionKinds;
+    for (uint64_t seed = 1; seed <= 12; ++seed) {
+        const TurnSequenceSpec a = seededTurnSequence(seed, true, 15);
+        const TurnSequenceSpec b = seededTurnSequence(seed, true, 30);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EXPECT_EQ(a.actions, b.actions);
+        EXPECT_EQ(a.hand.colour, b.hand.colour);
+        EXPECT_EQ(a.spread.left.seed, b.spread.left.seed);
+        EXPECT_EQ(b.fps, 30);
+        EXPECT_TRUE(a.spread.left.illustrated && a.spread.right.illustrated);
+        EXPECT_FALSE(seededTurnSequence(seed, false, 15).spread.left.illustrated);
+        EXPECT_GT(a.hand.tremorMm, 0);
+        const auto turning = std::count_if(a.actions.begin(), a.actions.end(), turnsPage);
+        EXPECT_GE(turning, 3);
+        EXPECT_GE(a.actions.size() - static_cast<size_t>(turning), 1u);
+        EXPECT_EQ(TurnSequence(a).turns(), turning);
+        hands.insert(static_cast<int>(a.hand.colour.rgb()));
+        tables.insert(static_cast<int>(a.spread.table.rgb()));
+        for (TurnAction act : a.actions)
+            actionKinds.insert(static_cast<int>(act));
+    }
+    EXPECT_GE(hands.size(), 8u);
+    EXPECT_GE(tables.size(), 8u);
+    EXPECT_EQ(actionKinds.size(), 8u) << "every kind of action";
+}
+
+TEST(TurnSequences, AnIllustratedBookShowsPicturesOnItsPagesAsItIsTurned) {
+    // Over the spreads a seeded illustrated book comes to show, the pages carry pictures, and a
+    // picture is as colourful in the camera's picture as on the flat page.
+    int withPictures = 0, pages = 0;
+    for (uint64_t seed : {3u, 4u}) {
+        TurnSequenceSpec s = seededTurnSequence(seed, true, 4);
+        s.disturbance = {};
+        s.disturbance.noiseSigma = 0;
+        s.disturbance.autoExposure = false;
+        const TurnSequence seq(s);
+        int lastPage = -1;
+        for (int f = 0; f < seq.frameCount(); ++f) {
+            const Rendered r = seq.render(kSize, f, 1);
+            if (!r.truth.hands.empty() || r.truth.turnAngleDeg != 0 || r.truth.pages[0].pageNumber == lastPage)
+                continue;
+            lastPage = r.truth.pages[0].pageNumber;
+            for (const PageTruth& p : r.truth.pages) {
+                ++pages;
+                if (p.flat.pictures.empty())
+                    continue;
+                ++withPictures;
+                const QPointF c = p.toImage(p.flat.pictures.front().center());
+                const cv::Vec3b flat = p.flat.image.at<cv::Vec3b>(cvRound(p.flat.pictures.front().center().y()),
+                                                                  cvRound(p.flat.pictures.front().center().x()));
+                const cv::Vec3b seen = r.image.at<cv::Vec3b>(cvRound(c.y()), cvRound(c.x()));
+                // Shaded by the curl and the light, not by much.
+                EXPECT_LT(cv::norm(cv::Vec3d(flat) - cv::Vec3d(seen)), 90) << "page " << p.pageNumber;
+            }
+        }
+    }
+    EXPECT_GE(pages, 12);
+    EXPECT_GE(withPictures, pages / 2);
+}
+
+TEST(TurnSequences, AHandHeldStillTremblesALittle) {
+    TurnSequenceSpec s = spec({TurnAction::TouchOnly}, 30);
+    s.hand.tremorMm = 0.6;
+    const TurnSequence seq(s);
+    // The touch holds still from 1.2 to 2.2 s (rest 0.6 s, approach 0.6 s).
+    double most = 0;
+    QPointF first;
+    for (int f = 40; f < 64; ++f) {
+        const Rendered r = seq.render(kSize, f, 1);
+        ASSERT_FALSE(r.truth.hands.empty());
+        EXPECT_TRUE(r.truth.stable);
+        QPointF c;
+        for (QPointF p : r.truth.hands[0])
+            c += p;
+        c /= static_cast<double>(r.truth.hands[0].size());
+        if (f == 40)
+            first = c;
+        most = std::max(most, std::hypot(c.x() - first.x(), c.y() - first.y()));
+    }
+    const double pxPerMm = 320 * 0.92 / (2 * 148.0 + 16);  // about: the book fills the picture
+    EXPECT_GT(most, 0.2 * pxPerMm);
+    EXPECT_LT(most, 3 * 0.6 * pxPerMm);
 }
 
 TEST(TurnSequences, DisturbancesMoveTheLightAndThePictureButNotTheBook) {
