@@ -11,6 +11,7 @@
 #include "ui/PathDialog.h"
 
 #include <QDir>
+#include <QTest>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -244,16 +245,18 @@ TEST_F(OcrExportDialog, ItIsTitledAndOffersTheLanguageAndFolderUsedLast) {
         QString shown;
     };
     const Case cases[] = {
-        {"a radio", [](CDlg_OCRExport& d) { d.OnLanguageRadio(fs::IDC_RADIO_COMPLEXCN); },
+        {"a radio", [](CDlg_OCRExport& d) { QTest::mouseClick(&d.m_radioComplexCn, Qt::LeftButton); },
          &CDlg_OCRExport::m_radioComplexCn, "ChineseTaiwan", texts.m_strSetting_chkComplexCn},
         {"an entry of the list",
          [](CDlg_OCRExport& d) {
-             d.OnLanguageRadio(fs::IDC_RADIO_OTHER);
-             d.m_comboLan.setCurrentIndex(1);
-             d.OnSelchangeComboLan();
+             QTest::mouseClick(&d.m_radioOther, Qt::LeftButton);
+             // The list's second entry, chosen with the keys.
+             d.m_comboLan.setCurrentIndex(0);
+             d.m_comboLan.setFocus();
+             QTest::keyClick(&d.m_comboLan, Qt::Key_Down);
          },
          &CDlg_OCRExport::m_radioOther, "German", texts.m_strSetting_chkGerman},
-        {"English alone", [](CDlg_OCRExport& d) { d.OnLanguageRadio(fs::IDC_RADIO_ENG); },
+        {"English alone", [](CDlg_OCRExport& d) { QTest::mouseClick(&d.m_radioEng, Qt::LeftButton); },
          &CDlg_OCRExport::m_radioEng, "English", texts.m_strSetting_chkEng},
     };
     for (const Case& c : cases) {
@@ -262,10 +265,13 @@ TEST_F(OcrExportDialog, ItIsTitledAndOffersTheLanguageAndFolderUsedLast) {
         {
             CDlg_OCRExport first(ctx);
             first.OnInitDialog();
+            first.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
             EXPECT_EQ(first.m_stTitle.m_strLabel, QStringLiteral("Text recognition (OCR)"));
             c.choose(first);
-            first.m_editDir.setText(typed);
-            first.OnBnClickedOk();
+            first.m_editDir.selectAll();
+            QTest::keyClicks(&first.m_editDir, typed);
+            QTest::mouseClick(&first.m_btnStart, Qt::LeftButton);
             EXPECT_EQ(languagesAtRun, c.languages);
         }
         CDlg_OCRExport next(ctx);
