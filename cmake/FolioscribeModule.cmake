@@ -40,8 +40,9 @@ function(fs_add_module folder)
   endif()
 endfunction()
 
-# fs_add_test_suite(<name> SOURCES ... | GLOB, DEPS ...)
-# One GoogleTest executable per test folder; every test case becomes a CTest test.
+# fs_add_test_suite(<name> DEPS ... LABELS ...)
+# One GoogleTest executable per test folder; every test suite in it becomes a CTest test, listed
+# when CTest starts (cmake/GTestSuites.cmake) and listed again whenever the executable is rebuilt.
 function(fs_add_test_suite name)
   cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS
@@ -53,13 +54,6 @@ function(fs_add_test_suite name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   fs_autogen_follows_sources(${name} "${_src}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} fs_testsupport GTest::gmock fs_warnings)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}"
-  )
-  # The environment is a list-valued property, which the discovery script would split into
-  # separate arguments: it is set by a file that CTest reads after the discovered tests.
   set(_env
     "QT_QPA_PLATFORM=offscreen"
     "FOLIOSCRIBE_RESOURCE_DIR=${FOLIOSCRIBE_RESOURCE_DIR}"
@@ -70,10 +64,23 @@ function(fs_add_test_suite name)
     # Tesseract's OpenMP threads spin while waiting; with tests running side by side that makes
     # recognition a hundred times slower.
     "OMP_THREAD_LIMIT=1")
-  set(_env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-  file(WRITE ${_env_file}
-       "if(${name}_TESTS)\n"
-       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${_env}]==])\n"
-       "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_env_file})
+  # A suite's cases run one after another in its process: its bound is that of several cases.
+  set(_suites ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  set(_include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${_include} CONTENT
+"set(EXE [==[$<TARGET_FILE:${name}>]==])
+set(OUT [==[${_suites}]==])
+if(NOT EXISTS \"\${OUT}\" OR \"\${EXE}\" IS_NEWER_THAN \"\${OUT}\")
+  set(LABELS [==[${ARG_LABELS}]==])
+  set(ENVIRONMENT [==[${_env}]==])
+  set(TIMEOUT 1200)
+  include([==[${PROJECT_SOURCE_DIR}/cmake/GTestSuites.cmake]==])
+endif()
+if(EXISTS \"\${OUT}\")
+  include(\"\${OUT}\")
+else()
+  include(\"\${OUT}.failed\")
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_include})
 endfunction()
