@@ -18,6 +18,12 @@ target_compile_options(fs_warnings INTERFACE -Wall -Wextra)
 if(FOLIOSCRIBE_WERROR)
   target_compile_options(fs_warnings INTERFACE -Werror)
 endif()
+# A unity build (CMAKE_UNITY_BUILD, as CI builds) compiles several files as one: a class of one
+# file holding a type of another file's anonymous namespace is then reported, though each file
+# alone is sound.
+if(CMAKE_UNITY_BUILD)
+  target_compile_options(fs_warnings INTERFACE -Wno-subobject-linkage)
+endif()
 
 if(FOLIOSCRIBE_SANITIZE)
   set(_fs_san -fsanitize=${FOLIOSCRIBE_SANITIZE} -fno-omit-frame-pointer)

@@ -21,8 +21,8 @@ std::function<int()> CDlg_ImageMerge::s_fnAddModeFromRadios;
 namespace {
 
 // The background's bands: the title above the preview, the controls below it.
-constexpr int kTopBand = 44;
-constexpr int kBottomBand = 89;
+constexpr int kMergeTopBand = 44;
+constexpr int kMergeBottomBand = 89;
 
 // A picture as its file holds it; a file that cannot be read is no picture (0 x 0).
 QImage readPicture(const QString& path) {
@@ -103,18 +103,18 @@ void CDlg_ImageMerge::ApplyLanguage() {
 }
 
 QRect CDlg_ImageMerge::PreviewRect() const {
-    return QRect(0, kTopBand, width(), std::max(0, height() - kTopBand - kBottomBand));
+    return QRect(0, kMergeTopBand, width(), std::max(0, height() - kMergeTopBand - kMergeBottomBand));
 }
 
 void CDlg_ImageMerge::Layout() {
-    fs::buildSkinBackground(m_memDC, this, u"bg\\bg.png", 1, kTopBand, 1, kBottomBand);
+    fs::buildSkinBackground(m_memDC, this, u"bg\\bg.png", 1, kMergeTopBand, 1, kMergeBottomBand);
     for (FCommonAPI* c : std::initializer_list<FCommonAPI*>{&m_btnClose, &m_stTitle, &m_radHorizontal, &m_radVertical,
                                                             &m_stGap})
         c->SetParentBkDC(&m_memDC);
     const int w = width(), h = height();
     m_stTitle.setGeometry(14, 9, w - 80, 26);
     m_btnClose.setGeometry(w - 40, 0, 40, 25);
-    const int row = h - kBottomBand + (kBottomBand - 30) / 2;
+    const int row = h - kMergeBottomBand + (kMergeBottomBand - 30) / 2;
     m_radHorizontal.setGeometry(24, row, 170, 30);
     m_radVertical.setGeometry(200, row, 190, 30);
     m_stGap.setGeometry(400, row + 3, 70, 24);

@@ -25,7 +25,7 @@ const char* const kFieldStyle =
     "QComboBox QAbstractItemView { color: #ffffff; background-color: #3a3a3a;"
     " selection-background-color: #2a8f4c; }";
 
-QString orDefault(const QString& text, const char* fallback) {
+QString printTextOr(const QString& text, const char* fallback) {
     return text.isEmpty() ? QString::fromUtf8(fallback) : text;
 }
 
@@ -94,7 +94,7 @@ bool CDlg_Print::OnInitDialog() {
     const CLanguageTexts& t = m_texts;
     // The background first: the controls copy their part of it.
     fs::buildSkinBackground(m_memDC, this, u"bg\\bg_small_NoToolBar.png", 1, 33, 1, 60);
-    initLabel(m_stTitle, orDefault(t.m_strSetting_Caption, "Setting"));
+    initLabel(m_stTitle, printTextOr(t.m_strSetting_Caption, "Setting"));
     m_stTitle.SetTextFont(QStringLiteral("Tahoma"), 10, true, false, false);
     fs::setCloseSkin(m_btnClose);
     m_btnClose.SetParentBkDC(&m_memDC);
@@ -114,8 +114,8 @@ bool CDlg_Print::OnInitDialog() {
     }
     m_radPortrait.SetCheck(true);
     m_radLandscape.SetCheck(false);
-    m_btnConfirm.setText(orDefault(t.m_strSetting_ButtonConfirm, "Confirm"));
-    m_btnCancel.setText(orDefault(t.m_strWizard_ButtonCancel, "Cancel"));
+    m_btnConfirm.setText(printTextOr(t.m_strSetting_ButtonConfirm, "Confirm"));
+    m_btnCancel.setText(printTextOr(t.m_strWizard_ButtonCancel, "Cancel"));
 
     const QSignalBlocker b1(m_cbPaper), b2(m_cbLayoutH), b3(m_cbLayoutV), b4(m_cbScale),
         b5(m_cbPrinter);

@@ -11,11 +11,11 @@ namespace fs {
 
 namespace {
 
-std::mutex& hookMutex() {
+std::mutex& openFilesHookMutex() {
     static std::mutex m;
     return m;
 }
-OpenFilesChooser& chooserRef() {
+OpenFilesChooser& openFilesChooserRef() {
     static OpenFilesChooser c;
     return c;
 }
@@ -32,15 +32,15 @@ QStringList systemChooser(const OpenFilesRequest& r) {
 }  // namespace
 
 void setOpenFilesChooser(OpenFilesChooser chooser) {
-    std::lock_guard lock(hookMutex());
-    chooserRef() = std::move(chooser);
+    std::lock_guard lock(openFilesHookMutex());
+    openFilesChooserRef() = std::move(chooser);
 }
 
 QStringList chooseOpenFiles(const OpenFilesRequest& request) {
     OpenFilesChooser chooser;
     {
-        std::lock_guard lock(hookMutex());
-        chooser = chooserRef();
+        std::lock_guard lock(openFilesHookMutex());
+        chooser = openFilesChooserRef();
     }
     return onGui([&]() {
         OpenFilesRequest r = request;

@@ -13,11 +13,11 @@ namespace fs {
 
 namespace {
 
-std::mutex& hookMutex() {
+std::mutex& folderHookMutex() {
     static std::mutex m;
     return m;
 }
-FolderChooser& chooserRef() {
+FolderChooser& folderChooserRef() {
     static FolderChooser c;
     return c;
 }
@@ -34,8 +34,8 @@ QString systemChooser(const FolderRequest& r) {
 }  // namespace
 
 void setFolderChooser(FolderChooser chooser) {
-    std::lock_guard lock(hookMutex());
-    chooserRef() = std::move(chooser);
+    std::lock_guard lock(folderHookMutex());
+    folderChooserRef() = std::move(chooser);
 }
 
 QString chooseFolder(const QString& title, QWidget* owner) {
@@ -59,13 +59,13 @@ CPathDialog::CPathDialog(QWidget* owner, BrowseCallback callback, const QString&
 CPathDialog::~CPathDialog() = default;
 
 bool CPathDialog::PrepareInitialFolder() {
-    std::lock_guard lock(fs::hookMutex());
+    std::lock_guard lock(fs::folderHookMutex());
     fs::preparedRef() = m_strInitialFolder.isEmpty() ? QStringLiteral("*.*") : m_strInitialFolder;
     return true;
 }
 
 QString CPathDialog::PreparedInitialFolder() {
-    std::lock_guard lock(fs::hookMutex());
+    std::lock_guard lock(fs::folderHookMutex());
     return fs::preparedRef();
 }
 
@@ -81,8 +81,8 @@ bool CPathDialog::DoModal() {
         request.startFolder = fs::chooserStartFolder();
     fs::FolderChooser chooser;
     {
-        std::lock_guard lock(fs::hookMutex());
-        chooser = fs::chooserRef();
+        std::lock_guard lock(fs::folderHookMutex());
+        chooser = fs::folderChooserRef();
     }
     const QString chosen = chooser ? chooser(request) : fs::systemChooser(request);
     if (chosen.isEmpty())

@@ -11,11 +11,11 @@ namespace fs {
 
 namespace {
 
-std::mutex& hookMutex() {
+std::mutex& saveFileHookMutex() {
     static std::mutex m;
     return m;
 }
-SaveFileChooser& chooserRef() {
+SaveFileChooser& saveFileChooserRef() {
     static SaveFileChooser c;
     return c;
 }
@@ -33,15 +33,15 @@ QString systemChooser(const SaveFileRequest& r) {
 }  // namespace
 
 void setSaveFileChooser(SaveFileChooser chooser) {
-    std::lock_guard lock(hookMutex());
-    chooserRef() = std::move(chooser);
+    std::lock_guard lock(saveFileHookMutex());
+    saveFileChooserRef() = std::move(chooser);
 }
 
 QString chooseSaveFile(const SaveFileRequest& request) {
     SaveFileChooser chooser;
     {
-        std::lock_guard lock(hookMutex());
-        chooser = chooserRef();
+        std::lock_guard lock(saveFileHookMutex());
+        chooser = saveFileChooserRef();
     }
     return onGui([&]() {
         SaveFileRequest r = request;

@@ -11,7 +11,7 @@ namespace fs::folivue {
 
 namespace {
 
-const QColor kFrame{0x00, 0xFF, 0x00};
+const QColor kCropFrame{0x00, 0xFF, 0x00};
 const QColor kOutside{0, 0, 0, 96};
 
 Qt::CursorShape cursorFor(int code) {
@@ -169,13 +169,13 @@ void CropTool::paint(FolivueView& view, QPainter& p) {
                       frameInView.height()));
     p.drawRect(QRectF(frameInView.right(), frameInView.top(), picture.right() - frameInView.right(),
                       frameInView.height()));
-    QPen outline(kFrame, 1);
+    QPen outline(kCropFrame, 1);
     outline.setCosmetic(true);
     p.setPen(outline);
     p.setBrush(Qt::NoBrush);
     p.drawRect(frameInView);
     p.setPen(QPen(QColor(0, 0, 0, 160), 1));
-    p.setBrush(kFrame);
+    p.setBrush(kCropFrame);
     for (int i = 0; i < m_tracker.GetSize(); ++i)
         p.drawRect(inView(m_tracker.GetHandleRect(m_tracker.GetAt(i))));
     p.restore();

@@ -13,7 +13,7 @@ namespace fs::folivue {
 
 namespace {
 
-const QColor kFrame{0x00, 0xFF, 0x00};
+const QColor kFillFrame{0x00, 0xFF, 0x00};
 
 // The view's picture with fn applied at full resolution; false (and the view unchanged) when
 // there is no picture or fn changed nothing.
@@ -86,7 +86,7 @@ void AIFillTool::paint(FolivueView& view, QPainter& p) {
     const QRectF r(z.toView(QPointF(m_frame.topLeft())),
                    z.toView(QPointF(m_frame.x() + m_frame.width(), m_frame.y() + m_frame.height())));
     p.save();
-    QPen pen(kFrame, 1, Qt::DashLine);
+    QPen pen(kFillFrame, 1, Qt::DashLine);
     pen.setCosmetic(true);
     p.setPen(pen);
     p.setBrush(QColor(0, 255, 0, 40));

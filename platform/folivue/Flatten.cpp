@@ -10,6 +10,7 @@
 #include <limits>
 #include <mutex>
 #include <numeric>
+#include <numbers>
 
 namespace fs::folivue {
 
@@ -58,7 +59,6 @@ constexpr double kStackBandReach = 0.025;
 // The part of a flat page's width next to the spine that the gutter's shadow may darken.
 constexpr double kGutterShade = 0.12;
 
-constexpr double kPi = 3.14159265358979323846;
 
 cv::Mat rotationAbout(cv::Point2f c, double angleDeg, cv::Point2f shift = {}) {
     cv::Mat m = cv::getRotationMatrix2D(c, angleDeg, 1.0);
@@ -133,7 +133,7 @@ double uprightAngle(const cv::Mat& mask) {
     double best = 0, bestAbs = 1e9;
     for (int i = 0; i < 4; ++i) {
         const cv::Point2f d = pts[(i + 1) % 4] - pts[i];
-        double a = std::atan2(-d.y, d.x) * 180.0 / kPi;  // counter-clockwise tilt
+        double a = std::atan2(-d.y, d.x) * 180.0 / std::numbers::pi;  // counter-clockwise tilt
         while (a > 90) a -= 180;
         while (a <= -90) a += 180;
         if (std::abs(a) < bestAbs) {
@@ -843,7 +843,7 @@ float PageEdges::bottomAt(double x) const {
 }
 
 cv::Point2f BookModel::toUpright(cv::Point2f p) const {
-    const double a = angleDeg * kPi / 180.0;
+    const double a = angleDeg * std::numbers::pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     const double cx = imageSize.width / 2.0, cy = imageSize.height / 2.0;
     const double dx = p.x - cx, dy = p.y - cy;
@@ -851,7 +851,7 @@ cv::Point2f BookModel::toUpright(cv::Point2f p) const {
 }
 
 cv::Point2f BookModel::fromUpright(cv::Point2f p) const {
-    const double a = angleDeg * kPi / 180.0;
+    const double a = angleDeg * std::numbers::pi / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     const double cx = imageSize.width / 2.0, cy = imageSize.height / 2.0;
     const double dx = p.x - cx, dy = p.y - cy;
@@ -894,9 +894,9 @@ bool findBook(const cv::Mat& bgr, bool doublePage, BookModel& model, double& spi
         cv::warpAffine(smallGrey, grey, m, canvas, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
         if (!findPagesUpright(mask, grey, doublePage, top, bottom, pages))
             return false;
-        if (!doublePage || std::abs(pages.spineSlope) < std::tan(0.15 * kPi / 180.0))
+        if (!doublePage || std::abs(pages.spineSlope) < std::tan(0.15 * std::numbers::pi / 180.0))
             break;
-        angle -= std::atan(pages.spineSlope) * 180.0 / kPi;
+        angle -= std::atan(pages.spineSlope) * 180.0 / std::numbers::pi;
     }
 
     // Full-resolution edges in the upright frame of the full picture.
@@ -1032,7 +1032,7 @@ BookModel scaledUp(const BookModel& s, cv::Size full, double k, double spine) {
     m.focal = s.focal * k;
     // A small pixel's centre lies (k - 1) / 2 full pixels in from where the turn about the
     // picture's centre puts it, along both axes of the picture.
-    const double a = s.angleDeg * kPi / 180.0, d = (k - 1) / 2;
+    const double a = s.angleDeg * std::numbers::pi / 180.0, d = (k - 1) / 2;
     const cv::Point2d rd(std::cos(a) * d + std::sin(a) * d, -std::sin(a) * d + std::cos(a) * d);
     const cv::Point2d cs(s.imageSize.width / 2.0, s.imageSize.height / 2.0), cf(full.width / 2.0, full.height / 2.0);
     auto upX = [&](double x) { return cf.x + k * (x - cs.x) + rd.x; };
@@ -1141,7 +1141,7 @@ bool modelFromDots(const CurveDots& dots, cv::Size imageSize, BookModel& model) 
     const double at = std::atan2(-dt.y, dt.x), ab = std::atan2(-db.y, db.x);
     model = BookModel{};
     model.imageSize = imageSize;
-    model.angleDeg = -(at + ab) / 2.0 * 180.0 / kPi;
+    model.angleDeg = -(at + ab) / 2.0 * 180.0 / std::numbers::pi;
 
     for (size_t p = 0; p < dots.pages.size(); ++p) {
         std::vector<cv::Point2f> top, bottom;
@@ -1295,7 +1295,7 @@ void edgesAtColumns(const PageEdges& e, const ColumnMap& cm, std::vector<float>&
 cv::Mat remapPage(const cv::Mat& bgr, const BookModel& model, const ColumnMap& cm, const std::vector<float>& top,
                   const std::vector<float>& bot, const cv::Scalar& paper) {
     cv::Mat out(cm.height, cm.width, bgr.type());
-    const double a = model.angleDeg * kPi / 180.0;
+    const double a = model.angleDeg * std::numbers::pi / 180.0;
     const float c = static_cast<float>(std::cos(a)), s = static_cast<float>(std::sin(a));
     const float icx = model.imageSize.width / 2.f, icy = model.imageSize.height / 2.f;
     constexpr int kStrip = 128;

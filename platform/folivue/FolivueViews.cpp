@@ -21,22 +21,22 @@ namespace fs::folivue {
 
 namespace {
 
-struct Registry {
+struct ViewRegistry {
     std::map<int, QPointer<FolivueView>> views;
     int next = 1;
     std::unique_ptr<PictureLoader> loader;  // lives while any view does
 };
 
 // Never destroyed: views may be closed while the program's statics go away.
-Registry& registry() {
-    static Registry* r = new Registry;
+ViewRegistry& viewRegistry() {
+    static ViewRegistry* r = new ViewRegistry;
     return *r;
 }
 
 // Forgets a view that is gone (closed, or destroyed with its parent); the loader goes with the
 // last view.
 void forget(int h) {
-    Registry& r = registry();
+    ViewRegistry& r = viewRegistry();
     r.views.erase(h);
     clearViewState(h);
     if (r.views.empty())
@@ -53,12 +53,12 @@ protected:
 }  // namespace
 
 FolivueView* viewOf(int h) {
-    const auto& views = registry().views;
+    const auto& views = viewRegistry().views;
     const auto it = views.find(h);
     return it == views.end() ? nullptr : it->second.data();
 }
 
-PictureLoader* viewLoader() { return registry().loader.get(); }
+PictureLoader* viewLoader() { return viewRegistry().loader.get(); }
 
 QObject* messageFilter() {
     static MessageFilter* filter = new MessageFilter;
@@ -103,7 +103,7 @@ bool inMode(int h, EditMode mode) {
 int Folivue_Init(QWidget* parent, int x, int y, int w, int h, int index) {
     if (!parent)
         return 0;
-    auto& r = fs::folivue::registry();
+    auto& r = fs::folivue::viewRegistry();
     if (!r.loader)
         r.loader = std::make_unique<fs::folivue::PictureLoader>();
     static const bool listening = [] {
@@ -217,7 +217,7 @@ int Folivue_PreTranslateMessage(int, QObject* target, QEvent* e) {
     auto* w = qobject_cast<QWidget*>(target);
     if (!w || usesKeysItself(w))
         return 0;
-    for (const auto& [h, view] : fs::folivue::registry().views) {
+    for (const auto& [h, view] : fs::folivue::viewRegistry().views) {
         if (view && view->hasSelFrame() && view->isVisible() && view->window() == w->window())
             return view->handleKey(static_cast<QKeyEvent*>(e)) ? 1 : 0;
     }

@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <numbers>
 
 namespace fs::scene {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 class Dice {
 public:
@@ -52,12 +52,12 @@ void drawPhoto(QPainter& p, const QRectF& r, Dice& d, bool dark) {
         QPainterPath hill;
         const double base = horizon + (r.bottom() - horizon) * k / layers;
         const double amp = r.height() * d.uniform(0.04, 0.12);
-        const double f1 = d.uniform(1, 3), f2 = d.uniform(3, 7), ph = d.uniform(0, 2 * kPi);
+        const double f1 = d.uniform(1, 3), f2 = d.uniform(3, 7), ph = d.uniform(0, 2 * std::numbers::pi);
         hill.moveTo(r.left(), r.bottom());
         for (int i = 0; i <= 48; ++i) {
             const double x = r.left() + r.width() * i / 48.0;
             const double s = static_cast<double>(i) / 48.0;
-            hill.lineTo(x, base - amp * (0.6 * std::sin(2 * kPi * f1 * s + ph) + 0.4 * std::sin(2 * kPi * f2 * s + 2 * ph)));
+            hill.lineTo(x, base - amp * (0.6 * std::sin(2 * std::numbers::pi * f1 * s + ph) + 0.4 * std::sin(2 * std::numbers::pi * f2 * s + 2 * ph)));
         }
         hill.lineTo(r.right(), r.bottom());
         hill.closeSubpath();

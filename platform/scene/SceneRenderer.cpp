@@ -10,14 +10,14 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <numbers>
 
 namespace fs::scene {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
-double deg2rad(double d) { return d * kPi / 180.0; }
+double deg2rad(double d) { return d * std::numbers::pi / 180.0; }
 
 cv::Vec3b bgrOf(const QColor& c) {
     return cv::Vec3b(static_cast<uchar>(c.blue()), static_cast<uchar>(c.green()),
@@ -417,7 +417,7 @@ std::vector<QPointF> drawHand(cv::Mat& dst, QPointF tip, QPointF dir, double ppm
                  cv::LINE_AA);
         for (QPointF p : {a, b})
             for (int k = 0; k < 8; ++k) {
-                const double ang = k * kPi / 4;
+                const double ang = k * std::numbers::pi / 4;
                 hull.push_back(p + QPointF(std::cos(ang), std::sin(ang)) * r);
             }
     };
@@ -433,14 +433,14 @@ std::vector<QPointF> drawHand(cv::Mat& dst, QPointF tip, QPointF dir, double ppm
     if (!fingersOnly) {
         const QPointF palm = at(95, 0);
         const cv::Size axes(static_cast<int>(42 * ppm), static_cast<int>(36 * ppm));
-        const double ang = std::atan2(dir.y(), dir.x()) * 180 / kPi;
+        const double ang = std::atan2(dir.y(), dir.x()) * 180 / std::numbers::pi;
         cv::ellipse(dst, cv::Point(static_cast<int>(palm.x()), static_cast<int>(palm.y())), axes,
                     ang, 0, 360, skinDark, cv::FILLED, cv::LINE_AA);
         cv::ellipse(dst, cv::Point(static_cast<int>(palm.x()), static_cast<int>(palm.y())),
                     cv::Size(axes.width - 2, axes.height - 2), ang, 0, 360, skin, cv::FILLED,
                     cv::LINE_AA);
         for (int k = 0; k < 16; ++k) {
-            const double a = k * kPi / 8;
+            const double a = k * std::numbers::pi / 8;
             hull.push_back(palm + dir * (std::cos(a) * 42 * ppm) + n * (std::sin(a) * 36 * ppm));
         }
         capsule(at(70, -30), at(105, -38), 5.5, skinDark);  // thumb

@@ -14,12 +14,12 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <numbers>
 
 namespace fs::scene {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // ---- the timeline ----------------------------------------------------------------------------
 
@@ -248,7 +248,7 @@ HandShape handShape(QPointF tip, QPointF dir, double ppm) {
     h.thumb = {at(70, -30), at(105, -38), 5.2 * ppm};
     h.palm = at(95, 0);
     h.palmAxes = cv::Size2d(42 * ppm, 36 * ppm);
-    h.palmAngleDeg = std::atan2(dir.y(), dir.x()) * 180 / kPi;
+    h.palmAngleDeg = std::atan2(dir.y(), dir.x()) * 180 / std::numbers::pi;
     h.arm = {at(150, 0), at(900, 0), 32 * ppm};
     return h;
 }
@@ -285,7 +285,7 @@ std::vector<cv::Point2f> capsulePoints(const Capsule& c) {
     std::vector<cv::Point2f> pts;
     for (QPointF p : {c.a, c.b})
         for (int k = 0; k < 8; ++k) {
-            const double a = k * kPi / 4;
+            const double a = k * std::numbers::pi / 4;
             pts.emplace_back(static_cast<float>(p.x() + std::cos(a) * c.r), static_cast<float>(p.y() + std::sin(a) * c.r));
         }
     return pts;
@@ -300,10 +300,10 @@ std::array<std::vector<cv::Point2f>, 2> handOutlines(const HandShape& h) {
     }
     const auto t = capsulePoints(h.thumb);
     hand.insert(hand.end(), t.begin(), t.end());
-    const double ang = h.palmAngleDeg * kPi / 180;
+    const double ang = h.palmAngleDeg * std::numbers::pi / 180;
     const QPointF u(std::cos(ang), std::sin(ang)), v(-std::sin(ang), std::cos(ang));
     for (int k = 0; k < 16; ++k) {
-        const double a = k * kPi / 8;
+        const double a = k * std::numbers::pi / 8;
         const QPointF p = h.palm + u * (std::cos(a) * h.palmAxes.width) + v * (std::sin(a) * h.palmAxes.height);
         hand.emplace_back(static_cast<float>(p.x()), static_cast<float>(p.y()));
     }
@@ -355,13 +355,13 @@ void drawHandOver(cv::Mat& img, const HandShape& shape, const HandStyle& style, 
 
 // Slow, smooth wobble in -1..1 for camera shake, the same at any frame rate.
 double wobble(double t, double phase) {
-    return 0.5 * std::sin(2 * kPi * 1.7 * t + phase) + 0.3 * std::sin(2 * kPi * 4.3 * t + 2.1 * phase) +
-           0.2 * std::sin(2 * kPi * 7.9 * t + 3.7 * phase);
+    return 0.5 * std::sin(2 * std::numbers::pi * 1.7 * t + phase) + 0.3 * std::sin(2 * std::numbers::pi * 4.3 * t + 2.1 * phase) +
+           0.2 * std::sin(2 * std::numbers::pi * 7.9 * t + 3.7 * phase);
 }
 
 // A hand's tremor in -1..1: a few hertz, never quite periodic.
 double tremble(double t, double phase) {
-    return 0.6 * std::sin(2 * kPi * 8.3 * t + phase) + 0.4 * std::sin(2 * kPi * 11.1 * t + 1.7 * phase);
+    return 0.6 * std::sin(2 * std::numbers::pi * 8.3 * t + phase) + 0.4 * std::sin(2 * std::numbers::pi * 11.1 * t + 1.7 * phase);
 }
 
 }  // namespace
@@ -544,7 +544,7 @@ struct TurnSequence::Impl {
         if (!p.present)
             return std::nullopt;
         const QPointF tip = g.project(p.x, p.y, p.z);
-        const double rad = p.dirDeg * kPi / 180;
+        const double rad = p.dirDeg * std::numbers::pi / 180;
         const QPointF ahead = g.project(p.x + std::cos(rad), p.y + std::sin(rad), p.z);
         QPointF dir = ahead - tip;
         const double ppm = std::hypot(dir.x(), dir.y());
@@ -617,16 +617,16 @@ Rendered TurnSequence::render(QSize size, int frame, uint64_t noiseSeed) const {
         const double phase = 100.0 * t;
         std::array<double, 3> channel{};
         for (int c = 0; c < 3; ++c)
-            channel[c] = 1.0 + 0.3 * d.drift * std::sin(2 * kPi * t / 47.0 + 2.1 * c);
+            channel[c] = 1.0 + 0.3 * d.drift * std::sin(2 * std::numbers::pi * t / 47.0 + 2.1 * c);
         cv::multiply(out.image, cv::Scalar(channel[0], channel[1], channel[2]), out.image);
         for (int y = 0; y < out.image.rows; ++y) {
             cv::Mat row = out.image.row(y);
-            row.convertTo(row, -1, 1.0 + d.flicker * std::sin(2 * kPi * (phase + 1.3 * y / out.image.rows)));
+            row.convertTo(row, -1, 1.0 + d.flicker * std::sin(2 * std::numbers::pi * (phase + 1.3 * y / out.image.rows)));
         }
     }
     Lighting light = m->spec.spread.lighting;
     light.noiseSigma = d.noiseSigma;
-    light.brightness *= 1.0 + d.drift * std::sin(2 * kPi * t / 61.0);
+    light.brightness *= 1.0 + d.drift * std::sin(2 * std::numbers::pi * t / 61.0);
     if (d.autoExposure)
         light.brightness *= 1.0 + 0.25 * m->coverage(t - 0.25, size, *g);
     // Noise by the moment, so that the same moment looks the same at any frame rate.

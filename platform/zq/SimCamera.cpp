@@ -76,7 +76,7 @@ struct SimState {
     }
 };
 
-struct Registry {
+struct CameraRegistry {
     std::mutex mutex;
     std::map<int, std::shared_ptr<SimState>> cameras;
     int next = 1;
@@ -85,13 +85,13 @@ struct Registry {
 };
 
 // Never destroyed: camera threads may still look in while the program's statics go away.
-Registry& registry() {
-    static Registry* r = new Registry;
+CameraRegistry& cameraRegistry() {
+    static CameraRegistry* r = new CameraRegistry;
     return *r;
 }
 
 std::shared_ptr<SimState> find(int id) {
-    Registry& r = registry();
+    CameraRegistry& r = cameraRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.cameras.find(id);
     return it == r.cameras.end() ? nullptr : it->second;
@@ -110,7 +110,7 @@ DeviceInfo infoOf(const SimState& s) {
 void notify(const DeviceInfo& info, bool added) {
     std::vector<std::function<void(const DeviceInfo&, bool)>> ls;
     {
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (auto& [id, l] : r.listeners)
             ls.push_back(l);
@@ -355,7 +355,7 @@ public:
     ~SimBackend() override { stopWatching(); }
     std::vector<DeviceInfo> scan() override {
         std::vector<DeviceInfo> out;
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         for (const auto& [id, s] : r.cameras)
             out.push_back(infoOf(*s));
@@ -363,7 +363,7 @@ public:
     }
     void watch(std::function<void(const DeviceInfo&, bool)> onChange) override {
         stopWatching();
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         m_listener = r.nextListener++;
         r.listeners[m_listener] = std::move(onChange);
@@ -371,7 +371,7 @@ public:
     void stopWatching() override {
         if (!m_listener)
             return;
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         r.listeners.erase(m_listener);
         m_listener = 0;
@@ -398,7 +398,7 @@ int SimulatedCameras::plug(const SimCameraConfig& config) {
     s->cfg = config;
     s->framesPerSceneFrame = config.framesPerSceneFrame;
     {
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         s->id = r.next++;
         r.cameras[s->id] = s;
@@ -410,7 +410,7 @@ int SimulatedCameras::plug(const SimCameraConfig& config) {
 bool SimulatedCameras::unplug(int id) {
     std::shared_ptr<SimState> s;
     {
-        Registry& r = registry();
+        CameraRegistry& r = cameraRegistry();
         std::lock_guard<std::mutex> lock(r.mutex);
         const auto it = r.cameras.find(id);
         if (it == r.cameras.end())
@@ -434,7 +434,7 @@ void SimulatedCameras::unplugAll() {
 }
 
 std::vector<int> SimulatedCameras::plugged() {
-    Registry& r = registry();
+    CameraRegistry& r = cameraRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     std::vector<int> ids;
     for (const auto& [id, s] : r.cameras)

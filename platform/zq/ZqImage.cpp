@@ -22,15 +22,15 @@ namespace {
 
 constexpr double kInchPerMeter = 0.0254;
 
-struct Registry {
+struct ImageRegistry {
     std::mutex mutex;
     std::unordered_map<int, std::shared_ptr<ImageData>> images;
     int next = 1;
 };
 
 // Never destroyed: handles may still be released while the program's statics go away.
-Registry& registry() {
-    static Registry* r = new Registry;
+ImageRegistry& imageRegistry() {
+    static ImageRegistry* r = new ImageRegistry;
     return *r;
 }
 
@@ -80,7 +80,7 @@ int addImage(cv::Mat mat, double dpiX, double dpiY, std::shared_ptr<const void> 
     data->owner = std::move(owner);
     data->dpiX = dpiX > 0 ? dpiX : 96;
     data->dpiY = dpiY > 0 ? dpiY : 96;
-    Registry& r = registry();
+    ImageRegistry& r = imageRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     int h = r.next;
     while (h <= 0 || r.images.count(h))
@@ -93,20 +93,20 @@ int addImage(cv::Mat mat, double dpiX, double dpiY, std::shared_ptr<const void> 
 std::shared_ptr<ImageData> findImage(int handle) {
     if (handle <= 0)
         return nullptr;
-    Registry& r = registry();
+    ImageRegistry& r = imageRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     const auto it = r.images.find(handle);
     return it == r.images.end() ? nullptr : it->second;
 }
 
 int imageCount() {
-    Registry& r = registry();
+    ImageRegistry& r = imageRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return static_cast<int>(r.images.size());
 }
 
 bool releaseImage(int handle) {
-    Registry& r = registry();
+    ImageRegistry& r = imageRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.images.erase(handle) > 0;
 }

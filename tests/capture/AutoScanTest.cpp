@@ -103,7 +103,7 @@ fs::scene::TurnSequenceSpec turning(std::vector<TurnAction> actions, double rest
 }
 
 // A preview-frame model with small pictures (its preview index 5 is 640 x 480).
-fs::zq::SimCameraConfig smallCamera() {
+fs::zq::SimCameraConfig scanCamera() {
     fs::zq::SimCameraConfig c;
     c.pid = 0x0102;
     c.mjpegSizes = {{800, 600}, {720, 540}, {704, 528}, {672, 504}, {656, 492}, {640, 480}};
@@ -139,7 +139,7 @@ struct AutoScan : fs::test::CameraWindowTest {
     // The empty book 1921, selected, the camera on `clock` playing `scene`, the camera view.
     void startWith(std::shared_ptr<fs::zq::Clock> clock, std::shared_ptr<const fs::scene::Scene> scene) {
         fs::zq::setClock(std::move(clock));
-        fs::zq::SimCameraConfig c = smallCamera();
+        fs::zq::SimCameraConfig c = scanCamera();
         c.scene = std::move(scene);
         SimulatedCameras::plug(c);
         const QString book = lib + "/Books/Letters/1921/";

@@ -53,7 +53,7 @@ using Access = CameraViewTestAccess;
 
 namespace {
 
-constexpr auto kLong = std::chrono::minutes(2);
+constexpr auto kViewWait = std::chrono::minutes(2);
 
 // A window that takes messages and keeps them.
 class Receiver : public fs::MessageWindow<QObject> {
@@ -123,7 +123,7 @@ protected:
     }
     bool waitForFrames(int more = 3) {
         const long start = view->Stats().shown;
-        return fs::test::waitUntil([&] { return view->Stats().shown >= start + more; }, kLong);
+        return fs::test::waitUntil([&] { return view->Stats().shown >= start + more; }, kViewWait);
     }
     // A still capture as the scan command starts it.
     void takeStill() {
@@ -131,7 +131,7 @@ protected:
         view->TakePicture();
     }
     bool waitIdle() {
-        return fs::test::waitUntil([&] { return !view->m_bCapturing && !m_bPhotographing; }, kLong);
+        return fs::test::waitUntil([&] { return !view->m_bCapturing && !m_bPhotographing; }, kViewWait);
     }
     // What the receiver of the page list does once it has the picture.
     void received() {
@@ -152,7 +152,7 @@ protected:
 TEST_F(CameraViewTest, ArrivalRemovalAndReturn) {
     const int sim = SimulatedCameras::plug(testCamera());
     open();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kViewWait));
     EXPECT_EQ(view->m_nDevType, 2);
     EXPECT_EQ(view->m_strVid, "2d3e");
     EXPECT_EQ(view->m_strPid, "0101");
@@ -162,7 +162,7 @@ TEST_F(CameraViewTest, ArrivalRemovalAndReturn) {
     EXPECT_EQ(view->VideoShowRect(), (fs::WinRect{0, 0, 400, 300}));
 
     SimulatedCameras::unplug(sim);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.empty(); }, kViewWait));
     EXPECT_EQ(view->m_bDevPresent, 0);
     EXPECT_FALSE(view->IsDevOpened());
     // The no-device screen: the view's grey with the message, no picture.
@@ -171,7 +171,7 @@ TEST_F(CameraViewTest, ArrivalRemovalAndReturn) {
 
     // Plugged back: the live picture comes back by itself.
     SimulatedCameras::plug(testCamera());
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kViewWait));
     EXPECT_EQ(view->m_bDevPresent, 1);
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(view->m_vecDev.size(), 1u);
@@ -181,9 +181,9 @@ TEST_F(CameraViewTest, AnotherCameraGoingLeavesTheLiveView) {
     SimulatedCameras::plug(testCamera());
     const int second = SimulatedCameras::plug(testCamera(0x0102));
     open();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.size() == 2; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.size() == 2; }, kViewWait));
     SimulatedCameras::unplug(second);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_vecDev.size() == 1; }, kViewWait));
     EXPECT_EQ(view->m_bDevPresent, 1);
     EXPECT_EQ(view->m_strPid, "0101");
     ASSERT_TRUE(waitForFrames());
@@ -197,7 +197,7 @@ TEST_F(CameraViewTest, FailingStillsThenSuccess) {
     SimulatedCameras::failStills(sim, 2);
     const int before = SimulatedCameras::stillsRequested(sim);
     takeStill();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait));
     EXPECT_EQ(SimulatedCameras::stillsRequested(sim), before + 3);
     EXPECT_EQ(receiver.got[0].msg, fs::WM_ScanAppendImage);
     EXPECT_EQ(receiver.got[0].image.size(), QSize(800, 600));
@@ -242,7 +242,7 @@ TEST_F(CameraViewTest, EveryAddModePostsOnceToItsReceiver) {
             EXPECT_TRUE(r.got.empty() && other.got.empty()) << c.mode;
             continue;
         }
-        ASSERT_TRUE(fs::test::waitUntil([&] { return r.got.size() == 1; }, kLong)) << c.mode;
+        ASSERT_TRUE(fs::test::waitUntil([&] { return r.got.size() == 1; }, kViewWait)) << c.mode;
         ASSERT_TRUE(waitForFrames(2));
         EXPECT_EQ(r.got.size(), 1u) << c.mode;
         EXPECT_TRUE(other.got.empty()) << c.mode;
@@ -274,7 +274,7 @@ TEST_F(CameraViewTest, ADrawnFrameCropsTheStillAtItsScale) {
     QTest::mouseMove(view.get(), QPoint(200, 120));
     EXPECT_EQ(view->m_bDrawingSelFrame, 1);
     QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 50));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait));
     // (100, 50) to (300, 200) of 400 x 300, on a still of 2000 x 1500.
     const fs::CapturedImage got = receiver.got[0].image;
     ASSERT_EQ(got.size(), QSize(1000, 750));
@@ -308,7 +308,7 @@ TEST_F(CameraViewTest, TurnsAreExactAndAnUnchangedStillKeepsTheCameraFile) {
 
     // Unturned: the camera's JPEG file, with the resolution in its header.
     takeStill();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait));
     {
         const fs::CapturedImage got = receiver.got[0].image;
         ASSERT_NE(got.jpeg(), nullptr);
@@ -333,7 +333,7 @@ TEST_F(CameraViewTest, TurnsAreExactAndAnUnchangedStillKeepsTheCameraFile) {
         receiver.got.clear();
         view->m_nRotateAngle = t.stored;
         takeStill();
-        ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong)) << t.stored;
+        ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait)) << t.stored;
         EXPECT_EQ(view->m_nRotateAngle, t.applied);
         cv::Mat expected;
         cv::rotate(whole, expected, t.flag);
@@ -352,10 +352,10 @@ TEST_F(CameraViewTest, ACameraUnpluggedDuringACaptureEndsItWithAMessage) {
     ASSERT_TRUE(waitForFrames());
     SimulatedCameras::holdStills(sim, true);
     takeStill();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::stillsRequested(sim) >= 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::stillsRequested(sim) >= 1; }, kViewWait));
     SimulatedCameras::unplug(sim);
     ASSERT_TRUE(waitIdle());
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kViewWait));
     EXPECT_TRUE(receiver.got.empty()) << "no page";
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_FALSE(view->m_bSkipFrame);
@@ -363,7 +363,7 @@ TEST_F(CameraViewTest, ACameraUnpluggedDuringACaptureEndsItWithAMessage) {
     // A preview-frame capture waiting for its frame ends the same way.
     asked.clear();
     const int back = SimulatedCameras::plug(testCamera(0x0102));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kViewWait));
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(view->m_nDevType, 1);
     view->PauseShow();
@@ -371,7 +371,7 @@ TEST_F(CameraViewTest, ACameraUnpluggedDuringACaptureEndsItWithAMessage) {
     m_bPhotographing = true;
     view->RequestPreviewCapture(3);
     SimulatedCameras::unplug(back);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !view->IsDevOpened() && !asked.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !view->IsDevOpened() && !asked.empty(); }, kViewWait));
     EXPECT_FALSE(g_bScanFromPreview);
     EXPECT_FALSE(m_bPhotographing);
     EXPECT_TRUE(receiver.got.empty());
@@ -386,7 +386,7 @@ TEST_F(CameraViewTest, TheNewestFrameReachesTheGuiThroughOneSlot) {
     const long puts = Access::slotPuts(*view);
     const long dropped = Access::slotDropped(*view);
     const long delivered = SimulatedCameras::framesDelivered(sim);
-    const auto busyUntil = std::chrono::steady_clock::now() + kLong;
+    const auto busyUntil = std::chrono::steady_clock::now() + kViewWait;
     while (SimulatedCameras::framesDelivered(sim) < delivered + 10 && std::chrono::steady_clock::now() < busyUntil)
         std::this_thread::yield();
     ASSERT_GE(SimulatedCameras::framesDelivered(sim), delivered + 10);
@@ -421,7 +421,7 @@ TEST_F(CameraViewTest, NoFrameReachesAViewThatIsGone) {
     // Device events after the view has gone reach nothing.
     SimulatedCameras::unplug(sim);
     SimulatedCameras::plug(testCamera());
-    ASSERT_TRUE(fs::test::waitUntil([] { return zqGetDevCount(1) == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([] { return zqGetDevCount(1) == 1; }, kViewWait));
     QCoreApplication::processEvents();
 }
 
@@ -437,7 +437,7 @@ TEST_F(CameraViewTest, CameraControlsThroughTheView) {
     EXPECT_EQ(view->StartCamera(), -1);
 
     SimulatedCameras::plug(testCamera());
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsDevOpened(); }, kViewWait));
     ASSERT_TRUE(view->GetExposureRange(lo, hi));
     EXPECT_EQ(lo, -13);
     EXPECT_EQ(hi, -1);
@@ -482,7 +482,7 @@ TEST_F(CameraViewTest, TheLiveColourModeIsWhatAPreviewFrameCaptureTakes) {
         ASSERT_TRUE(waitForFrames(2));
         m_bPhotographing = true;
         view->RequestPreviewCapture(3);
-        ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong)) << c.format;
+        ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait)) << c.format;
         const cv::Mat px = receiver.got[0].image.pixels();
         EXPECT_EQ(px.channels(), c.channels) << c.format;
         if (c.channels == 1) {
@@ -506,15 +506,15 @@ TEST_F(CameraViewTest, FocusEventsAndThePageTurnCopy) {
     ASSERT_TRUE(waitForFrames());
     EXPECT_EQ(view->m_nDevType, 3);
     SimulatedCameras::sendFrameEvent(sim, 50);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !view->IsAutoFocus(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !view->IsAutoFocus(); }, kViewWait));
     SimulatedCameras::sendFrameEvent(sim, 10);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsAutoFocus(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->IsAutoFocus(); }, kViewWait));
 
     // While the page-turn detection runs, and no capture does, it is handed every frame.
     view->StartAutoPage();
     long offered = view->m_autoPage.FramesOffered();
     ASSERT_TRUE(waitForFrames(2));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_autoPage.FramesOffered() >= offered + 2; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->m_autoPage.FramesOffered() >= offered + 2; }, kViewWait));
     view->m_bCapturing = 1;
     ASSERT_TRUE(waitForFrames(1));  // a frame on its way when the flag was set may still come
     offered = view->m_autoPage.FramesOffered();
@@ -567,7 +567,7 @@ TEST_F(CameraViewTest, TheLiveOutlineFollowsTheDocumentsOnTheGlass) {
     SimulatedCameras::setScene(sim, fs::scene::makeGlass(fs::scene::defaultGlass(5, 2)));
     open(QSize(640, 480));
     view->SetLiveDeskew(2);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return view->Stats().outlines >= 2; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return view->Stats().outlines >= 2; }, kViewWait));
     ASSERT_TRUE(waitForFrames(2));
     const auto redPixels = [&] {
         const QImage shot = view->grab().toImage();
@@ -694,7 +694,7 @@ TEST_F(CameraViewTest, ASmallViewIsFedReducedFramesAndCapturesStayWhole) {
     ASSERT_TRUE(waitForFrames());
     const auto reducedGrows = [&] {
         const long before = view->Stats().reduced;
-        return fs::test::waitUntil([&] { return view->Stats().reduced > before + 2; }, kLong);
+        return fs::test::waitUntil([&] { return view->Stats().reduced > before + 2; }, kViewWait);
     };
     const auto reducedStops = [&] {
         // A frame decoded before the change may still come; after that none is reduced.
@@ -710,7 +710,7 @@ TEST_F(CameraViewTest, ASmallViewIsFedReducedFramesAndCapturesStayWhole) {
 
     // A preview-frame capture takes a whole frame, then the view goes back to reduced frames.
     view->RequestPreviewCapture(CDlg_Camera::AddMode_Append);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return receiver.got.size() == 1; }, kViewWait));
     EXPECT_EQ(receiver.got[0].image.size(), QSize(1280, 960));
     received();
     ASSERT_TRUE(reducedGrows());
@@ -880,7 +880,7 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     const int sim = SimulatedCameras::plug(testCamera());
     start();
     CDlg_Camera& cam = dlg->m_dlgCamera;
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kViewWait));
     EXPECT_EQ(dlg->m_nViewMode, ViewMode_Camera);
 
     Spy pageList(&dlg->m_dlgFileList, true);
@@ -889,7 +889,7 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     dlg->m_dlgCameraSetting.m_nAddMode = 0;
     dlg->m_dlgScanOperator.SetBtnScanState(true);
     cam.TakePicture();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return pageList.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return pageList.got.size() == 1; }, kViewWait));
     EXPECT_EQ(pageList.got[0].msg, fs::WM_ScanInsertFrontImage);
     // The still index of a new Config.xml (0): the camera's largest still.
     EXPECT_EQ(pageList.got[0].payload.value<fs::CapturedImage>().size(), QSize(1200, 900));
@@ -901,7 +901,7 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     // Image merge goes to the capture tool bar.
     dlg->m_dlgCameraSetting.m_nAddMode = 5;
     cam.TakePicture();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return toolBar.got.size() == 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return toolBar.got.size() == 1; }, kViewWait));
     EXPECT_EQ(toolBar.got[0].msg, fs::WM_ImageMergeCapture);
     received();
 
@@ -912,14 +912,14 @@ TEST_F(MainWindowCamera, StartsWithTheLivePictureAndPostsToThePanels) {
     ASSERT_TRUE(fs::test::waitUntil([&] {
         return std::any_of(main.got.begin(), main.got.end(),
                            [](const fs::Message& m) { return m.msg == fs::WM_TakePictureFromDevice; });
-    }, kLong));
+    }, kViewWait));
     // Not while a capture is being taken.
     main.got.clear();
     m_bPhotographing = true;
     SimulatedCameras::pressStillButton(sim);
     // The press is seen with the next frame; a few frames later nothing has come.
     const long shown = cam.Stats().shown;
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.Stats().shown > shown + 3; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.Stats().shown > shown + 3; }, kViewWait));
     EXPECT_TRUE(main.got.empty());
     m_bPhotographing = false;
 
@@ -936,17 +936,17 @@ TEST_F(MainWindowCamera, AChangedResolutionRestartsThePreviewAndEnablesCapturing
     start();
     CDlg_Camera& cam = dlg->m_dlgCamera;
     dlg->m_config.m_settings.m_strResolutionIndex = "0";
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened(); }, kViewWait));
     fs::PostMessage(&cam, fs::WM_RestartCamera);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return Access::shownFrame(cam) == QSize(800, 600); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return Access::shownFrame(cam) == QSize(800, 600); }, kViewWait));
 
     // The options dialog chose another size: capturing waits for the first frame of it.
     dlg->m_config.m_settings.m_strResolutionIndex = "3";
     dlg->m_bResolutionChanged = 1;
     dlg->m_dlgScanOperator.SetBtnScanState(true);
     fs::PostMessage(&cam, fs::WM_RestartCamera);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return Access::shownFrame(cam) == QSize(672, 504); }, kLong));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !m_bPhotographing && !dlg->m_bResolutionChanged; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return Access::shownFrame(cam) == QSize(672, 504); }, kViewWait));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !m_bPhotographing && !dlg->m_bResolutionChanged; }, kViewWait));
 
     // The close joins the view's threads with the other workers.
     dlg->OnClose();

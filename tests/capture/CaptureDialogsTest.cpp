@@ -41,7 +41,7 @@ using fs::zq::SimulatedCameras;
 
 namespace {
 
-constexpr auto kLong = std::chrono::minutes(2);
+constexpr auto kDialogWait = std::chrono::minutes(2);
 
 SimCameraConfig smallCamera(int fps = 30) {
     SimCameraConfig c;
@@ -128,7 +128,7 @@ TEST(StampRules, TypesAndBaseRectangles) {
 TEST_F(CaptureDialogs, AStampIsImportedShownSizedAndRemovedOnTheLiveView) {
     SimulatedCameras::plug(smallCamera());
     ViewOnCamera cam;
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->Stats().shown >= 2; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->Stats().shown >= 2; }, kDialogWait));
     QTemporaryDir dir;
     CDlg_AddStempel dlg(nullptr, cam.view.get());
     dlg.OnInitDialog();
@@ -207,7 +207,7 @@ TEST_F(CaptureDialogs, AStampChosenBeforeThePictureComesIsSizedWhenItDoes) {
     dlg.OnInitDialog();
     ASSERT_TRUE(dlg.ImportFile(halfTransparentStamp(dir, 600, 400)));
     cam.view->repaint();  // no picture yet
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->Stats().shown >= 2; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->Stats().shown >= 2; }, kDialogWait));
     cam.view->repaint();
     EXPECT_EQ(cam.view->m_trackerStamp.GetFrameRect().Width(), 150);
     EXPECT_EQ(cam.view->m_trackerStamp.GetFrameRect().Height(), 100);
@@ -236,7 +236,7 @@ TEST_F(CaptureDialogs, AStampWithTransparencyIsBlendedIntoACaptureWhereItIsShown
     dlg->show();
     CDlg_Camera& cam = dlg->m_dlgCamera;
     cam.m_fnSleep = [](std::chrono::milliseconds) {};
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.IsDevOpened() && cam.Stats().shown >= 3; }, kDialogWait));
     ASSERT_NE(dlg->m_dlgTree.GetSelectedNode(), nullptr);
     // Pages kept as captured, without deskew.
     dlg->m_dlgCameraSetting.OnBnClickedProcessKeepSrc();
@@ -258,7 +258,7 @@ TEST_F(CaptureDialogs, AStampWithTransparencyIsBlendedIntoACaptureWhereItIsShown
     dlg->m_dlgScanOperator.SetBtnScanState(true);
     cam.RequestPreviewCapture(CDlg_Camera::AddMode_Append);
     CBookNode* node = dlg->m_dlgTree.GetSelectedNode();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return node->m_arrItems.size() == 1 || !asked.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return node->m_arrItems.size() == 1 || !asked.empty(); }, kDialogWait));
     ASSERT_EQ(node->m_arrItems.size(), 1u) << asked[0].text.toStdString();
     const QImage page(book + "Source/" + node->m_arrItems[0]->m_strFileName);
     ASSERT_FALSE(page.isNull());
@@ -334,7 +334,7 @@ TEST_F(CaptureDialogs, TheVideoDialogShowsTheStoredSettingsAndWhatEachFormatIs) 
     s.m_strVideoRecord_SavePath = "/v/clip.avi";
     SimulatedCameras::plug(smallCamera(30));
     ViewOnCamera cam;
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam.view->IsDevOpened(); }, kDialogWait));
     CDlg_StartVideo dlg(nullptr, cam.view.get(), &s);
     dlg.OnInitDialog();
     EXPECT_EQ(dlg.m_cbFormat.currentText(), "MP4");
@@ -414,7 +414,7 @@ protected:
         sim = SimulatedCameras::plug(smallCamera(10));
         cam = std::make_unique<ViewOnCamera>();
         ASSERT_TRUE(fs::test::waitUntil(
-            [&] { return cam->view->IsDevOpened() && SimulatedCameras::framesDelivered(sim) >= 1; }, kLong));
+            [&] { return cam->view->IsDevOpened() && SimulatedCameras::framesDelivered(sim) >= 1; }, kDialogWait));
         s.m_strVideoRecord_Size = "480P";
         s.m_strVideoRecord_FrameRate = "10";
         s.m_strVideoRecord_CompressionRatio = "4";
@@ -430,7 +430,7 @@ protected:
         for (int i = 0; i < n; ++i) {
             const long delivered = SimulatedCameras::framesDelivered(sim);
             clock->advance(std::chrono::milliseconds(100));
-            ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(sim) > delivered; }, kLong));
+            ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(sim) > delivered; }, kDialogWait));
         }
     }
     void open(const char* format) {
@@ -498,7 +498,7 @@ TEST_F(Recording, AnUnpluggedCameraEndsTheRecordingWithAReadableFileAndAMessage)
     ASSERT_TRUE(dlg->m_bRecording);
     play(10);
     ASSERT_TRUE(SimulatedCameras::unplug(sim));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kDialogWait));
     EXPECT_FALSE(dlg->m_bRecording);
     EXPECT_TRUE(dlg->m_btnStart.isEnabled());
     EXPECT_TRUE(asked[0].text.startsWith("The camera went")) << asked[0].text.toStdString();
@@ -516,7 +516,7 @@ TEST_F(Recording, AFullDiskEndsTheRecordingWithAReadableFileAndAMessage) {
     play(10);
     fs::zq::setVideoDiskReserve(std::numeric_limits<long long>::max());
     play(15);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !asked.empty(); }, kDialogWait));
     EXPECT_FALSE(dlg->m_bRecording);
     EXPECT_TRUE(asked[0].text.startsWith("The disk is full")) << asked[0].text.toStdString();
     const Video v = readBack(dlg->RecordingPath());
@@ -534,14 +534,14 @@ TEST_F(Recording, TheViewsRecordingEndedByAnUnplugIsClosedBeforeTheNextAndToldWh
     play(5);
     ASSERT_TRUE(SimulatedCameras::unplug(sim));
     ASSERT_TRUE(fs::test::waitUntil(
-        [&] { return zqVideoCapState(cam->view->GetVideoCapHandle()) == ZQ_VIDEO_ENDED_DEVICE; }, kLong));
+        [&] { return zqVideoCapState(cam->view->GetVideoCapHandle()) == ZQ_VIDEO_ENDED_DEVICE; }, kDialogWait));
     sim = SimulatedCameras::plug(smallCamera(10));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return cam->view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return cam->view->IsDevOpened(); }, kDialogWait));
     ASSERT_EQ(cam->view->RecordTo(second, {640, 480}, 10, 4, -1), 0);
     EXPECT_GE(readBack(first).frames, 4) << "closed when the next one started";
     play(5);
     ASSERT_TRUE(SimulatedCameras::unplug(sim));
-    ASSERT_TRUE(fs::test::waitUntil([&] { return !cam->view->IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return !cam->view->IsDevOpened(); }, kDialogWait));
     cam->view->StopRecordVideo();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, CLanguageTexts().m_strTooltip_Success);

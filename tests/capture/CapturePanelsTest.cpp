@@ -45,7 +45,7 @@ namespace {
 using fs::zq::SimCameraConfig;
 using fs::zq::SimulatedCameras;
 
-constexpr auto kLong = std::chrono::minutes(2);
+constexpr auto kPanelWait = std::chrono::minutes(2);
 
 // The preview at the stored resolution index of a new Config.xml (1).
 const cv::Size kPreview(720, 540);
@@ -85,7 +85,7 @@ struct CapturePanels : fs::test::CameraWindowTest {
             ASSERT_TRUE(QDir().mkpath(book() + f));
         start();
         select("1921");
-        ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kLong));
+        ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kPanelWait));
         EXPECT_EQ(dlg->m_dlgCamera.m_nDevType, 1);
         dlg->OnCommand(CVorlenDlg::IDC_STARTSCAN);
         ASSERT_EQ(dlg->m_nViewMode, ViewMode_Camera);
@@ -101,13 +101,13 @@ struct CapturePanels : fs::test::CameraWindowTest {
         // The next frames show it.
         const long delivered = SimulatedCameras::framesDelivered(camera);
         ASSERT_TRUE(
-            fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) >= delivered + 2; }, kLong));
+            fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) >= delivered + 2; }, kPanelWait));
     }
     bool idle() { return !m_bPhotographing && !dlg->m_dlgCamera.m_bCapturing && !list().IsIngesting(); }
     // The scan button pressed, and the capture filed.
     void scan() {
         click(bar().m_btnScan);
-        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kLong));
+        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kPanelWait));
         QCoreApplication::processEvents();
     }
     QStringList rows() {
@@ -433,16 +433,16 @@ TEST_F(CapturePanels, AScanPressedTwiceQuicklyTakesOnePicture) {
     fs::PostMessage(dlg.get(), fs::WM_TakePictureFromDevice);
     QCoreApplication::processEvents();
     dlg->m_dlgCamera.m_bSkipFrame = 0;
-    ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && rows().size() >= 1; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && rows().size() >= 1; }, kPanelWait));
     // A few frames later nothing more has come.
     const long delivered = SimulatedCameras::framesDelivered(camera);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered + 3; }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered + 3; }, kPanelWait));
     QCoreApplication::processEvents();
     EXPECT_EQ(rows().size(), 1);
     EXPECT_FALSE(bar().m_btnScan.m_bDisabled);
     // A key after the capture takes the next one.
     fs::PostMessage(dlg.get(), fs::WM_TakePictureFromDevice);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return rows().size() == 2 && idle(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return rows().size() == 2 && idle(); }, kPanelWait));
 }
 
 TEST_F(CapturePanels, ScanWithoutABookAsksForOneAndCancellingLeavesTheButtonWorking) {
@@ -454,7 +454,7 @@ TEST_F(CapturePanels, ScanWithoutABookAsksForOneAndCancellingLeavesTheButtonWork
     fs::setMainWnd(dlg.get());
     ASSERT_TRUE(dlg->OnInitDialog());
     dlg->show();
-    ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kLong));
+    ASSERT_TRUE(fs::test::waitUntil([&] { return dlg->m_dlgCamera.IsDevOpened(); }, kPanelWait));
     ASSERT_TRUE(bar().isVisible());
     // The library folder is asked first (any answer leads on), then the book, which is cancelled.
     const auto folder = fs::test::WhenModal::on<CDlg_SetOutputDir>([](CDlg_SetOutputDir& w) { w.m_btnConfirm.click(); });
@@ -484,7 +484,7 @@ TEST_F(CapturePanels, RecordsOnTheLibraryClockAndFinishesTheFileWhenTheWindowClo
             const long delivered = SimulatedCameras::framesDelivered(camera);
             clock->advance(std::chrono::milliseconds(100));
             ASSERT_TRUE(
-                fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered; }, kLong));
+                fs::test::waitUntil([&] { return SimulatedCameras::framesDelivered(camera) > delivered; }, kPanelWait));
         }
     };
     const auto seconds = [](const QString& file) {
@@ -506,7 +506,7 @@ TEST_F(CapturePanels, RecordsOnTheLibraryClockAndFinishesTheFileWhenTheWindowClo
     EXPECT_TRUE(dlg->m_btnMainHome.m_bDisabled);
     EXPECT_EQ(bar().RecordTimeText(), "[00:00:00]");
     play(30);
-    ASSERT_TRUE(fs::test::waitUntil([&] { return bar().RecordTimeText() == "[00:00:03]"; }, kLong))
+    ASSERT_TRUE(fs::test::waitUntil([&] { return bar().RecordTimeText() == "[00:00:03]"; }, kPanelWait))
         << bar().RecordTimeText().toStdString();
     const QString first = dlg->m_dlgCamera.m_strVideoFile;
     asked.clear();
@@ -543,7 +543,7 @@ TEST_F(CapturePanels, AnImageMergeKeepsTwoTemporaryCapturesAndHandsThemOn) {
     for (int step = 1; step <= 2; ++step) {
         bar().SetBtnScanState(true);
         bar().RequestCapture(CDlg_Camera::AddMode_ImageMerge);
-        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kLong)) << step;
+        ASSERT_TRUE(fs::test::waitUntil([&] { return idle(); }, kPanelWait)) << step;
         QCoreApplication::processEvents();
         if (step == 1) {
             EXPECT_EQ(dlg->m_nImageMergeStep, 1);
@@ -637,7 +637,7 @@ TEST_P(StampAndModes, TheStampComesBackAndTheScanButtonFilesAPageWithIt) {
         });
         for (int step = 1; step <= 2; ++step) {
             click(setting().m_btnImageMerge);
-            ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && (step == 2 || dlg->m_nImageMergeStep == 1); }, kLong))
+            ASSERT_TRUE(fs::test::waitUntil([&] { return idle() && (step == 2 || dlg->m_nImageMergeStep == 1); }, kPanelWait))
                 << step;
             QCoreApplication::processEvents();
             if (step == 1) {
@@ -646,7 +646,7 @@ TEST_P(StampAndModes, TheStampComesBackAndTheScanButtonFilesAPageWithIt) {
                 EXPECT_EQ(dlg->m_stStatus.m_strLabel, texts.m_strTooltip_StartScan_ImageMerge_AppendFile);
             }
         }
-        ASSERT_TRUE(fs::test::waitUntil([&] { return ends->acted() && dlg->m_nImageMergeStep == 0 && idle(); }, kLong));
+        ASSERT_TRUE(fs::test::waitUntil([&] { return ends->acted() && dlg->m_nImageMergeStep == 0 && idle(); }, kPanelWait));
         EXPECT_EQ(setting().m_nAddMode, addMode) << "out of the merge";
         EXPECT_EQ(dlg->m_stStatus.m_strLabel, texts.m_strTooltip_MainMenu_AppendFile);
     }
@@ -730,7 +730,7 @@ TEST_F(CapturePanels, TheFocusingJobsReachTheOpenCameraWhileTheWindowLives) {
         j.m_sleep = [](std::chrono::milliseconds) {};
         j.m_nWaittingMode = mode;
         j.StartJobThread();
-        EXPECT_TRUE(fs::test::waitUntil([&j] { return j.IsJobReturned(); }, kLong));
+        EXPECT_TRUE(fs::test::waitUntil([&j] { return j.IsJobReturned(); }, kPanelWait));
         j.JoinJobThread();
         return j.m_outcome;
     };

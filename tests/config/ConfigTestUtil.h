@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "config/XmlDoc.h"
 #include "tests/support/TestSupport.h"
 
 #include <ostream>
@@ -23,6 +24,13 @@ inline QByteArray readAll(const QString& path) {
 inline bool writeAll(const QString& path, const QByteArray& data) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
+}
+
+// The document's index as name{children}, name/ (empty) and name! (unended), or its problem.
+inline QString outlineOf(const CXmlDoc& doc) {
+    QString outline;
+    const QString problem = fs::xmlIndexProblem(doc, &outline);
+    return problem.isEmpty() ? outline : QStringLiteral("index problem: ") + problem;
 }
 
 }  // namespace fs::test

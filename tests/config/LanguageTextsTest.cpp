@@ -361,7 +361,7 @@ TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
 // The load rules, one case per row: the files given are loaded in order into one object that
 // starts with its defaults; the listed members must then hold the listed texts and every other
 // member its default.
-struct LoadCase {
+struct TextsLoadCase {
     const char* name;
     std::vector<QString> bodies;  // each written as a UTF-8 file and loaded in turn
     std::vector<std::pair<QString CLanguageTexts::*, QString>> expected;
@@ -393,7 +393,7 @@ TEST_F(LanguageTexts, LoadRules) {
     using T = CLanguageTexts;
     const QString full = "<L><MessageBox><Warning>Careful</Warning><Error>Oops</Error></MessageBox>"
                          "<MainDialog><Caption>Main</Caption></MainDialog></L>";
-    const std::vector<LoadCase> cases = {
+    const std::vector<TextsLoadCase> cases = {
         {"one key changes one text",
          {"<L><MessageBox><Warning>W</Warning></MessageBox></L>"},
          {{&T::m_strMessageBox_Warning, "W"}}},
@@ -441,7 +441,7 @@ TEST_F(LanguageTexts, LoadRules) {
          {"<L><MessageBox><Warning>W</Warning><Error>E</MessageBox><Tooltip>T</Tooltip></L>"},
          {{&T::m_strMessageBox_Warning, "W"}, {&T::m_strMessageBox_Error, ""}}},
     };
-    for (const LoadCase& c : cases) {
+    for (const TextsLoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         CLanguageTexts t;
         auto expected = snapshot(t);

@@ -111,7 +111,7 @@ QString expectedNewValue(const Expected& e) {
 
 using fs::test::readAll;
 
-void writeAll(const QString& path, const QByteArray& bytes) {
+void writeAllChecked(const QString& path, const QByteArray& bytes) {
     ASSERT_TRUE(fs::test::writeAll(path, bytes)) << path.toStdString();
 }
 
@@ -129,7 +129,7 @@ protected:
     QString path(const QString& name = "Config.xml") const { return QDir(dir.path()).filePath(name); }
     QString file(const QByteArray& body, const QString& name = "Config.xml") {
         const QString p = path(name);
-        writeAll(p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + body);
+        writeAllChecked(p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + body);
         return p;
     }
     // A new default file as the configuration object writes it.
@@ -277,14 +277,14 @@ TEST_F(Settings, NewFileLoadsTheValuesOfANewFile) {
 
 // The load rules: each file is loaded into an object with its values after construction; the
 // listed members must then hold the listed values and every other member its constructed value.
-struct LoadCase {
+struct SettingsLoadCase {
     const char* name;
     QByteArray body;
     std::vector<std::pair<std::string, QString>> expected;  // member name -> value
 };
 
 TEST_F(Settings, LoadRules) {
-    const std::vector<LoadCase> cases = {
+    const std::vector<SettingsLoadCase> cases = {
         {"any root name; elements, children, attributes and the flag",
          "<Config><Log>1</Log><ExportSetting><SplitCheck>0</SplitCheck><Other>x</Other>"
          "</ExportSetting><VideoRecord><Format>MP4</Format></VideoRecord>"
@@ -334,7 +334,7 @@ TEST_F(Settings, LoadRules) {
           {"m_strDPIY", "x1"},
           {"m_strWaterMark_ShowText", "<\">"}}},
     };
-    for (const LoadCase& c : cases) {
+    for (const SettingsLoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto expected = snapshot(CSettingValues());
         for (const auto& [member, value] : c.expected) {
@@ -358,7 +358,7 @@ TEST_F(Settings, UnreadableFilesChangeNothingAndAreNeverWritten) {
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
-        writeAll(path(), bytes);
+        writeAllChecked(path(), bytes);
         CSettingValues v;
         v.Load(path());
         EXPECT_EQ(snapshot(v), constructed);
@@ -381,7 +381,7 @@ TEST_F(Settings, FileThatBecameUnreadableIsNotWritten) {
     CSettingValues v;
     v.Load(p);
     const QByteArray broken = "<Setting><Log>0</Log>";
-    writeAll(p, broken);
+    writeAllChecked(p, broken);
     v.m_strLog = "1";
     v.Save();
     EXPECT_EQ(readAll(p), broken);
@@ -413,7 +413,7 @@ TEST_F(Settings, SaveChangesOnlyTheValuesAndKeepsEveryOtherByte) {
         "</Node>\r\n"
         "</Setting>\r\n";
     const QString p = path();
-    writeAll(p, original);
+    writeAllChecked(p, original);
     CSettingValues v;
     v.Load(p);
     ASSERT_EQ(v.m_strCameraTracker_Left, "10");

@@ -1,6 +1,7 @@
 // CXmlDoc: the walk, the reads and the edits, with the exact texts the edits produce.
 
 #include "config/XmlDoc.h"
+#include "tests/config/ConfigTestUtil.h"
 
 #include <QStringList>
 
@@ -10,13 +11,9 @@
 #include <functional>
 #include <string>
 
-namespace {
+using fs::test::outlineOf;
 
-QString outlineOf(const CXmlDoc& doc) {
-    QString outline;
-    const QString problem = fs::xmlIndexProblem(doc, &outline);
-    return problem.isEmpty() ? outline : QStringLiteral("index problem: ") + problem;
-}
+namespace {
 
 // After every edit the index must still describe the text, and (for a sound document) a fresh parse
 // of the text must give the same tree.

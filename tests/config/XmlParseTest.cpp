@@ -2,17 +2,14 @@
 // text reports; the scanner's node boundaries.
 
 #include "config/XmlDoc.h"
+#include "tests/config/ConfigTestUtil.h"
 #include "config/XmlScanner.h"
 
 #include <gtest/gtest.h>
 
-namespace {
+using fs::test::outlineOf;
 
-QString outlineOf(const CXmlDoc& doc) {
-    QString outline;
-    const QString problem = fs::xmlIndexProblem(doc, &outline);
-    return problem.isEmpty() ? outline : QStringLiteral("index problem: ") + problem;
-}
+namespace {
 
 struct ParseCase {
     const char* text;

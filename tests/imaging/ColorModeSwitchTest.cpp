@@ -15,12 +15,9 @@
 
 #include <cmath>
 
-namespace {
+using fs::test::readAll;
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+namespace {
 
 // Light falling off from the top-left corner to `dark` of its brightness in the far corner.
 void unevenLight(cv::Mat& bgr, double dark) {
@@ -179,7 +176,7 @@ TEST_F(ColorModeFile, BlankPageStaysBlankInEveryMode) {
 TEST_F(ColorModeFile, FailuresLeaveTheFileAsItWas) {
     const Fixture f = makeFixture();
     const QString path = write(f.image);
-    const QByteArray before = fileBytes(path);
+    const QByteArray before = readAll(path);
     EXPECT_EQ(CColorModeSwitch().SwitchMode(QString(), kColorModeGray, 2), -2);
     EXPECT_EQ(CColorModeSwitch().SwitchMode(dir.filePath(QStringLiteral("none.jpg")), kColorModeGray, 2), -1);
     for (int mode : {static_cast<int>(kColorModeColor), 5, -1})
@@ -187,14 +184,14 @@ TEST_F(ColorModeFile, FailuresLeaveTheFileAsItWas) {
     const QString text = dir.filePath(QStringLiteral("notes.jpg"));
     ASSERT_TRUE(fs::test::writeAll(text, "not a picture"));
     EXPECT_EQ(CColorModeSwitch().SwitchMode(text, kColorModeGray, 2), -1);
-    EXPECT_EQ(fileBytes(text), QByteArray("not a picture"));
+    EXPECT_EQ(readAll(text), QByteArray("not a picture"));
     {
         fs::test::ReadOnlyFolder locked(dir.path());
         if (locked.ok()) {
             EXPECT_EQ(CColorModeSwitch().SwitchMode(path, kColorModeGray, 2), -1);
         }
     }
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(readAll(path), before);
     EXPECT_FALSE(IsBlankPage(dir.filePath(QStringLiteral("none.jpg"))));
 }
 

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+using fs::test::describe;
+
 namespace {
 
 using fs::DeskewCorners;
@@ -22,13 +24,6 @@ using fs::WinRect;
 using fs::test::PaperDoc;
 
 constexpr float kDegree = static_cast<float>(std::numbers::pi / 180.0);
-
-std::string describe(const DeskewCorners& c) {
-    std::string s;
-    for (const cv::Point& p : c)
-        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
-    return s;
-}
 
 // Every corner within tol pixels of the true one, in the same order.
 void expectCorners(const DeskewCorners& got, const DeskewCorners& want, int tol) {

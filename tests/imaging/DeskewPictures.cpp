@@ -67,4 +67,11 @@ float foldedSkew(const PaperDoc& doc) {
     return static_cast<float>(deg * std::numbers::pi / 180.0);
 }
 
+std::string describe(const DeskewCorners& c) {
+    std::string s;
+    for (const cv::Point& p : c)
+        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
+    return s;
+}
+
 }  // namespace fs::test

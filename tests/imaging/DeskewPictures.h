@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <string>
 #include <vector>
 
 namespace fs::test {
@@ -26,6 +27,9 @@ void drawDoc(cv::Mat& picture, const PaperDoc& doc);
 // The document's true corners, in the engine's order: counter-clockwise on the screen by their
 // angle around the centre, starting from the one nearest to the positive x axis.
 DeskewCorners trueCorners(const PaperDoc& doc);
+
+// The corners as "(x,y) " each, for failure messages.
+std::string describe(const DeskewCorners& c);
 
 // The document's skew as the engine reports it: radians, folded into +-45 degrees.
 float foldedSkew(const PaperDoc& doc);

@@ -2,6 +2,7 @@
 // noise and shadows, scored against the renderer's truth.
 
 #include "imaging/DeskewEngine.h"
+#include "tests/imaging/DeskewPictures.h"
 #include "platform/scene/SceneRenderer.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <numbers>
 #include <string>
 #include <vector>
+
+using fs::test::describe;
 
 namespace {
 
@@ -43,13 +46,6 @@ double cornerError(const DeskewCorners& found, const std::vector<QPointF>& outli
         worst = std::max(worst, best);
     }
     return worst;
-}
-
-std::string describe(const DeskewCorners& c) {
-    std::string s;
-    for (const cv::Point& p : c)
-        s += "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ") ";
-    return s;
 }
 
 TEST(DeskewScenes, OnePageOnTheTable) {

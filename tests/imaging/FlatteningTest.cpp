@@ -20,19 +20,17 @@
 #include "platform/zq/Log.h"
 #include "platform/zq/zq.h"
 #include "tests/library/LibraryFixture.h"
+#include "tests/config/ConfigTestUtil.h"
 
 #include <QImageReader>
 #include <QTest>
 #include <opencv2/imgproc.hpp>
 
+using fs::test::readAll;
+
 namespace {
 
 using fs::test::waitUntil;
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 bool isFile(const QString& path) { return QFileInfo(path).isFile(); }
 
@@ -334,7 +332,7 @@ TEST_F(FlatteningTest, PageKeptAsCapturedIsCopied) {
     const cv::Mat left = readMat(half(name, true), &dpiX);
     EXPECT_EQ(cv::norm(left, readMat(path), cv::NORM_INF), 0);
     EXPECT_NEAR(dpiX, fs::decimalValue(settings().m_strDPIX), 0.5);
-    EXPECT_EQ(fileBytes(half(name, true, false)), fileBytes(path));
+    EXPECT_EQ(readAll(half(name, true, false)), readAll(path));
     EXPECT_FALSE(isFile(half(name, false)));
     expectThumbnailOf(thumb(name, true), half(name, true));
 }
@@ -385,12 +383,12 @@ TEST_F(FlatteningTest, WaitJobModesFlattenAlongTheCurveDots) {
     EXPECT_TRUE(isFile(half(name, true)));
 
     // One page of dots for a spread makes no page: the halves stay as they were.
-    const QByteArray leftBefore = fileBytes(half(name, true));
+    const QByteArray leftBefore = readAll(half(name, true));
     fs::folivue::CurveDots one = dots;
     one.pages.pop_back();
     fs::folivue::setViewCurveDots(hWhole, one);
     EXPECT_EQ(runJob(WMode_ManualFlat, 1, 0), fs::JobOutcome::Failed);
-    EXPECT_EQ(fileBytes(half(name, true)), leftBefore);
+    EXPECT_EQ(readAll(half(name, true)), leftBefore);
     EXPECT_TRUE(isFile(half(name, false)));
 
     QTemporaryDir out;
@@ -465,10 +463,10 @@ TEST_F(FlatteningTest, CurrentPageColourModeStartsFromTheCopiesBesideTheSource) 
     EXPECT_EQ(view(2).imagePath(), half(name, false));
 
     // The same mode again changes nothing, not even the thumbnails.
-    const QByteArray pageBytes = fileBytes(half(name, true)), thumbBytes = fileBytes(thumb(name, true));
+    const QByteArray pageBytes = readAll(half(name, true)), thumbBytes = readAll(thumb(name, true));
     const QDateTime thumbTime = QFileInfo(thumb(name, true)).lastModified();
     ASSERT_EQ(runJob(WMode_ColorMode, 0, 0, nullptr, {}, kColorModeWhitePaperSeal), fs::JobOutcome::Success);
-    EXPECT_EQ(fileBytes(half(name, true)), pageBytes);
+    EXPECT_EQ(readAll(half(name, true)), pageBytes);
     EXPECT_EQ(QFileInfo(thumb(name, true)).lastModified(), thumbTime);
 
     // Back to colour: the pages are the copies again, pixel for pixel.
@@ -517,12 +515,12 @@ TEST_F(FlatteningTest, ThumbnailsOfProcessedPages) {
 TEST_F(FlatteningTest, ResolutionStamping) {
     const QString page = bookDir() + "Processed/d_left.jpg";
     ASSERT_TRUE(fs::zq::writeImageFile(page, spread(2, {600, 400}).image, 200, 200));
-    const QByteArray before = fileBytes(page);
+    const QByteArray before = readAll(page);
     const cv::Mat pixels = readMat(page);
     settings().m_strDPIX = QStringLiteral("96");
     settings().m_strDPIY = QStringLiteral("96");
     preview().ChangeDPI(page);
-    EXPECT_EQ(fileBytes(page), before);
+    EXPECT_EQ(readAll(page), before);
     settings().m_strDPIX = QStringLiteral("300");
     preview().ChangeDPI(page);
     fs::ImageFileInfo info;

@@ -110,7 +110,7 @@ QString runTool(const QString& tool, const QStringList& args) {
 }
 
 // The pages' sizes in points, from the media boxes.
-std::vector<QSizeF> pageSizes(const QString& pdf) {
+std::vector<QSizeF> printedPageSizes(const QString& pdf) {
     const QString info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"),
                                                              QStringLiteral("-l"), QStringLiteral("99"), pdf});
     std::vector<QSizeF> sizes;
@@ -217,7 +217,7 @@ TEST_F(PrintPdfTest, OneSheetHasThePictureWherePlacementAndScaleSay) {
         QPrinter printer(QPrinter::HighResolution);
         const QString pdf = pdfPrinter(printer, QString::fromUtf8(c.name) + QStringLiteral(".pdf"));
         ASSERT_TRUE(printImageOnSheet(printer, solid(c.image.width(), c.image.height()), c.settings));
-        const auto sizes = pageSizes(pdf);
+        const auto sizes = printedPageSizes(pdf);
         ASSERT_EQ(sizes.size(), 1u);
         EXPECT_NEAR(sizes[0].width(), c.pagePt.width(), 0.5);
         EXPECT_NEAR(sizes[0].height(), c.pagePt.height(), 0.5);
@@ -290,7 +290,7 @@ TEST_F(PrintPdfTest, BatchPrintFitsEachExistingFileOnAnA4SheetOfItsOwn) {
     printer.setPageOrientation(QPageLayout::Landscape);
     const QString pdf = pdfPrinter(printer, QStringLiteral("batch.pdf"));
     EXPECT_EQ(printFilesOnA4(printer, files), 3);
-    const auto sizes = pageSizes(pdf);
+    const auto sizes = printedPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 3u);
     for (const QSizeF& s : sizes) {
         EXPECT_NEAR(s.width(), a4w, 0.5);
@@ -418,7 +418,7 @@ TEST_F(PrintDialogTest, ConfirmPrintsTheChosenSheetIntoThePdfFileOrStaysOpenWith
     dlg->m_choosePdfFile = [pdf] { return pdf; };
     dlg->OnBnClickedConfirm();
     EXPECT_EQ(dlg->result(), fs::IDOK);
-    const auto sizes = pageSizes(pdf);
+    const auto sizes = printedPageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 210 * kPtPerMm, 0.5);
     EXPECT_NEAR(sizes[0].height(), 148 * kPtPerMm, 0.5);
@@ -557,7 +557,7 @@ TEST_F(PrintCupsTest, TheDialogPrintsOneSheetOnTheChosenQueue) {
     // The paper is A5, standing: a printer takes a landscape sheet turned a quarter, the
     // sheet's top along the paper's left edge.
     // (The queue's A5 is in whole points: 421 x 595.)
-    const auto sizes = pageSizes(pdfs[0]);
+    const auto sizes = printedPageSizes(pdfs[0]);
     ASSERT_EQ(sizes.size(), 1u);
     EXPECT_NEAR(sizes[0].width(), 148 * kPtPerMm, 2);
     EXPECT_NEAR(sizes[0].height(), 210 * kPtPerMm, 2);

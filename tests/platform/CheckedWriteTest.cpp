@@ -7,6 +7,7 @@
 #include "platform/zq/OcrPdfText.h"
 #include "platform/scene/SceneRenderer.h"
 #include "platform/zq/zq.h"
+#include "tests/config/ConfigTestUtil.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <random>
+
+using fs::test::readAll;
 
 namespace {
 
@@ -44,11 +47,6 @@ std::vector<fs::ocr::Page> manyLines(int pageCount = 3, int lines = 120) {
             p.lines.push_back({text.trimmed(), {}, {}});
         }
     return pages;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 TEST(CheckedWrite, ImageFilesAndDocumentsFailWholeWhenTheirLastBufferCannotBeWritten) {

@@ -4,6 +4,7 @@
 #include "platform/zq/Images.h"
 #include "platform/zq/Ocr.h"
 #include "platform/zq/zq.h"
+#include "tests/config/ConfigTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <atomic>
 #include <thread>
 #include <vector>
+
+using fs::test::readAll;
 
 namespace {
 
@@ -96,11 +99,6 @@ struct Progress {
         ++p->calls;
     }
 };
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 }  // namespace
 

@@ -169,7 +169,7 @@ TEST(ScrollModel, HorizontalLayout) {
 }
 
 // The owner of a bar: records the position messages it gets.
-class Owner : public fs::MessageWindow<QWidget> {
+class ScrollOwner : public fs::MessageWindow<QWidget> {
 public:
     std::vector<fs::Message> got;
 
@@ -182,7 +182,7 @@ protected:
 
 TEST(FScrollBarWidget, ClicksArePostedToTheOwnerWithThePosition) {
     fs::test::useBuiltResources();
-    Owner owner;
+    ScrollOwner owner;
     owner.resize(260, 300);
     FScrollBar sb;
     ASSERT_TRUE(sb.Create(fs::SBS_VERT, QRect(0, 0, 13, 226), &owner, 20000));

@@ -27,7 +27,7 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const QString& detail) {
+[[noreturn]] void failTree(const char* what, const QString& detail) {
     std::fprintf(stderr, "tree fuzz: %s: %s\n", what, detail.toUtf8().constData());
     std::abort();
 }
@@ -59,9 +59,9 @@ QString outline(const CBookNode* root) {
         const auto [node, depth] = stack.back();
         stack.pop_back();
         if (depth > CBookTree::kMaxNodeDepth || CBookTree::NodeDepth(node) != depth)
-            fail("a node lies too deep", node->m_strName);
+            failTree("a node lies too deep", node->m_strName);
         if (fs::CheckNodeNameForPath(node->m_strName, node->m_pParent) != fs::NodeNameError::None)
-            fail("a node's name cannot name its folder", node->m_strName);
+            failTree("a node's name cannot name its folder", node->m_strName);
         out += QStringLiteral("%1%2 %3 %4\n")
                    .arg(QString(depth, QLatin1Char(' ')), node->m_strName)
                    .arg(node->m_nType)
@@ -69,7 +69,7 @@ QString outline(const CBookNode* root) {
         for (const auto& page : node->m_arrItems) {
             const auto record = fs::newPageRecord(page->m_strFileName);
             if (!record || record->m_strFileName != page->m_strFileName)
-                fail("a page's name cannot name its file", page->m_strFileName);
+                failTree("a page's name cannot name its file", page->m_strFileName);
             out += QStringLiteral("%1- %2 %3 %4 %5 %6 %7 %8\n")
                        .arg(QString(depth, QLatin1Char(' ')), page->m_strFileName)
                        .arg(page->m_bSeal)
@@ -90,7 +90,7 @@ QString readBack(const QString& text, const char* how) {
     enterRoot(doc, text);
     FuzzTree tree;
     if (!tree.readTreeFrom(doc, QStringLiteral("back")) || !tree.GetRoot())
-        fail(how, QStringLiteral("the written tree does not read back\n") + text);
+        failTree(how, QStringLiteral("the written tree does not read back\n") + text);
     return outline(tree.GetRoot());
 }
 
@@ -104,7 +104,7 @@ int fuzzTreeReader(const uint8_t* data, size_t size) {
     FuzzTree tree;
     if (!tree.readTreeFrom(doc, QStringLiteral("input"))) {
         if (tree.GetRoot() || !tree.GetTreeFile().isEmpty())
-            fail("a refused file left a tree", QString());
+            failTree("a refused file left a tree", QString());
         return 0;
     }
     if (!tree.GetRoot())
@@ -117,7 +117,7 @@ int fuzzTreeReader(const uint8_t* data, size_t size) {
     tree.writeTreeTo(written);
     const QString byDocument = readBack(written.GetDoc(), "written by the document");
     if (byDocument != read)
-        fail("the document's tree differs", read + QStringLiteral("\nvs\n") + byDocument);
+        failTree("the document's tree differs", read + QStringLiteral("\nvs\n") + byDocument);
 
     // Twice through one cache: the second time the pages come from it.
     CTreeTextCache cache;
@@ -127,7 +127,7 @@ int fuzzTreeReader(const uint8_t* data, size_t size) {
         text += QStringLiteral("</Setting>\r\n");
         const QString byText = readBack(text, "written as text");
         if (byText != read)
-            fail("the text's tree differs", read + QStringLiteral("\nvs\n") + byText);
+            failTree("the text's tree differs", read + QStringLiteral("\nvs\n") + byText);
     }
     return 0;
 }
