@@ -9,8 +9,9 @@ jobs=$(nproc)
 build="$top/build/ci"
 # Line tables only (-g1): the sanitizers' reports keep their files and lines, the build is a
 # third faster. -O1, as the sanitizers advise: a third less to compile than -O2 under them, and
-# the tests run as fast (their pixel work is in OpenCV). A unity build compiles each folder's files eight at a time, which parses the
-# Qt, OpenCV and GoogleTest headers once per batch instead of once per file.
+# the tests run as fast (their pixel work is in OpenCV). A unity build compiles each folder's
+# files eight at a time, which parses the Qt, OpenCV and GoogleTest headers once per batch
+# instead of once per file.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_UNITY_BUILD=ON -DFOLIOSCRIBE_WERROR=ON -DFOLIOSCRIBE_SANITIZE=address,undefined >/dev/null

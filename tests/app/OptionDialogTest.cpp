@@ -21,6 +21,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -447,13 +448,15 @@ TEST_F(LibraryChange, ChoosingTheFolderOfALibraryLeftBeforeOffersItBack) {
     const QStringList kept = QDir(home.path()).entryList({"Config.xml.library-*"});
     ASSERT_EQ(kept.size(), 1);
     const QString keptPath = QDir::toNativeSeparators(home.filePath(kept[0]));
+    // A catalogue kept later in the same second is named keptPath-2: that one is not this one.
+    const QRegularExpression namesKept(QRegularExpression::escape(keptPath) + "(?![-0-9])");
 
     for (const int reopen : {fs::IDCANCEL, fs::IDOK}) {
         SCOPED_TRACE(reopen == fs::IDOK ? "opened again" : "declined");
         asked.clear();
-        fs::setMessageBoxResponder([this, reopen, keptPath](const fs::MessageBoxRequest& r) {
+        fs::setMessageBoxResponder([this, reopen, namesKept](const fs::MessageBoxRequest& r) {
             asked.push_back(r);
-            return r.text.contains(keptPath) ? reopen : fs::IDOK;
+            return r.text.contains(namesKept) ? reopen : fs::IDOK;
         });
         chooseFolder(lib);
         CDlg_Option& d = open();
@@ -484,7 +487,7 @@ TEST_F(LibraryChange, ChoosingTheFolderOfALibraryLeftBeforeOffersItBack) {
     chooseFolder(lib);
     QTest::mouseClick(&open().m_btnOutputDir, Qt::LeftButton);
     for (const fs::MessageBoxRequest& r : asked)
-        EXPECT_FALSE(r.text.contains(keptPath)) << r.text.toStdString();
+        EXPECT_FALSE(r.text.contains(namesKept)) << r.text.toStdString();
 }
 
 TEST_F(LibraryChange, ACancelledWarningOrChooserAndARefusedFolderChangeNothing) {
