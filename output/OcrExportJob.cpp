@@ -133,6 +133,7 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
     ChildProcessOptions options;
     options.program = r.strProgram;
     options.arguments = args;
+    options.input = ocrproto::listInput(req);
     options.grace = r.grace;
     int malformed = 0;
     const auto onLine = [&](const QByteArray& line) {

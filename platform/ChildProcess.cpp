@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +112,27 @@ bool drain(Fd& fd, const std::function<void(const char*, size_t)>& sink) {
     }
 }
 
+// Writes what the other end takes now. Once everything is written, or the other end is gone, the
+// descriptor is closed, which ends the program's input.
+void writeInput(Fd& fd, const QByteArray& data, qsizetype* sent) {
+    while (*sent < data.size()) {
+        // A socket, not a pipe: MSG_NOSIGNAL keeps a reader that went away from raising SIGPIPE
+        // here.
+        const ssize_t n = ::send(fd.fd, data.constData() + *sent, static_cast<size_t>(data.size() - *sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            *sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        break;
+    }
+    fd.reset();
+}
+
 std::vector<QByteArray> environmentWith(const QStringList& extra) {
     std::vector<QByteArray> env;
     for (const QString& e : extra)
@@ -133,10 +155,21 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options,
                                    const std::function<void(const QByteArray&)>& onLine,
                                    const std::function<bool()>& stop) {
     ChildProcessResult result;
-    Fd outRead, outWrite, errRead, errWrite;
+    Fd outRead, outWrite, errRead, errWrite, inOurs, inTheirs;
     if (!makePipe(outRead, outWrite) || !makePipe(errRead, errWrite)) {
         result.startError = QString::fromLocal8Bit(std::strerror(errno));
         return result;
+    }
+    if (!options.input.isEmpty()) {
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+            result.startError = QString::fromLocal8Bit(std::strerror(errno));
+            return result;
+        }
+        inOurs.fd = sv[0];
+        inTheirs.fd = sv[1];
+        // The program reads; nothing comes back this way.
+        ::shutdown(inOurs.fd, SHUT_RD);
     }
 
     std::vector<QByteArray> argStore{QFile::encodeName(options.program)};
@@ -154,7 +187,10 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options,
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (inTheirs.fd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inTheirs.fd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
     posix_spawnattr_t attr;
@@ -174,6 +210,7 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options,
     posix_spawnattr_destroy(&attr);
     outWrite.reset();
     errWrite.reset();
+    inTheirs.reset();
     if (rc != 0) {
         result.startError = QString::fromLocal8Bit(std::strerror(rc));
         return result;
@@ -194,13 +231,19 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options,
             result.errorTail = result.errorTail.right(kErrorTail);
     };
 
+    qsizetype sent = 0;
+    if (inOurs.fd >= 0)
+        writeInput(inOurs, options.input, &sent);
+
     using Clock = std::chrono::steady_clock;
     Clock::time_point killAt{};
     bool ended = false;
     int status = 0;
     while (!ended) {
-        pollfd fds[3];
+        pollfd fds[4];
         nfds_t n = 0;
+        if (inOurs.fd >= 0)
+            fds[n++] = {inOurs.fd, POLLOUT, 0};
         if (outRead.fd >= 0)
             fds[n++] = {outRead.fd, POLLIN, 0};
         if (errRead.fd >= 0)
@@ -221,6 +264,8 @@ ChildProcessResult runChildProcess(const ChildProcessOptions& options,
             // No descriptor to wait on (no pidfd and both pipes closed): look again shortly.
             ::poll(nullptr, 0, waitMs);
         }
+        if (inOurs.fd >= 0)
+            writeInput(inOurs, options.input, &sent);
         if (outRead.fd >= 0)
             drain(outRead, toLines);
         if (errRead.fd >= 0)

@@ -1,7 +1,8 @@
 #pragma once
-// Runs another program with an argument list (no shell), reads its standard output line by line
-// while it runs, and stops it on request: SIGTERM first, SIGKILL when it has not ended after a
-// grace period. The process is always waited for, so none is left behind as a zombie.
+// Runs another program with an argument list (no shell), feeds it its standard input, reads its
+// standard output line by line while it runs, and stops it on request: SIGTERM first, SIGKILL
+// when it has not ended after a grace period. The process is always waited for, so none is left
+// behind as a zombie.
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,9 @@ struct ChildProcessOptions {
     QString program;
     QStringList arguments;
     QStringList environment;                     // "NAME=value" added to this process's own
+    // Written to its standard input, which then ends (empty: it reads nothing). A program that
+    // ends without reading all of it is no error here.
+    QByteArray input;
     std::chrono::milliseconds grace{3000};       // between SIGTERM and SIGKILL
     std::chrono::milliseconds pollInterval{50};  // how often the stop request is looked at
     int maxLineLength = 64 * 1024;               // longer lines are cut there

@@ -13,13 +13,20 @@ QStringList Request::images() const {
 }
 
 QStringList buildArguments(const Request& r) {
+    return {r.caption,        r.languages, r.outputFile, QString::number(r.files.size()),
+            r.folder,         QString::fromLatin1(kListOnInput)};
+}
+
+QByteArray listInput(const Request& r) {
     QString list;
     for (const QString& f : r.files)
         list += f + QLatin1Char(',');
-    return {r.caption, r.languages, r.outputFile, QString::number(r.files.size()), r.folder, list};
+    return list.toUtf8();
 }
 
-std::optional<Request> parseArguments(const QStringList& args, QString* error) {
+std::optional<Request> parseArguments(const QStringList& args,
+                                      const std::function<QByteArray()>& readInput,
+                                      QString* error) {
     const auto bad = [error](const QString& why) -> std::optional<Request> {
         if (error)
             *error = why;
@@ -33,7 +40,9 @@ std::optional<Request> parseArguments(const QStringList& args, QString* error) {
     r.outputFile = args[2];
     const QString& count = args[3];
     r.folder = args[4];
-    const QString& list = args[5];
+    const QString list = args[5] == QLatin1String(kListOnInput)
+                             ? QString::fromUtf8(readInput ? readInput() : QByteArray())
+                             : args[5];
     bool okCount = !count.isEmpty() && !count.startsWith(QLatin1Char('0'));
     for (QChar c : count)
         okCount = okCount && c >= QLatin1Char('0') && c <= QLatin1Char('9');

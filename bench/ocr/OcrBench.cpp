@@ -84,7 +84,7 @@ QString loadAverage() {
 
 // Runs a command to its end; its standard output, or a null array when it failed.
 QByteArray runTool(const QString& program, const QStringList& args, double* seconds = nullptr,
-                   const QStringList& env = {}) {
+                   const QStringList& env = {}, const QByteArray& input = {}) {
     QProcess p;
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (const QString& kv : env)
@@ -98,6 +98,8 @@ QByteArray runTool(const QString& program, const QStringList& args, double* seco
         say(QStringLiteral("cannot start %1").arg(program));
         return {};
     }
+    p.write(input);
+    p.closeWriteChannel();
     QByteArray out;
     while (!p.waitForFinished(100))
         out += p.readAllStandardOutput();
@@ -123,7 +125,7 @@ double ocrRun(const QString& program, const QStringList& images, const QString& 
     double s = -1;
     const double cpuBefore = childCpuSeconds();
     const QByteArray ran = runTool(program, fs::ocrproto::buildArguments(r), &s,
-                {QStringLiteral("FOLIOSCRIBE_OCR_THREADS=%1").arg(threads)});
+                {QStringLiteral("FOLIOSCRIBE_OCR_THREADS=%1").arg(threads)}, fs::ocrproto::listInput(r));
     if (cpu)
         *cpu = childCpuSeconds() - cpuBefore;
     return ran.isNull() ? -1 : s;

@@ -185,8 +185,9 @@ TEST_F(OcrExportJob, PassesItsArgumentsAsTheyAreAndOffersTheDocument) {
     const JobOutcome o = run(request("echo", "识别 结果.txt"));
     ASSERT_EQ(o, JobOutcome::Success) << logged().join('\n').toStdString();
 
+    // Six lines, then the image list that came on the program's standard input.
     const QStringList fields = QString::fromUtf8(readFile(target)).split('\n');
-    ASSERT_EQ(fields.size(), 7) << fields.join('\n').toStdString();  // six lines and the end
+    ASSERT_EQ(fields.size(), 7) << fields.join('\n').toStdString();
     EXPECT_EQ(fields[0], "echo");
     EXPECT_EQ(fields[1], "English,ChinesePRC");
     // The program writes into a working folder beside the target, under the target's name.
@@ -200,7 +201,8 @@ TEST_F(OcrExportJob, PassesItsArgumentsAsTheyAreAndOffersTheDocument) {
     }
     EXPECT_EQ(fields[3], QString::number(files.size()));
     EXPECT_EQ(fields[4], bookDir + "/Processed/");
-    EXPECT_EQ(fields[5], files.join(',') + ",");
+    EXPECT_EQ(fields[5], "-");
+    EXPECT_EQ(fields[6], files.join(',') + ",");
     EXPECT_EQ(job.m_nTotalFiles.load(), files.size());
 
     EXPECT_EQ(leftInOutput(), QStringList{"识别 结果.txt"});  // the working folder is gone
@@ -208,6 +210,25 @@ TEST_F(OcrExportJob, PassesItsArgumentsAsTheyAreAndOffersTheDocument) {
     EXPECT_EQ(fs::CWaitJob::GetStatusText(), "ExitEngine");
     ASSERT_TRUE(fs::test::waitUntil([this] { return !window.offered.isEmpty(); }));
     EXPECT_EQ(window.offered, QStringList{target});
+}
+
+TEST_F(OcrExportJob, AnImageListLongerThanOneArgumentCanHoldReachesTheProgramWhole) {
+    // Long names make a list of a few hundred halves longer than the 128 KiB of one argument.
+    QStringList files;
+    for (int i = 0; i < 320; ++i) {
+        const QString name =
+            QStringLiteral("%1 ").arg(i, 3, 10, QLatin1Char('0')) + QString(230, QLatin1Char('x'));
+        addPage(name, true, true, true);
+        files << name + "_left.png" << name + "_right.png";
+    }
+    const QByteArray list = (files.join(',') + ",").toUtf8();
+    ASSERT_GT(list.size(), 128 * 1024);
+    ASSERT_EQ(run(request("echo", "long.txt")), JobOutcome::Success)
+        << logged().join('\n').toStdString() << last.startError.toStdString();
+    const QList<QByteArray> fields = readFile(outDir + "/long.txt").split('\n');
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields[3], QByteArray::number(files.size()));
+    EXPECT_EQ(fields[6], list);
 }
 
 TEST_F(OcrExportJob, AFailingProgramLeavesNoDocumentAndNoProcess) {

@@ -28,6 +28,8 @@ Ran runOcrProgram(const QString& folder, const QStringList& files, const QString
     r.files = files;
     QProcess p;
     p.start(QStringLiteral(FS_OCR_PROGRAM), fs::ocrproto::buildArguments(r));
+    p.write(fs::ocrproto::listInput(r));
+    p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(120000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardError()};
 }

@@ -43,6 +43,41 @@ TEST(ChildProcess, ArgumentsGoWithoutAShellAndLinesComeBack) {
     EXPECT_TRUE(reaped(r.pid));
 }
 
+TEST(ChildProcess, TheInputReachesTheProgramWholeOrIsLeftWhenItIsNotRead) {
+    // More than a socket buffer holds, so that writing goes on while the program runs.
+    QByteArray big;
+    for (int i = 0; big.size() < 600 * 1024; ++i)
+        big += QByteArray::number(i) + ',';
+    struct Case {
+        const char* what;
+        const char* script;
+        QByteArray input;
+        QList<QByteArray> lines;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"read whole", "cat", big, {big}, 0},
+        {"not read at all", "exit 3", big, {}, 3},
+        {"read in part", "head -c 10", big, {big.left(10)}, 0},
+        {"no input: an empty standard input", "wc -c", QByteArray(), {"0"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::ChildProcessOptions o;
+        o.program = QStringLiteral("/bin/sh");
+        o.arguments = {QStringLiteral("-c"), QString::fromLatin1(c.script)};
+        o.input = c.input;
+        o.maxLineLength = 1024 * 1024;
+        QList<QByteArray> lines;
+        const auto r = fs::runChildProcess(o, [&lines](const QByteArray& l) { lines.append(l.trimmed()); }, {});
+        ASSERT_TRUE(r.started);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_TRUE(reaped(r.pid));
+    }
+}
+
 TEST(ChildProcess, OverlongLinesAreCut) {
     QList<QByteArray> lines;
     const auto r = runShell("head -c 5000 /dev/zero | tr '\\0' x; echo; echo next", &lines, {}, 1000);

@@ -21,22 +21,39 @@ TEST(OcrProtocol, ArgumentsGoAsTheyAreAndComeBackTheSame) {
     EXPECT_EQ(args[0], r.caption);  // blanks and stars stay
     EXPECT_EQ(args[2], r.outputFile);
     EXPECT_EQ(args[3], "500");
-    EXPECT_TRUE(args[5].endsWith("页 499_left.jpg,"));
+    // The list comes on standard input, read only when the program is told so.
+    EXPECT_EQ(args[5], "-");
+    const QByteArray input = listInput(r);
+    EXPECT_TRUE(input.endsWith(QStringLiteral("页 499_left.jpg,").toUtf8()));
+    int reads = 0;
+    const auto readInput = [&] {
+        ++reads;
+        return input;
+    };
     QString error;
-    const std::optional<Request> back = parseArguments(args, &error);
+    const std::optional<Request> back = parseArguments(args, readInput, &error);
     ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(reads, 1);
     EXPECT_EQ(back->caption, r.caption);
     EXPECT_EQ(back->languages, r.languages);
     EXPECT_EQ(back->outputFile, r.outputFile);
     EXPECT_EQ(back->folder, r.folder);
     EXPECT_EQ(back->files, r.files);
     EXPECT_EQ(back->images().first(), r.folder + "页 0_left.jpg");
+
+    // A list given in the sixth field itself is read as well, without standard input.
+    QStringList inline_ = args;
+    inline_[5] = QString::fromUtf8(input);
+    const std::optional<Request> direct = parseArguments(inline_, readInput, &error);
+    ASSERT_TRUE(direct) << error.toStdString();
+    EXPECT_EQ(direct->files, r.files);
+    EXPECT_EQ(reads, 1);
 }
 
 TEST(OcrProtocol, MalformedArgumentListsAreRefused) {
     const QStringList good{"c", "English", "/o.txt", "2", "/d/", "a.jpg,b.jpg,"};
     QString error;
-    ASSERT_TRUE(parseArguments(good, &error));
+    ASSERT_TRUE(parseArguments(good, {}, &error));
     const auto with = [&](int i, const QString& v) {
         QStringList a = good;
         a[i] = v;
@@ -53,7 +70,14 @@ TEST(OcrProtocol, MalformedArgumentListsAreRefused) {
     };
     for (const QStringList& a : bad) {
         error.clear();
-        EXPECT_FALSE(parseArguments(a, &error)) << a.join('|').toStdString();
+        EXPECT_FALSE(parseArguments(a, {}, &error)) << a.join('|').toStdString();
+        EXPECT_FALSE(error.isEmpty());
+    }
+    // The same faults in a list on standard input, and no input at all.
+    for (const QByteArray& input : {QByteArray("a.jpg,b.jpg"), QByteArray("a.jpg,,"), QByteArray("a.jpg,"),
+                                   QByteArray()}) {
+        error.clear();
+        EXPECT_FALSE(parseArguments(with(5, "-"), [&input] { return input; }, &error)) << input.constData();
         EXPECT_FALSE(error.isEmpty());
     }
 }

@@ -1,6 +1,7 @@
 // A stand-in for the OCR program in tests. It takes the OCR program's six arguments; the first
 // (the caption) names how it behaves:
-//   echo      writes its arguments, one per line, into the output file and ends with 0
+//   echo      writes its arguments, one per line, and then its standard input into the output
+//             file and ends with 0
 //   crash     writes part of a document, then aborts
 //   hang      reports progress (with malformed lines between), then waits for ever, ignoring
 //             SIGTERM
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
         std::string text;
         for (int i = 1; i < argc; ++i)
             text += std::string(argv[i]) + "\n";
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;)
+            text.append(buf, n);
         line("progress 50\n");
         return writeFile(output, text) ? 0 : 5;
     }

@@ -23,7 +23,7 @@ int failWith(const Environment& env, int code, const QString& message) {
 
 int run(const QStringList& args, const Environment& env) {
     QString why;
-    const std::optional<Request> request = parseArguments(args, &why);
+    const std::optional<Request> request = parseArguments(args, env.in, &why);
     if (!request)
         return failWith(env, kExitUsage, why);
 

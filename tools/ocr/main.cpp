@@ -47,6 +47,13 @@ int main(int argc, char** argv) {
     env.err = [](const QString& message) {
         std::fprintf(stderr, "OCRProcess: %s\n", message.toLocal8Bit().constData());
     };
+    env.in = [] {
+        QByteArray all;
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;)
+            all.append(buf, static_cast<qsizetype>(n));
+        return all;
+    };
     env.stop = &g_stop;
     return fs::ocrprogram::run(QCoreApplication::arguments().mid(1), env);
 }
