@@ -22,6 +22,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -187,6 +188,7 @@ struct Run {
     bool cancelled = false;
     QString error;
     Failure failure = Failure::None;
+    int pdfWriteError = 0;     // errno of the PDF's first failed write
 
     bool stopping() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -353,11 +355,19 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
         page.dpi = dpi;
         collectLines(api, &page);
         bool added = true;
+        int writeError = 0;
         if (pdf) {
             std::unique_lock<std::mutex> lock(run.mutex);
             run.turn.wait(lock, [&] { return run.nextToWrite == i || run.failed || run.cancelled; });
             if (run.nextToWrite == i) {
+                // The renderer notices a failed write of its file only at its next call: the
+                // reason is taken when it turns unhappy.
+                const bool wasHappy = pdf->happy();
+                errno = 0;
                 added = pdf->AddImage(&api);
+                writeError = errno;
+                if (wasHappy && !pdf->happy())
+                    run.pdfWriteError = writeError;
                 if (added) {
                     ++run.nextToWrite;
                     run.turn.notify_all();
@@ -370,7 +380,7 @@ void readPages(const QString& dataDir, const QStringList& images, const Options&
         }
         pixDestroy(&pix);
         if (!added) {
-            run.fail(Failure::Write, QStringLiteral("Cannot add %1 to the PDF").arg(images[i]));
+            run.fail(Failure::Write, withSystemReason(QStringLiteral("Cannot add %1 to the PDF").arg(images[i]), writeError));
             break;
         }
         results[static_cast<size_t>(i)] = std::move(page);
@@ -419,17 +429,21 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
     // The searchable PDF is written beside the target and moved into place when complete.
     std::unique_ptr<tesseract::TessPDFRenderer> pdf;
     QString written;
-    const QString cannotWrite = QStringLiteral("Cannot write %1").arg(pdfPath);
+    // errno as the call that failed left it.
+    const auto cannotWrite = [&pdfPath](int why) { return cannotWriteText(pdfPath, why); };
     if (!pdfPath.isEmpty()) {
+        errno = 0;
         written = pdfTemporaryBeside(pdfPath);
         if (written.isEmpty())
-            return fail(Failure::Write, lastWriteRefusal().isEmpty() ? cannotWrite : lastWriteRefusal());
+            return fail(Failure::Write, cannotWrite(errno));
         pdf = std::make_unique<tesseract::TessPDFRenderer>(
             QFile::encodeName(written.chopped(4)).constData(), QFile::encodeName(dataDir).constData(), false);
+        errno = 0;
         if (!pdf->BeginDocument("OCR")) {
+            const int why = errno;
             pdf.reset();
             QFile::remove(written);
-            return fail(Failure::Write, cannotWrite);
+            return fail(Failure::Write, cannotWrite(why));
         }
     }
 
@@ -468,22 +482,31 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
     }
 
     if (pdf) {
+        const bool wasHappy = pdf->happy();
+        errno = 0;
         const bool ended = pdf->EndDocument();
         pdf.reset();  // closes the file, unchecked: the document's end is looked for below
+        // Of the last writes and the close, else of the write that failed before.
+        const int endError = !wasHappy || errno == 0 ? run.pdfWriteError : errno;
         // A stopped run leaves nothing at the path: its PDF would miss pages.
         if (!ok || !ended || read == 0 || run.cancelled) {
             QFile::remove(written);
             if (ok && !ended)
-                return fail(Failure::Write, cannotWrite);
+                return fail(Failure::Write, cannotWrite(endError));
         } else {
             // Still a valid document when its text is not laid out to be narrowed, only less
             // exact; a file without its end, or that cannot be rewritten, is not.
-            if (!pdf::isCompletePdf(written) || ocr::fitTextToWords(written) == FitResult::WriteFailed) {
+            errno = 0;
+            const bool whole = pdf::isCompletePdf(written);
+            const bool fitted = whole && ocr::fitTextToWords(written) != FitResult::WriteFailed;
+            if (!fitted) {
+                const int why = whole ? errno : endError;
                 QFile::remove(written);
-                return fail(Failure::Write, cannotWrite);
+                return fail(Failure::Write, cannotWrite(why));
             }
+            errno = 0;
             if (!fs::replaceWithFinished(written, pdfPath))
-                return fail(Failure::Write, lastWriteRefusal().isEmpty() ? cannotWrite : lastWriteRefusal());
+                return fail(Failure::Write, cannotWrite(errno));
         }
     }
     if (ok && progress && !run.cancelled)

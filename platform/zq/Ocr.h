@@ -78,4 +78,11 @@ bool recognise(const QStringList& images, const Options& options, std::vector<Pa
 bool writeDocument(const std::vector<Page>& pages, const QString& path, DocFormat format,
                    QString* error);
 
+// Why a document could not be written to path: the refusal of the last write on this thread (a
+// symbolic link on the way, ...), else "Cannot write <path>" with the system's reason for
+// `error`, an errno value taken just after the call that failed (none for 0).
+QString cannotWriteText(const QString& path, int error);
+// A message with the system's reason for `error` after it (none for 0).
+QString withSystemReason(const QString& message, int error);
+
 }  // namespace fs::ocr

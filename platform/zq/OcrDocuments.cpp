@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdint>
 
 namespace fs::ocr {
@@ -23,12 +24,11 @@ bool fail(QString* error, const QString& msg) {
     return false;
 }
 
-bool cannotWrite(QString* error, const QString& path) {
-    const QString refusal = fs::lastWriteRefusal();
-    return fail(error, refusal.isEmpty() ? QStringLiteral("Cannot write %1").arg(path) : refusal);
-}
+// errno as the call that failed left it.
+bool cannotWrite(QString* error, const QString& path) { return fail(error, cannotWriteText(path, errno)); }
 
 bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    errno = 0;
     return fs::WriteFileAtomically(path, bytes) || cannotWrite(error, path);
 }
 
@@ -237,13 +237,15 @@ bool zipIsWhole(const QString& path) {
 bool xlsx(const std::vector<Page>& pages, const QString& path, QString* error) {
     // libxlsxwriter writes the file itself, on close: into a private temporary beside the
     // target, moved into place when it is whole.
+    errno = 0;
     const QString tmp = fs::createTempBeside(path);
     if (tmp.isEmpty())
         return cannotWrite(error, path);
     lxw_workbook* wb = workbook_new(QFile::encodeName(tmp).constData());
     if (!wb) {
+        const int why = errno;
         QFile::remove(tmp);
-        return cannotWrite(error, path);
+        return fail(error, cannotWriteText(path, why));
     }
     lxw_worksheet* ws = workbook_add_worksheet(wb, "OCR");
     worksheet_set_column(ws, 0, 0, 100, nullptr);
@@ -259,13 +261,16 @@ bool xlsx(const std::vector<Page>& pages, const QString& path, QString* error) {
                 break;
         }
     }
+    errno = 0;
     const lxw_error closed = workbook_close(wb);
     // The library checks neither the writes of its own temporary files nor its last buffer:
     // the file is read back.
     if (!ok || closed != LXW_NO_ERROR || !zipIsWhole(tmp)) {
+        const int why = errno;
         QFile::remove(tmp);
-        return cannotWrite(error, path);
+        return fail(error, cannotWriteText(path, why));
     }
+    errno = 0;
     return fs::replaceWithFinished(tmp, path) || cannotWrite(error, path);
 }
 
@@ -325,6 +330,15 @@ bool writeDocument(const std::vector<Page>& pages, const QString& path, DocForma
     case DocFormat::Unknown: break;
     }
     return fail(error, QStringLiteral("Unknown document type: %1").arg(path));
+}
+
+QString withSystemReason(const QString& message, int error) {
+    return error == 0 ? message : message + QStringLiteral(": ") + qt_error_string(error);
+}
+
+QString cannotWriteText(const QString& path, int error) {
+    const QString refusal = fs::lastWriteRefusal();
+    return refusal.isEmpty() ? withSystemReason(QStringLiteral("Cannot write %1").arg(path), error) : refusal;
 }
 
 }  // namespace fs::ocr

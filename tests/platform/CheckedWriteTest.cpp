@@ -16,6 +16,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <random>
 
@@ -89,16 +91,21 @@ TEST(CheckedWrite, ImageFilesAndDocumentsFailWholeWhenTheirLastBufferCannotBeWri
     }
 }
 
+// A small page of text to recognise, written as page.png into dir; its path.
+QString textPagePicture(const QTemporaryDir& dir, uint64_t seed) {
+    fs::scene::PageSpec spec;
+    spec.seed = seed;
+    spec.sizeMm = QSizeF(80, 50);
+    spec.fontPt = 12;
+    const QString picture = dir.filePath("page.png");
+    EXPECT_TRUE(fs::zq::writeImageFile(picture, fs::scene::renderPage(spec, 8.0).image, 200, 200));
+    return picture;
+}
+
 // Tesseract's searchable PDF and its narrowed text: a PDF cut at its end is never put in place.
 TEST(CheckedWrite, ASearchablePdfCutAtItsEndIsNeverPutInPlace) {
     QTemporaryDir dir;
-    fs::scene::PageSpec spec;
-    spec.seed = 3;
-    spec.sizeMm = QSizeF(80, 50);
-    spec.fontPt = 12;
-    fs::scene::FlatPage page = fs::scene::renderPage(spec, 8.0);
-    const QString picture = dir.filePath("page.png");
-    ASSERT_TRUE(fs::zq::writeImageFile(picture, page.image, 200, 200));
+    const QString picture = textPagePicture(dir, 3);
     const QString pdf = dir.filePath("out.pdf");
     const auto recognise = [&] {
         return fs::ocr::recognise({picture}, fs::ocr::Options{}, nullptr, pdf, {}, {}, nullptr, nullptr);
@@ -110,6 +117,46 @@ TEST(CheckedWrite, ASearchablePdfCutAtItsEndIsNeverPutInPlace) {
     const QByteArray written = readAll(pdf);
     const auto narrow = [&] { return fs::ocr::fitTextToWords(pdf) == fs::ocr::FitResult::Fitted; };
     EXPECT_EQ(faultsWhenTheLastBufferFails(pdf, written, narrow), QStringList{});
+}
+
+// A document that cannot be written says why, in the system's words: here a file larger than
+// the process may write, as a full disk stops it.
+TEST(CheckedWrite, ADocumentThatCannotBeWrittenSaysWhy) {
+    QTemporaryDir dir;
+    const QString picture = textPagePicture(dir, 5);
+    const auto pages = manyLines();
+    struct Case {
+        const char* file;
+        std::function<bool(const QString&, QString*)> write;
+    };
+    const auto document = [&pages](fs::ocr::DocFormat format) {
+        return [&pages, format](const QString& path, QString* why) {
+            return fs::ocr::writeDocument(pages, path, format, why);
+        };
+    };
+    const Case cases[] = {
+        {"text.txt", document(fs::ocr::DocFormat::Text)},
+        {"text.doc", document(fs::ocr::DocFormat::Rtf)},
+        {"text.xlsx", document(fs::ocr::DocFormat::Xlsx)},
+        {"page.pdf",
+         [&picture](const QString& path, QString* why) {
+             return fs::ocr::recognise({picture}, fs::ocr::Options{}, nullptr, path, {}, {}, nullptr, why);
+         }},
+    };
+    const QString tooLarge = qt_error_string(EFBIG);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString target = dir.filePath(c.file);
+        QString why;
+        bool written = true;
+        {
+            fs::test::FileSizeLimit limit(2000);
+            written = c.write(target, &why);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_TRUE(why.contains(tooLarge)) << why.toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
 }
 
 }  // namespace
