@@ -462,4 +462,8 @@
     FS_TEXT(OCR, OCR_SelectDir, "") \
     FS_TEXT(OCR, OCR_StartOCR, "") \
     FS_TEXT(Setting, VideoCaption, "") \
-    FS_TEXT(MessageBox, ColorModeDropsEdits, "")
+    FS_TEXT(MessageBox, ColorModeDropsEdits, "") \
+    FS_TEXT(MessageBox, ReplaceFile, "") \
+    FS_TEXT(MessageBox, NothingWritten, "") \
+    FS_TEXT(MessageBox, OCRExportFailed, "") \
+    FS_TEXT(MessageBox, NoOCRDocument, "")

@@ -7,7 +7,8 @@
 // Nothing reaches the target before it is complete. Every file is written under a hidden name
 // in the target folder and put in place at the end without replacing anything there: numbered
 // files take the next free number, time-stamped names the next free second. A PDF replaces an
-// existing file only when the user chose that file in the save question (which asks first).
+// existing file only when the user chose that file in the save question (which asks first), an
+// OCR document only when the user agrees to replace it (OcrExportJob.h).
 // A cancel or a failure leaves the target as it was; nothing is written into the library.
 
 #include "app/WaitJob.h"

@@ -7,11 +7,15 @@
 #include "platform/OcrProtocol.h"
 #include "platform/OnGui.h"
 #include "platform/zq/zq.h"
+#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace fs {
 
@@ -20,27 +24,51 @@ namespace {
 constexpr int kMalformedLinesLogged = 20;
 constexpr int kLoggedLineLength = 200;
 
+QString& ocrProgramOverride() {
+    static QString path;
+    return path;
+}
+
 void logLine(const CWaitJob& job, const QString& line) {
     if (job.m_pServices && job.m_pServices->Log)
         job.m_pServices->Log(line);
 }
 
-JobOutcome finishWith(CWaitJob& job, JobOutcome o) {
-    const CLanguageTexts& t = job.m_texts;
-    CWaitJob::SetStatusText(o == JobOutcome::Cancelled ? t.m_strWaittingDlg_Cancel
-                                                       : t.m_strWaittingDlg_Fail);
-    return o;
-}
-
 JobOutcome noPages(CWaitJob& job) {
     if (job.m_ask)
         job.m_ask(QString(), job.m_texts.m_strMessageBox_OCRExportError, false, 0);
-    return finishWith(job, JobOutcome::Failed);
+    CWaitJob::SetStatusText(job.m_texts.m_strWaittingDlg_Fail);
+    return JobOutcome::Failed;
+}
+
+// Nothing was written: the user is told why (what failed and its cause) in a message that stays.
+JobOutcome failWith(CWaitJob& job, const QString& what, const QString& cause) {
+    const CLanguageTexts& t = job.m_texts;
+    logLine(job, QStringLiteral("OCR export failed: %1").arg(cause));
+    if (job.m_ask)
+        job.m_ask(t.m_strMessageBox_Error,
+                  withLineBelow(withLineBelow(what, cause), t.m_strMessageBox_NothingWritten), false, 1);
+    CWaitJob::SetStatusText(t.m_strWaittingDlg_Fail);
+    return JobOutcome::Failed;
+}
+
+// What the program said last about why it stopped (its standard error), in the words it used
+// for the target rather than for its working copy.
+QString programReason(const ChildProcessResult& result, const QString& staged, const QString& target) {
+    const QList<QByteArray> lines = result.errorTail.trimmed().split('\n');
+    QString reason = QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.back().trimmed());
+    reason.remove(QRegularExpression(QStringLiteral("^OCRProcess: ")));
+    reason.replace(staged, QDir::toNativeSeparators(target));
+    return reason;
 }
 
 }  // namespace
 
+void setOcrProgram(const QString& path) { ocrProgramOverride() = path; }
+
 QString GetFREngineDllPath() {
+    if (!ocrProgramOverride().isEmpty())
+        return ocrProgramOverride();
     return QCoreApplication::applicationDirPath() + QStringLiteral("/OCRProcess");
 }
 
@@ -87,6 +115,15 @@ QString ocrPercentText(int percent) {
 
 JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessResult* run) {
     const CLanguageTexts& texts = job.m_texts;
+    // Only a document the user chose: never a folder that an empty or relative path would make
+    // of the file system's root or the working folder.
+    if (r.strOutputFile.isEmpty() || !QFileInfo(r.strOutputFile).isAbsolute()) {
+        logLine(job, QStringLiteral("OCR: no document chosen in this run"));
+        if (job.m_ask)
+            job.m_ask(texts.m_strMessageBox_Tooltip, texts.m_strMessageBox_NoOCRDocument, false, 0);
+        CWaitJob::SetStatusText(texts.m_strWaittingDlg_Fail);
+        return JobOutcome::NotAvailable;
+    }
     const bool anyChecked = std::any_of(r.book.pages.begin(), r.book.pages.end(),
                                         [](const PageSnapshot& p) { return p.bChecked; });
     if (!r.bAllPages && !anyChecked)
@@ -98,15 +135,32 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
         return noPages(job);
     job.m_nTotalFiles.store(static_cast<int>(images.size()));
 
-    // The program writes into a private folder beside the target; the document is moved into
-    // place only after the program ended successfully, so nothing partial is ever at the path.
     const QFileInfo target(r.strOutputFile);
+    const QString shownTarget = QDir::toNativeSeparators(target.absoluteFilePath());
+    const QString cannotSave = withLineBelow(texts.m_strMessageBox_FailToSave, shownTarget);
+    // A file of that name is replaced only when the user says so; a folder never is.
+    const bool replace = target.exists() || target.isSymLink();
+    if (target.isDir())
+        return failWith(job, cannotSave, qt_error_string(EISDIR));
+    if (replace) {
+        const int answer = job.m_ask ? job.m_ask(texts.m_strMessageBox_Warning,
+                                                 texts.m_strMessageBox_ReplaceFile.arg(shownTarget), true, 1)
+                                     : IDCANCEL;
+        if (answer != IDOK) {
+            logLine(job, QStringLiteral("OCR: %1 exists and is kept").arg(target.absoluteFilePath()));
+            if (job.m_ask)
+                job.m_ask(texts.m_strMessageBox_Tooltip, texts.m_strMessageBox_NothingWritten, false, 0);
+            CWaitJob::SetStatusText(texts.m_strWaittingDlg_Cancel);
+            return JobOutcome::Cancelled;
+        }
+    }
+
+    // The program writes into a private folder inside the chosen one; the document is moved into
+    // place only after the program ended successfully, so nothing partial is ever at the path.
     QDir().mkpath(target.absolutePath());
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.ocr-XXXXXX"));
-    if (!staging.isValid()) {
-        logLine(job, QStringLiteral("OCR: cannot create a working folder in %1").arg(target.absolutePath()));
-        return finishWith(job, JobOutcome::Failed);
-    }
+    if (!staging.isValid())
+        return failWith(job, cannotSave, staging.errorString());
     const QString staged = staging.filePath(target.fileName());
 
     ocrproto::Request req;
@@ -119,7 +173,8 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
     if (std::any_of(req.files.begin(), req.files.end(),
                     [](const QString& f) { return f.contains(QLatin1Char(',')); })) {
         logLine(job, QStringLiteral("OCR: a page file name holds a comma and cannot be listed"));
-        return finishWith(job, JobOutcome::Failed);
+        return failWith(job, texts.m_strMessageBox_OCRExportFailed,
+                        QStringLiteral("a page file name holds a comma"));
     }
     const QStringList args = ocrproto::buildArguments(req);
 
@@ -159,27 +214,46 @@ JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& r, ChildProcessRe
 
     if (!result.started) {
         logLine(job, QStringLiteral("OCR: cannot start %1: %2").arg(r.strProgram, result.startError));
-        return finishWith(job, JobOutcome::Failed);
+        return failWith(job, texts.m_strMessageBox_OCRExportFailed,
+                        QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(r.strProgram),
+                                                     result.startError));
     }
     if (result.stopRequested) {
         logLine(job, QStringLiteral("OCR: stopped on request%1")
                          .arg(result.killed ? QStringLiteral(" (killed)") : QString()));
-        return finishWith(job, JobOutcome::Cancelled);
+        CWaitJob::SetStatusText(texts.m_strWaittingDlg_Cancel);
+        return JobOutcome::Cancelled;
     }
     if (!result.succeeded()) {
         const QString how = result.exited ? ocrproto::exitCodeText(result.exitCode)
                                           : QStringLiteral("signal %1").arg(result.signal);
         logLine(job, QStringLiteral("OCR: the program failed (%1): %2")
                          .arg(how, QString::fromLocal8Bit(result.errorTail.right(1024)).trimmed()));
-        return finishWith(job, JobOutcome::Failed);
+        // A write failure's reason names the document itself: the path is not said twice, so
+        // that the message keeps to the few lines of the box.
+        const QString reason = programReason(result, staged, target.absoluteFilePath());
+        return failWith(job,
+                        result.exited && result.exitCode == ocrproto::kExitWrite
+                            ? texts.m_strMessageBox_FailToSave
+                            : texts.m_strMessageBox_OCRExportFailed,
+                        reason.isEmpty() ? how : reason);
     }
     if (QFileInfo(staged).size() <= 0) {
         logLine(job, QStringLiteral("OCR: the program ended without writing %1").arg(target.fileName()));
-        return finishWith(job, JobOutcome::Failed);
+        return failWith(job, texts.m_strMessageBox_OCRExportFailed,
+                        QStringLiteral("the OCR program wrote no document"));
     }
-    if (!replaceWithFinished(staged, target.absoluteFilePath())) {
+    // The document takes the place of a file only when the user said so; one that appeared
+    // meanwhile is kept.
+    errno = 0;
+    const bool placed = replace ? replaceWithFinished(staged, target.absoluteFilePath())
+                                : placeAsNew(staged, target.absoluteFilePath()) == PlaceResult::Placed;
+    if (!placed) {
+        const int why = errno;
+        const QString refusal = lastWriteRefusal();
         logLine(job, QStringLiteral("OCR: cannot put the document at %1").arg(r.strOutputFile));
-        return finishWith(job, JobOutcome::Failed);
+        return failWith(job, cannotSave,
+                        !refusal.isEmpty() ? refusal : why != 0 ? qt_error_string(why) : QString());
     }
 
     job.PostResultFile(target.absoluteFilePath());
@@ -202,8 +276,10 @@ std::optional<OcrExportRequest> ocrRequestFromMainWindow() {
 
 JobOutcome ExportOcr(CWaitJob& job, const BookSnapshot& book, bool bAllPages) {
     std::optional<OcrExportRequest> request = onGui([] { return ocrRequestFromMainWindow(); });
-    if (!request)
-        return finishWith(job, JobOutcome::Failed);
+    if (!request) {
+        CWaitJob::SetStatusText(job.m_texts.m_strWaittingDlg_Fail);
+        return JobOutcome::Failed;
+    }
     request->book = book;
     request->bAllPages = bAllPages;
     return RunOcrExport(job, *request);

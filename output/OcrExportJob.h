@@ -2,7 +2,8 @@
 // The OCR export of the checked (or all) pages of the current book: the flattened halves of the
 // pages go to the OCR program, whose progress lines become the wait dialog's status text; its
 // document is put at the chosen path only when the program ended successfully, and is then
-// offered to the user.
+// offered to the user. A file at that path is replaced only when the user agrees; a failure is
+// told with its cause, and leaves every file as it was.
 
 #include "app/WaitJobServices.h"
 #include "platform/ChildProcess.h"
@@ -24,13 +25,15 @@ struct OcrExportRequest {
     bool bAllPages = false;     // all pages take part, not only the checked ones
     QString strCaption;         // the main window's caption
     QString strLanguages;       // engine language names joined by commas
-    QString strOutputFile;      // the document the user chose
+    QString strOutputFile;      // the document the user chose; empty when none was chosen
     QString strProgram;         // the OCR program
     std::chrono::milliseconds grace{3000};  // a stopped program's time to end before it is killed
 };
 
 // The OCR program beside the running executable.
 QString GetFREngineDllPath();
+// Puts another program in its place (tests); an empty path restores it.
+void setOcrProgram(const QString& path);
 
 // The book's Processed folder (with a trailing separator) from its Source folder.
 QString processedDirOf(const BookSnapshot& book);
@@ -45,8 +48,9 @@ QStringList collectOcrImages(const BookSnapshot& book, bool bAllPages);
 // for 99, else "N%".
 QString ocrPercentText(int percent);
 
-// The job (job thread): checks the pages, runs the program and offers the document. The
-// program's run, when there was one, is left in *run.
+// The job (job thread): checks the document and the pages, asks before an existing file is
+// replaced, runs the program and offers the document. The program's run, when there was one, is
+// left in *run.
 JobOutcome RunOcrExport(CWaitJob& job, const OcrExportRequest& request,
                         ChildProcessResult* run = nullptr);
 

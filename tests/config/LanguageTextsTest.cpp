@@ -95,7 +95,8 @@ const SectionKeys kKeysBySection[] = {
          "OKOpenFileElseCancel VideoSuccess ImageSave FailToSave SaveSuccess InvalidImage "
          "RemoveAllImageUnderNode FailToRename FailToImportDir SourceSave_Tooltip "
          "ProcessedSave_Tooltip CannotRestore FirstImageYet LastImageYet Exit PagePropSetting "
-         "FileHasOpenYet FlatFailTooltip VideoRecording OCRExportError ColorModeDropsEdits"},
+         "FileHasOpenYet FlatFailTooltip VideoRecording OCRExportError ColorModeDropsEdits ReplaceFile "
+         "NothingWritten OCRExportFailed NoOCRDocument"},
         {"TreeMenu",
          "SetoutputDir CreateCategory OpenInIE OpenInDir CreateBook Rename Remove "
          "CreateSubNode ExportNode SinglePage DoublePage KeepSource OptionSetting OperatorHelp "
@@ -322,7 +323,7 @@ TEST(LanguageTextsDefaults, BuiltInDefaultsAndEmptyTexts) {
 
 TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
     const auto keys = independentKeys();
-    ASSERT_EQ(keys.size(), 439u);
+    ASSERT_EQ(keys.size(), 443u);
     QString body = "<Language>\r\n";
     QSet<QString> listed;
     for (const auto& [section, key] : keys) {
@@ -342,7 +343,7 @@ TEST_F(LanguageTexts, EveryKeyFillsItsOwnMember) {
         EXPECT_TRUE(listed.contains(member)) << row.member;
         rows.insert(member);
     }
-    EXPECT_EQ(rows.size(), 439);
+    EXPECT_EQ(rows.size(), 443);
     // A few by their names in code.
     EXPECT_EQ(t.m_strMainDialog_Caption, "m_strMainDialog_Caption");
     EXPECT_EQ(t.m_strWizard_Caption, "m_strWizard_Caption");

@@ -38,6 +38,14 @@ CLanguageTexts testTexts() {
     t.m_strWaittingDlg_Cancel = QStringLiteral("Cancel");
     t.m_strWaittingDlg_ExitEngine = QStringLiteral("ExitEngine");
     t.m_strMessageBox_OCRExportError = QStringLiteral("No page for OCR");
+    t.m_strMessageBox_Error = QStringLiteral("Error");
+    t.m_strMessageBox_Warning = QStringLiteral("Warning");
+    t.m_strMessageBox_Tooltip = QStringLiteral("Notice");
+    t.m_strMessageBox_FailToSave = QStringLiteral("Failed to save");
+    t.m_strMessageBox_ReplaceFile = QStringLiteral("%1 exists. Replace?");
+    t.m_strMessageBox_NothingWritten = QStringLiteral("Nothing written");
+    t.m_strMessageBox_OCRExportFailed = QStringLiteral("OCR failed");
+    t.m_strMessageBox_NoOCRDocument = QStringLiteral("No OCR document");
     return t;
 }
 
@@ -75,7 +83,7 @@ protected:
         job.m_texts = testTexts();
         job.m_ask = [this](const QString& title, const QString& text, bool showCancel, int) {
             asked << title + "|" + text + (showCancel ? "|cancel" : "");
-            return fs::IDOK;
+            return title == "Warning" ? replaceAnswer : fs::IDOK;
         };
         job.m_pWindow = &window;
         fs::CWaitJob::SetStatusText(QStringLiteral("Processing..."));
@@ -131,6 +139,7 @@ protected:
     fs::CWaitJob job;
     OfferWindow window;
     QStringList asked;
+    int replaceAnswer = fs::IDOK;  // to the question whether to replace a file
     std::mutex logMutex;
     QStringList log;
     fs::ChildProcessResult last;
@@ -231,21 +240,30 @@ TEST_F(OcrExportJob, AnImageListLongerThanOneArgumentCanHoldReachesTheProgramWho
     EXPECT_EQ(fields[6], list);
 }
 
-TEST_F(OcrExportJob, AFailingProgramLeavesNoDocumentAndNoProcess) {
+TEST_F(OcrExportJob, AFailingProgramLeavesNoDocumentAndNoProcessAndSaysWhy) {
     addPage("p1", true, true, true);
     // An older document at the target stays as it was.
     const QString target = outDir + "/out.pdf";
     ASSERT_TRUE(writeFile(target, "the old document"));
+    const QString replace = "Warning|" + target + " exists. Replace?|cancel";
     struct Case {
         const char* behaviour;
         const char* why;
+        QString told;
     };
-    for (const Case c : {Case{"crash", "signal"}, Case{"fail", "recognition failed"},
-                         Case{"garbage", "without writing"}}) {
+    const Case cases[] = {
+        {"crash", "signal", "Error|OCR failed\\nsignal 6\\nNothing written"},
+        {"fail", "recognition failed", "Error|OCR failed\\nrecognition failed\\nNothing written"},
+        {"garbage", "without writing",
+         "Error|OCR failed\\nthe OCR program wrote no document\\nNothing written"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.behaviour);
         last = {};
+        asked.clear();
         EXPECT_EQ(run(request(c.behaviour, "out.pdf")), JobOutcome::Failed);
         EXPECT_TRUE(last.started);
+        EXPECT_EQ(asked, QStringList({replace, c.told}));
         EXPECT_EQ(fs::CWaitJob::GetStatusText(), "Fail");
         EXPECT_EQ(readFile(target), "the old document");
         EXPECT_EQ(leftInOutput(), QStringList{"out.pdf"});
@@ -297,12 +315,101 @@ TEST_F(OcrExportJob, CancelStopsTheProgramAfterShowingItsProgress) {
     EXPECT_FALSE(lines.contains(QStringLiteral("文件保存中"))) << lines.toStdString();
 }
 
-TEST_F(OcrExportJob, AMissingProgramIsAFailure) {
+TEST_F(OcrExportJob, AMissingProgramIsAFailureThatNamesIt) {
     addPage("p1", true, true, false);
-    EXPECT_EQ(run(request("echo", "out.txt", tmp.filePath("no-such-program"))), JobOutcome::Failed);
+    const QString program = tmp.filePath("no-such-program");
+    EXPECT_EQ(run(request("echo", "out.txt", program)), JobOutcome::Failed);
     EXPECT_FALSE(last.started);
     EXPECT_TRUE(leftInOutput().isEmpty());
     EXPECT_FALSE(logged().filter("cannot start").isEmpty());
+    EXPECT_EQ(asked, QStringList{"Error|OCR failed\\n" + program + ": " + qt_error_string(ENOENT) +
+                                 "\\nNothing written"});
+}
+
+// An existing file is replaced only when the user agrees; otherwise nothing is written, and the
+// user is told so.
+TEST_F(OcrExportJob, AnExistingDocumentIsReplacedOnlyWhenTheUserAgrees) {
+    addPage("p1", true, true, true);
+    const QString target = outDir + "/out.txt";
+    const QString question = "Warning|" + target + " exists. Replace?|cancel";
+    struct Case {
+        const char* what;
+        int answer;
+        JobOutcome outcome;
+        QStringList told;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"kept", fs::IDCANCEL, JobOutcome::Cancelled, {question, "Notice|Nothing written"}, false},
+        {"replaced", fs::IDOK, JobOutcome::Success, {question}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(writeFile(target, "the old document"));
+        asked.clear();
+        last = {};
+        replaceAnswer = c.answer;
+        EXPECT_EQ(run(request("echo", "out.txt")), c.outcome);
+        EXPECT_EQ(asked, c.told);
+        EXPECT_EQ(last.started, c.replaced);
+        EXPECT_EQ(readFile(target).startsWith("echo\n"), c.replaced);
+        EXPECT_EQ(leftInOutput(), QStringList{"out.txt"});
+    }
+    // A new document asks nothing.
+    asked.clear();
+    EXPECT_EQ(run(request("echo", "new.txt")), JobOutcome::Success);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(leftInOutput(), QStringList({"new.txt", "out.txt"}));
+    // Nor is a file replaced that another program put there while the OCR ran.
+    asked.clear();
+    EXPECT_EQ(run(request("race", "raced.txt")), JobOutcome::Failed);
+    const QString raced = outDir + "/raced.txt";
+    EXPECT_EQ(readFile(raced), "written meanwhile");
+    EXPECT_EQ(asked, QStringList{"Error|Failed to save\\n" + raced + "\\n" + qt_error_string(EEXIST) +
+                                 "\\nNothing written"});
+    EXPECT_EQ(leftInOutput(), QStringList({"new.txt", "out.txt", "raced.txt"}));
+}
+
+// Without a document chosen (the program started anew) nothing runs and nothing is made, in the
+// file system's root or the working folder; the user is told what to do.
+TEST_F(OcrExportJob, WithoutAChosenDocumentNothingRunsAndTheUserIsTold) {
+    addPage("p1", true, true, true);
+    const QString workDir = tmp.filePath("working folder");
+    ASSERT_TRUE(QDir().mkpath(workDir));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workDir));
+    for (const char* output : {"", "out.pdf", "sub/out.pdf"}) {
+        SCOPED_TRACE(output);
+        fs::OcrExportRequest r = request("echo", "x");
+        r.strOutputFile = QString::fromLatin1(output);
+        asked.clear();
+        last = {};
+        EXPECT_EQ(run(r), JobOutcome::NotAvailable);
+        EXPECT_FALSE(last.started);
+        EXPECT_EQ(asked, QStringList{"Notice|No OCR document"});
+    }
+    EXPECT_TRUE(QDir::setCurrent(before));
+    EXPECT_TRUE(QDir(workDir).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(leftInOutput().isEmpty());
+}
+
+// A document that cannot be written (the disk full, here a file larger than the process may
+// write) is told with the program's reason, and what was there stays.
+TEST_F(OcrExportJob, ADocumentThatCannotBeWrittenIsToldWithItsCause) {
+    addPage("p1", true, true, true);
+    const QString target = outDir + "/out.txt";
+    JobOutcome o = JobOutcome::None;
+    {
+        fs::test::FileSizeLimit limit(16);
+        o = run(request("echo", "out.txt"));
+    }
+    EXPECT_EQ(o, JobOutcome::Failed);
+    EXPECT_EQ(last.exitCode, fs::ocrproto::kExitWrite);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], "Error|Failed to save\\nCannot write " + target + ": " + qt_error_string(EFBIG) +
+                            "\\nNothing written");
+    EXPECT_EQ(fs::CWaitJob::GetStatusText(), "Fail");
+    EXPECT_TRUE(leftInOutput().isEmpty());
 }
 
 TEST(OcrExportRequest, ComesFromTheMainWindow) {

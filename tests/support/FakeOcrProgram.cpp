@@ -1,14 +1,18 @@
 // A stand-in for the OCR program in tests. It takes the OCR program's six arguments; the first
 // (the caption) names how it behaves:
 //   echo      writes its arguments, one per line, and then its standard input into the output
-//             file and ends with 0
+//             file and ends with 0 (5 with the reason when it cannot)
 //   crash     writes part of a document, then aborts
 //   hang      reports progress (with malformed lines between), then waits for ever, ignoring
 //             SIGTERM
 //   stoppable reports progress, then waits until SIGTERM ends it
 //   garbage   writes lines that are not progress and ends with 0 without a document
 //   fail      writes a document and ends with 4
+//   race      writes a document, and a file of the same name where the document is to go (the
+//             folder above the output file's) as if another program wrote it meanwhile; ends
+//             with 0
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +56,11 @@ int main(int argc, char** argv) {
         for (size_t n; (n = std::fread(buf, 1, sizeof buf, stdin)) > 0;)
             text.append(buf, n);
         line("progress 50\n");
-        return writeFile(output, text) ? 0 : 5;
+        if (writeFile(output, text))
+            return 0;
+        // As the OCR program says it.
+        std::fprintf(stderr, "OCRProcess: Cannot write %s: %s\n", output, std::strerror(errno));
+        return 5;
     }
     if (mode == "crash") {
         line("progress 30\n");
@@ -81,6 +89,12 @@ int main(int argc, char** argv) {
         std::fwrite(binary, 1, sizeof binary, stdout);
         line("no line end at the close");
         return 0;
+    }
+    if (mode == "race") {
+        const std::string out = output;
+        const std::string work = out.substr(0, out.rfind('/'));
+        const std::string place = work.substr(0, work.rfind('/')) + out.substr(out.rfind('/'));
+        return writeFile(output, "the document") && writeFile(place.c_str(), "written meanwhile") ? 0 : 5;
     }
     if (mode == "fail") {
         writeFile(output, "a document the program does not stand by");
