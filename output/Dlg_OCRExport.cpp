@@ -333,6 +333,12 @@ void CDlg_OCRExport::OnBnClickedOk() {
     }
 
     const QString folder = m_editDir.text();
+    // The document goes into a folder the user names, never the file system's root or the
+    // program's working folder that an empty or relative path would give.
+    if (!QFileInfo(folder).isAbsolute()) {
+        fs::askUser(t.m_strMessageBox_Warning, t.m_strTooltip_ChooseDstDir, false, 1, this);
+        return;
+    }
     const int saveType = m_ctx.nOcrSaveType ? *m_ctx.nOcrSaveType : fs::OcrSaveType_Pdf;
     const QString name = m_editName.text() + fs::ocrExtension(saveType);
     const QString output = folder + QLatin1Char('/') + name;

@@ -2,7 +2,7 @@
 // CDlg_OCRExport: where the user chooses the recognition language, the document format, the save
 // folder and the file name for the OCR of the checked pages. Start stores the choices and runs the
 // export of the checked pages behind the wait dialog; a language without installed recognition
-// data is refused first, with its name.
+// data is refused first, with its name, and so is a folder that is empty or not a full path.
 //
 // What it reads and changes of the rest of the program comes through OcrExportContext, which the
 // main window fills (fromMainWindow) and tests fill themselves.

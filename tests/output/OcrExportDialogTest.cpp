@@ -213,6 +213,10 @@ TEST_F(OcrExportDialog, StartRefusesBeforeAnythingRuns) {
              d.OnSelchangeComboLan();
          },
          [] { return fs::ocrLanguageMissingText("English", "Abkhaz"); }},
+        {"an empty folder", [](CDlg_OCRExport& d) { d.m_editDir.clear(); },
+         [this] { return texts.m_strTooltip_ChooseDstDir; }},
+        {"a folder that is not a full path", [](CDlg_OCRExport& d) { d.m_editDir.setText("OCR results"); },
+         [this] { return texts.m_strTooltip_ChooseDstDir; }},
         {"a document held open",
          [this](CDlg_OCRExport& d) {
              d.m_editDir.setText(tmp.path());
