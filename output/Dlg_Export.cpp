@@ -1,8 +1,8 @@
 #include "output/Dlg_Export.h"
 
 #include "config/AppConfig.h"
-#include "platform/Paths.h"
 #include "platform/WinCompat.h"
+#include "ui/ChooserStart.h"
 #include "ui/MessageBox.h"
 #include "ui/SkinImage.h"
 #include "ui/SkinText.h"
@@ -106,7 +106,9 @@ bool CDlg_Export::OnInitDialog() {
     m_stTitle.SetText(t.m_strExportSetting_Caption);
     m_stExportType.SetText(t.m_strExportSetting_ExportType);
     m_radType[0]->setText(t.m_strExportSetting_Image);
-    m_rules.Open(m_config.m_settings, fs::CPaths::instance().programDir());
+    // Without an earlier export, the folder the choosers open in (the one chosen last, else the
+    // library): the save question that follows offers it, never the program's own folder.
+    m_rules.Open(m_config.m_settings, fs::chooserStartFolder());
     m_editFolder.setText(m_rules.m_strFolder);
     OnBnClickedExportType(m_rules.m_nType);
     m_config.m_settings.m_strExportSetting_ImageType_ProcessedCheck = m_rules.m_bProcessed

@@ -8,14 +8,14 @@
 
 namespace fs {
 
-void CExportSettingRules::Open(const CSettingValues& settings, const QString& programDir) {
+void CExportSettingRules::Open(const CSettingValues& settings, const QString& fallbackFolder) {
     QString folder = settings.m_strExportSetting_ExportDirectory.trimmed();
     // After a PDF export the setting holds the document; a folder of that name would be made.
     const QFileInfo fi(folder);
     if (!folder.isEmpty() && !fi.isDir() &&
         (fi.isFile() || fi.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0))
         folder = fi.absolutePath();
-    m_strFolder = folder.isEmpty() ? programDir : folder;
+    m_strFolder = folder.isEmpty() ? fallbackFolder : folder;
     m_bSource = settingNumber(settings.m_strExportSetting_ImageType_SourceCheck) != 0;
     m_bProcessed = settingNumber(settings.m_strExportSetting_ImageType_ProcessedCheck) != 0;
     m_bSplit = settingNumber(settings.m_strExportSetting_SplitCheck) != 0;

@@ -11,9 +11,9 @@ namespace fs {
 class CExportSettingRules {
 public:
     // Reads the dialog's values from the settings. The folder is ExportDirectory (trimmed), or
-    // the program folder when that is empty; a PDF file stored there by an earlier export
-    // stands for its folder.
-    void Open(const CSettingValues& settings, const QString& programDir);
+    // fallbackFolder when that is empty; a PDF file stored there by an earlier export stands for
+    // its folder.
+    void Open(const CSettingValues& settings, const QString& fallbackFolder);
 
     // A type click: stores ExportType (the caller saves the settings).
     void SetType(int type, CSettingValues& settings);

@@ -3,10 +3,12 @@
 #include "config/AppConfig.h"
 #include "config/BookNode.h"
 #include "output/Dlg_ExportChoice.h"
+#include "output/ExportJob.h"
 #include "output/ExportServices.h"
 #include "platform/Paths.h"
 #include "tests/config/ConfigTestUtil.h"
 #include "tests/support/TestSupport.h"
+#include "ui/ChooserStart.h"
 #include "ui/MessageBox.h"
 
 #include <QApplication>
@@ -33,7 +35,11 @@ protected:
             return IDOK;
         });
     }
-    void TearDown() override { setMessageBoxResponder({}); }
+    void TearDown() override {
+        setMessageBoxResponder({});
+        setChooserHomeFolder({});
+        forgetChosenFolder();
+    }
 
     // The settings as Config.xml holds them now.
     CSettingValues saved() const {
@@ -116,7 +122,6 @@ TEST_F(ExportDialogTest, APdfStoredByTheLastExportStandsForItsFolder) {
 TEST_F(ExportDialogTest, WithoutAFolderConfirmSaysSoAndExportsNothing) {
     CDlg_Export dlg(nullptr, config, recording());
     dlg.OnInitDialog();
-    EXPECT_EQ(dlg.m_editFolder.text(), tmp.path());  // the program folder stands in for none
     dlg.m_editFolder.setText(QStringLiteral("  "));
     dlg.m_btnConfirm.click();
     EXPECT_EQ(dlg.result(), IDCANCEL);
@@ -126,6 +131,59 @@ TEST_F(ExportDialogTest, WithoutAFolderConfirmSaysSoAndExportsNothing) {
     EXPECT_FALSE(asked[0].showCancel);
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(saved().m_strExportSetting_ExportDirectory, QString());
+}
+
+// Where the save question of the PDF export that Confirm starts opens: the folder of the last
+// export, else the folder chosen last in this run, else the library; never the program's folder
+// with Config.xml and the logs.
+TEST_F(ExportDialogTest, TheSaveQuestionOpensWhereTheUserChoseLastElseInTheLibrary) {
+    const QString library = tmp.path() + QStringLiteral("/Lib");
+    const QString chosen = tmp.path() + QStringLiteral("/chosen 目录");
+    const QString docs = tmp.path() + QStringLiteral("/docs");
+    for (const QString& f : {library, chosen, docs})
+        ASSERT_TRUE(QDir().mkpath(f));
+    setChooserHomeFolder([library] { return library; });
+    struct Case {
+        const char* what;
+        QString exportDirectory;
+        QString chosenBefore;
+        QString opensIn;
+    };
+    const Case cases[] = {
+        {"nothing chosen yet", {}, {}, library},
+        {"a folder chosen in this run", {}, chosen, chosen},
+        {"the document of the last export", docs + QStringLiteral("/book.pdf"), chosen, docs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetChosenFolder();
+        rememberChosenFolder(c.chosenBefore);
+        config.m_settings.m_strExportSetting_ExportDirectory = c.exportDirectory;
+        CDlg_Export dlg(nullptr, config, recording());
+        dlg.OnInitDialog();
+        dlg.m_radType[1]->click();
+        dlg.m_btnConfirm.click();
+        ASSERT_EQ(dlg.result(), IDOK);
+
+        // The export that Confirm starts asks where to save the PDF.
+        BookSnapshot book;
+        book.pages.resize(1);
+        book.pages[0].bChecked = true;
+        WaitJobServices services;
+        services.SelectedBookPages = [&book] { return std::optional<BookSnapshot>(book); };
+        CWaitJob job;
+        job.m_pServices = &services;
+        job.m_settings = config.m_settings;
+        ExportHooks hooks;
+        QStringList startPaths;
+        hooks.ChooseSaveFile = [&startPaths](const SaveFileRequest& r) {
+            startPaths << r.startPath;
+            return QString();
+        };
+        EXPECT_EQ(CExportJob(job, hooks).Export(false), JobOutcome::Cancelled);
+        ASSERT_EQ(startPaths.size(), 1);
+        EXPECT_EQ(QDir::cleanPath(QFileInfo(startPaths[0]).path()), c.opensIn);
+    }
 }
 
 TEST_F(ExportDialogTest, TheExportCommandResetsTheTypeToImagesBeforeTheDialog) {
