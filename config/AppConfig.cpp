@@ -439,13 +439,13 @@ bool CAppConfig::ReopenLibrary(const QString& keptFile, QString* keptAs) {
     return SaveAll();
 }
 
-int CAppConfig::SweepCrashedSaves() const {
+fs::SweepCount CAppConfig::SweepCrashedSaves() const {
+    fs::SweepCount count;
     const QString root = GetOutputDir();
     if (root.trimmed().isEmpty() || !GetRoot())
-        return 0;
+        return count;
     // Placeholders older than this are no capture's own.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
-    int removed = 0;
     std::vector<const CBookNode*> nodes{GetRoot()};
     while (!nodes.empty()) {
         const CBookNode* node = nodes.back();
@@ -457,9 +457,9 @@ int CAppConfig::SweepCrashedSaves() const {
         QSet<QString> named;
         for (const auto& page : node->m_arrItems)
             named.insert(page->m_strFileName);
-        removed += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
+        count += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
     }
-    return removed;
+    return count;
 }
 
 bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {

@@ -13,6 +13,7 @@
 #include "config/BookTree.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
+#include "platform/FileReplace.h"
 
 #include <QDateTime>
 #include <QString>
@@ -84,9 +85,9 @@ public:
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
-    // Removes in every book's folders what saves cut short by a crash left behind (see
-    // fs::SweepCrashedSaves); returns how many files went.
-    int SweepCrashedSaves() const;
+    // Clears what saves cut short by a crash left behind in every book's folders (see
+    // fs::SweepCrashedSaves).
+    fs::SweepCount SweepCrashedSaves() const;
 
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.

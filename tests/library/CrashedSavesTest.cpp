@@ -1,26 +1,18 @@
 // What saves cut short by a crash leave in a book (hidden temporaries, empty placeholders of
-// time-stamp names) is removed when the program starts; what a running process may still be
-// writing, what a page names, and anything reached through a link stays.
+// time-stamp names) is removed when the program starts, and an old file kept aside goes back
+// under its name; what a running process may still be writing, what a page names, and anything
+// reached through a link stays.
 
 #include "config/LibraryFs.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// A process id that no process has now: a child that has ended and been reaped.
-long long endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
+using fs::test::endedProcess;
 
 void makeOld(const QString& path) {
     const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -40,6 +32,7 @@ std::vector<Planted> plantedFiles(long long dead) {
         {"Source/.~" + d + "-3~20240101_000000_000.jpg", "half a page", false, true},
         {"Processed/.~" + d + "-4~20240101_000000_000_left.jpg", "half", false, true},
         {"Processed/KVThumbnail/.~" + d + "-5~20240101_000000_000_left.jpg", "", false, true},
+        {"Processed/.~" + d + "-6-new~20240101_000000_000_right.jpg", "written", false, true},
         {"Source/.~" + live + "-7~20240101_000000_000.jpg", "being written", false, false},
         {"Source/20240101_000000_001.jpg", "", true, true},           // a placeholder left behind
         {"Source/20240101_000000_002.jpg", "", false, false},         // a capture taking it now
@@ -75,12 +68,17 @@ TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
                         QFile::encodeName(book + "Source/KVThumbnail").constData()),
               0);
 
+    // An old page file kept aside by a change a crash cut short goes back under its name.
+    const QString dead = QString::number(endedProcess());
+    ASSERT_TRUE(fs::test::writeFile(book + "Processed/.~" + dead + "-10-old~20240101_000000_003.jpg", "the page"));
+
     writeConfig(oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
                             "ScanPaperType=\"0\" ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"));
     start();
 
     for (const Planted& p : planted)
         EXPECT_EQ(QFileInfo::exists(book + p.path), !p.goes) << p.path.toStdString();
+    EXPECT_EQ(fs::test::readAll(book + "Processed/20240101_000000_003.jpg"), "the page");
     EXPECT_TRUE(QFileInfo(deadLink).isSymLink()) << "a link is never removed by the sweep";
     EXPECT_EQ(fs::test::readAll(outside + "photo.jpg"), "the user's own");
     EXPECT_TRUE(QFileInfo::exists(behindLink)) << "nothing behind a link";
