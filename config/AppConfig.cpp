@@ -148,6 +148,7 @@ void CAppConfig::Load(const QString& path) {
     m_saveCache.reset();
     m_strConfigFile = path;
     m_bSaveFailureTold = false;
+    m_sweptAtLoad = fs::sweepCrashedSavesIn(QFileInfo(path).absolutePath());
     const int created = CreateDefaultConfig(path);
     m_settings.m_strConfigFile.clear();
     // One read serves the settings and the tree.
@@ -440,7 +441,13 @@ bool CAppConfig::ReopenLibrary(const QString& keptFile, QString* keptAs) {
 }
 
 fs::SweepCount CAppConfig::SweepCrashedSaves() const {
-    fs::SweepCount count;
+    fs::SweepCount count = m_sweptAtLoad;
+    // The folder of the last export (the setting holds the document after a PDF export).
+    const QFileInfo exported(m_settings.m_strExportSetting_ExportDirectory.trimmed());
+    if (exported.isDir())
+        count += fs::sweepCrashedSavesIn(exported.absoluteFilePath());
+    else if (exported.isFile() || exported.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        count += fs::sweepCrashedSavesIn(exported.absolutePath());
     const QString root = GetOutputDir();
     if (root.trimmed().isEmpty() || !GetRoot())
         return count;

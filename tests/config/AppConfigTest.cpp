@@ -291,7 +291,7 @@ QStringList catalogue(const CBookNode* node, int depth = 0) {
 }
 
 // A save of Config.xml stopped after any of its calls, as by a crash, leaves the next start the
-// old catalogue or the new one, never a new, empty library in its place.
+// old catalogue or the new one, never a new, empty library in its place, and nothing beside it.
 TEST_F(Config, ASaveStoppedAfterAnyCallLeavesTheNextStartTheOldCatalogueOrTheNew) {
     install("Config-library.xml");
     const QByteArray original = readAll(file);
@@ -317,6 +317,7 @@ TEST_F(Config, ASaveStoppedAfterAnyCallLeavesTheNextStartTheOldCatalogueOrTheNew
         c.reset();
         const QStringList next = catalogue(load()->GetRoot());
         EXPECT_TRUE(next == before || next == after) << next.join("\n").toStdString();
+        EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.xml"});
         if (!stopped) {
             EXPECT_EQ(next, after);
             break;

@@ -1,7 +1,7 @@
 // What saves cut short by a crash leave in a book (hidden temporaries, empty placeholders of
-// time-stamp names) is removed when the program starts, and an old file kept aside goes back
-// under its name; what a running process may still be writing, what a page names, and anything
-// reached through a link stays.
+// time-stamp names), beside Config.xml and in the folder of the last export is removed when the
+// program starts, and an old file kept aside goes back under its name; what a running process
+// may still be writing, what a page names, and anything reached through a link stays.
 
 #include "config/LibraryFs.h"
 #include "tests/library/LibraryFixture.h"
@@ -72,13 +72,33 @@ TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
     const QString dead = QString::number(endedProcess());
     ASSERT_TRUE(fs::test::writeFile(book + "Processed/.~" + dead + "-10-old~20240101_000000_003.jpg", "the page"));
 
-    writeConfig(oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
+    // The program folder and the folder of the last export: only what saves left goes.
+    const QString exports = home.filePath("Exports/");
+    const QString live = QString::number(::getpid());
+    const std::pair<QString, bool> beside[] = {
+        {home.filePath(".~" + dead + "-11-new~Config.xml"), true},
+        {home.filePath(".~" + dead + "-12~Config.xml"), true},
+        {home.filePath(".~" + live + "-13-new~Config.xml"), false},
+        {home.filePath("tavro.log"), false},
+        {exports + ".~" + dead + "-14-new~book.pdf", true},
+        {exports + ".~" + dead + "-15-new~Image0001.jpg", true},
+        {exports + "notes.pdf", false},
+        {exports + "Letters/.~" + dead + "-16-new~book.pdf", false},  // the folder's own files only
+    };
+    for (const auto& [path, goes] : beside)
+        ASSERT_TRUE(fs::test::writeFile(path, "x"));
+
+    writeConfig("<ExportSetting>\r\n<ExportDirectory>" + exports.toUtf8() + "book.pdf</ExportDirectory>\r\n"
+                "</ExportSetting>\r\n" +
+                oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
                             "ScanPaperType=\"0\" ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"));
     start();
 
     for (const Planted& p : planted)
         EXPECT_EQ(QFileInfo::exists(book + p.path), !p.goes) << p.path.toStdString();
     EXPECT_EQ(fs::test::readAll(book + "Processed/20240101_000000_003.jpg"), "the page");
+    for (const auto& [path, goes] : beside)
+        EXPECT_EQ(QFileInfo::exists(path), !goes) << path.toStdString();
     EXPECT_TRUE(QFileInfo(deadLink).isSymLink()) << "a link is never removed by the sweep";
     EXPECT_EQ(fs::test::readAll(outside + "photo.jpg"), "the user's own");
     EXPECT_TRUE(QFileInfo::exists(behindLink)) << "nothing behind a link";
