@@ -312,8 +312,12 @@ bool CVorlenDlg::OnInitDialog() {
     m_log.SetEnable(fs::decimalValue(m_config.m_settings.m_strLog) != 0);
     m_log.SetLogFile(m_strModuleDir + QStringLiteral("tavro.log"));
     // What saves cut short by a crash left in the library goes before anything is written there.
-    if (const int swept = m_config.SweepCrashedSaves())
-        m_log.Log(QStringLiteral("(CVorlenDlg::OnInitDialog) %1 files left by saves cut short were removed").arg(swept));
+    const fs::SweepCount swept = m_config.SweepCrashedSaves();
+    if (swept.removed > 0 || swept.putBack > 0)
+        m_log.Log(QStringLiteral("(CVorlenDlg::OnInitDialog) of the files left by saves cut short, %1 were "
+                                 "removed and %2 old files put back under their names")
+                      .arg(swept.removed)
+                      .arg(swept.putBack));
     ApplyLanguage(true);
     InitWindowRect();
     LayoutCaptionButtons();

@@ -148,6 +148,7 @@ void CAppConfig::Load(const QString& path) {
     m_saveCache.reset();
     m_strConfigFile = path;
     m_bSaveFailureTold = false;
+    m_sweptAtLoad = fs::sweepCrashedSavesIn(QFileInfo(path).absolutePath());
     const int created = CreateDefaultConfig(path);
     m_settings.m_strConfigFile.clear();
     // One read serves the settings and the tree.
@@ -439,13 +440,19 @@ bool CAppConfig::ReopenLibrary(const QString& keptFile, QString* keptAs) {
     return SaveAll();
 }
 
-int CAppConfig::SweepCrashedSaves() const {
+fs::SweepCount CAppConfig::SweepCrashedSaves() const {
+    fs::SweepCount count = m_sweptAtLoad;
+    // The folder of the last export (the setting holds the document after a PDF export).
+    const QFileInfo exported(m_settings.m_strExportSetting_ExportDirectory.trimmed());
+    if (exported.isDir())
+        count += fs::sweepCrashedSavesIn(exported.absoluteFilePath());
+    else if (exported.isFile() || exported.suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        count += fs::sweepCrashedSavesIn(exported.absolutePath());
     const QString root = GetOutputDir();
     if (root.trimmed().isEmpty() || !GetRoot())
-        return 0;
+        return count;
     // Placeholders older than this are no capture's own.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
-    int removed = 0;
     std::vector<const CBookNode*> nodes{GetRoot()};
     while (!nodes.empty()) {
         const CBookNode* node = nodes.back();
@@ -457,9 +464,9 @@ int CAppConfig::SweepCrashedSaves() const {
         QSet<QString> named;
         for (const auto& page : node->m_arrItems)
             named.insert(page->m_strFileName);
-        removed += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
+        count += fs::SweepCrashedSaves(root, GetNodePath(node, root), fs::bookFolders(), named, before);
     }
-    return removed;
+    return count;
 }
 
 bool CAppConfig::RemoveNodeAndFolder(CBookNode* node, CBookNode* parent) {

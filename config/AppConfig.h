@@ -13,6 +13,7 @@
 #include "config/BookTree.h"
 #include "config/LanguageTexts.h"
 #include "config/SettingValues.h"
+#include "platform/FileReplace.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,9 +33,10 @@ public:
     CLanguageTexts m_texts;
     QString m_strConfigFile;  // the path Load received
 
-    // Start-up: a default file when none exists (a file that cannot be read is first kept aside
-    // as Config.xml.bad-<YYYYmmddHHMMSS> and the user is told), then the settings, the tree and
-    // the texts of the language the settings name.
+    // Start-up: what crashed saves left beside the file is cleared (an old Config.xml kept aside
+    // goes back), a default file is written when none exists (a file that cannot be read is first
+    // kept aside as Config.xml.bad-<YYYYmmddHHMMSS> and the user is told), then the settings, the
+    // tree and the texts of the language the settings name.
     void Load(const QString& path);
     // Creates the KVOutput folder beside the file; then, when no file exists, writes a new one
     // with every setting and returns 1, or -1 when it could not be written; 0 when a file exists.
@@ -84,9 +86,10 @@ public:
     // RemoveNode under the library root, with the node's folder; false when the folder could
     // not be deleted (the user has been told which folder is left).
     bool RemoveNodeAndFolder(CBookNode* node, CBookNode* parent);
-    // Removes in every book's folders what saves cut short by a crash left behind (see
-    // fs::SweepCrashedSaves); returns how many files went.
-    int SweepCrashedSaves() const;
+    // Clears what saves cut short by a crash left behind in every book's folders (see
+    // fs::SweepCrashedSaves) and in the export folder the settings name; the count includes what
+    // Load cleared beside Config.xml before reading it (fs::sweepCrashedSavesIn).
+    fs::SweepCount SweepCrashedSaves() const;
 
     // The library folder of a new Config.xml: Documents/KVOutput, or, when that already holds a
     // folder Books, Documents/KVOutput/<YYYYmmddHHMMSS>/.
@@ -134,6 +137,7 @@ private:
     std::function<QDateTime()> m_fnClock;
     std::function<bool(const QString&, const QString&)> m_fnMove;
     bool m_bSaveFailureTold = false;  // until the next save that succeeds
+    fs::SweepCount m_sweptAtLoad;     // beside Config.xml, by Load
 };
 
 // True when the path names an existing folder (one trailing '/' allowed).

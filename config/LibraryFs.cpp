@@ -10,14 +10,10 @@
 #include <QStringList>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace fs {
 
@@ -38,37 +34,26 @@ Fd openDirChain(const QString& root, const QStringList& names, bool* missing = n
 
 // Deletes the contents of the open folder dirFd (and with removeFolders the sub-folders).
 bool deleteContents(int dirFd, bool removeFolders) {
-    const int dupFd = ::dup(dirFd);
-    if (dupFd < 0)
+    bool listed = false;
+    const QStringList entries = folderEntryNames(dirFd, &listed);
+    if (!listed)
         return false;
-    DIR* dir = ::fdopendir(dupFd);
-    if (!dir) {
-        ::close(dupFd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    ::closedir(dir);
-
-    for (const std::string& n : names) {
+    for (const QString& entry : entries) {
+        const QByteArray n = QFile::encodeName(entry);
         struct stat st {};
-        if (::fstatat(dirFd, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(dirFd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno == ENOENT)
                 continue;  // gone meanwhile
             return false;
         }
         if (S_ISDIR(st.st_mode)) {
-            Fd sub(::openat(dirFd, n.c_str(), kDirFlags));
+            Fd sub(::openat(dirFd, n.constData(), kDirFlags));
             if (!sub.valid() || !deleteContents(sub.get(), removeFolders))
                 return false;
             sub.reset();
-            if (removeFolders && ::unlinkat(dirFd, n.c_str(), AT_REMOVEDIR) != 0)
+            if (removeFolders && ::unlinkat(dirFd, n.constData(), AT_REMOVEDIR) != 0)
                 return false;
-        } else if (::unlinkat(dirFd, n.c_str(), 0) != 0) {
+        } else if (::unlinkat(dirFd, n.constData(), 0) != 0) {
             return false;
         }
     }
@@ -198,13 +183,6 @@ FolderResult CreateDirectoryInside(const QString& root, const QString& folder, b
 
 namespace {
 
-// Whether the process that made a temporary may still be writing it.
-bool processRuns(long long pid) {
-    if (pid <= 0 || pid > 0x7fffffff)
-        return false;
-    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 bool isPlaceholderName(const QString& name) {
     static const QRegularExpression stamp(QStringLiteral("^[0-9]{8}_[0-9]{6}_[0-9]{3,4}\\.[A-Za-z0-9]{1,5}$"));
     return stamp.match(name).hasMatch();
@@ -212,46 +190,31 @@ bool isPlaceholderName(const QString& name) {
 
 }  // namespace
 
-int SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
-                      const QSet<QString>& named, const QDateTime& placeholdersBefore) {
+SweepCount SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
+                             const QSet<QString>& named, const QDateTime& placeholdersBefore) {
+    SweepCount count;
     const QStringList bookNames = namesBelow(root, bookFolder);
     if (bookNames.isEmpty())
-        return 0;
-    int removed = 0;
+        return count;
     for (const QString& sub : subFolders) {
         const Fd dir = openDirChain(root, bookNames + sub.split(QLatin1Char('/'), Qt::SkipEmptyParts));
         if (!dir.valid())
             continue;
         const bool source = sub == QLatin1String("Source");
-        const int listFd = ::dup(dir.get());
-        DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
-        if (!list) {
-            if (listFd >= 0)
-                ::close(listFd);
-            continue;
-        }
-        QStringList names;
-        while (const dirent* e = ::readdir(list))
-            names << QFile::decodeName(e->d_name);
-        ::closedir(list);
-        for (const QString& name : names) {
-            long long pid = 0;
-            const bool temporary = isHiddenTemporaryName(name, &pid) && !processRuns(pid);
-            const bool placeholder = source && isPlaceholderName(name) && !named.contains(name);
-            if (!temporary && !placeholder)
+        for (const QString& name : folderEntryNames(dir.get())) {
+            if (sweepLeftover(dir.get(), name, &count) || !source || !isPlaceholderName(name) ||
+                named.contains(name))
                 continue;
             const QByteArray n = QFile::encodeName(name);
             struct stat st {};
-            if (::fstatat(dir.get(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (!temporary && (st.st_size != 0 ||
-                               QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) >= placeholdersBefore))
+            if (::fstatat(dir.get(), n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+                st.st_size != 0 || QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec) >= placeholdersBefore)
                 continue;
             if (::unlinkat(dir.get(), n.constData(), 0) == 0)
-                ++removed;
+                ++count.removed;
         }
     }
-    return removed;
+    return count;
 }
 
 }  // namespace fs

@@ -3,6 +3,8 @@
 // never pass through a symbolic link: a link inside the library is treated as a file, so what
 // it points to is never touched.
 
+#include "platform/FileReplace.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -40,13 +42,13 @@ enum class FolderResult {
 FolderResult CreateDirectoryInside(const QString& root, const QString& folder, bool mustBeNew,
                                    const QStringList& subFolders = {});
 
-// Removes what saves cut short left in a book's folders (`subFolders`, relative to bookFolder):
-// the hidden temporaries of FileReplace made by processes that no longer run, and in the
-// "Source" folder the empty files of time-stamp names that `named` does not hold and that were
-// last changed before `placeholdersBefore` (a capture's placeholder; no capture holds one that
-// long). Only regular files strictly inside root, never through a symbolic link. Returns how
-// many files were removed.
-int SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
-                      const QSet<QString>& named, const QDateTime& placeholdersBefore);
+// Clears what saves cut short left in a book's folders (`subFolders`, relative to bookFolder):
+// what FileReplace left under its hidden names in processes that no longer run (new contents
+// are removed, an old file kept aside goes back where its name is free, see sweepLeftover), and
+// in the "Source" folder the empty files of time-stamp names that `named` does not hold and that
+// were last changed before `placeholdersBefore` (a capture's placeholder; no capture holds one
+// that long). Only regular files strictly inside root, never through a symbolic link.
+SweepCount SweepCrashedSaves(const QString& root, const QString& bookFolder, const QStringList& subFolders,
+                             const QSet<QString>& named, const QDateTime& placeholdersBefore);
 
 }  // namespace fs

@@ -82,7 +82,7 @@ bool PageFileChange::Remove(const QString& path) {
         m_strFailed = path;
         return false;
     }
-    const QString aside = hiddenNameBeside(path);
+    const QString aside = setAsideNameBeside(path);
     if (aside.isEmpty() || !renameNoReplace(path, aside)) {
         m_strFailed = path;
         return false;

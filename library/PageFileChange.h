@@ -1,9 +1,11 @@
 #pragma once
 // A change to page files that happens whole or not at all: a deleted file is first set aside
-// under a hidden name in its own folder, a renamed file takes its new name only where nothing
-// is in the way, and every step is undone in reverse order when a later step fails or when the
-// save of Config.xml that follows fails. The files set aside are deleted only once the change is
-// committed, so Config.xml and the book's folders never disagree about which files a page has.
+// under a hidden name in its own folder (fs::setAsideNameBeside, which the start-up sweep gives
+// back its name when a crash cuts the change short), a renamed file takes its new name only
+// where nothing is in the way, and every step is undone in reverse order when a later step
+// fails or when the save of Config.xml that follows fails. The files set aside are deleted only
+// once the change is committed, so Config.xml and the book's folders never disagree about which
+// files a page has.
 //
 // Every file must lie in a folder strictly inside the library root, reached without symbolic
 // links; a file that is itself a link is moved as a link (what it points to is never touched).

@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <vector>
 
 namespace fs {
 
@@ -32,7 +34,60 @@ FileSync& currentSync() {
     return sync;
 }
 
-bool syncFd(int fd) {
+std::atomic<bool> g_hooked{false};
+std::atomic<long long> g_namePid{0};
+
+FileCallHook& currentHook() {
+    static FileCallHook hook;
+    return hook;
+}
+
+// Whether the hook lets the call be made; errno is set when it does not.
+bool allowed(FileCall call, const QByteArray& name, const QByteArray& newName = {}) {
+    if (!g_hooked.load(std::memory_order_acquire))
+        return true;
+    FileCallHook hook;
+    {
+        std::lock_guard<std::mutex> lock(syncMutex());
+        hook = currentHook();
+    }
+    const int error = hook ? hook(call, name, newName) : 0;
+    if (error == 0)
+        return true;
+    errno = error;
+    return false;
+}
+
+// The calls that change the disk, each put to the hook first.
+int createAt(int dir, const QByteArray& name, int flags, mode_t mode) {
+    return allowed(FileCall::Create, name) ? ::openat(dir, name.constData(), flags, mode) : -1;
+}
+
+bool closeChecked(UniqueFd& fd, const QByteArray& name = {}) {
+    const bool let = allowed(FileCall::Close, name);
+    const int saved = errno;
+    const bool closed = ::close(fd.release()) == 0;
+    if (!let)
+        errno = saved;
+    return let && closed;
+}
+
+bool linkAt(int dir, const QByteArray& from, const QByteArray& to) {
+    return allowed(FileCall::Link, from, to) && ::linkat(dir, from.constData(), dir, to.constData(), 0) == 0;
+}
+
+bool renameAt(int fromDir, const QByteArray& from, int toDir, const QByteArray& to, unsigned flags = 0) {
+    return allowed(FileCall::Rename, from, to) &&
+           ::renameat2(fromDir, from.constData(), toDir, to.constData(), flags) == 0;
+}
+
+bool unlinkAt(int dir, const QByteArray& name) {
+    return allowed(FileCall::Remove, name) && ::unlinkat(dir, name.constData(), 0) == 0;
+}
+
+bool syncFd(int fd, const QByteArray& name = {}) {
+    if (!allowed(FileCall::Sync, name))
+        return false;
     FileSync sync;
     {
         std::lock_guard<std::mutex> lock(syncMutex());
@@ -66,9 +121,21 @@ void refuseThroughLink(const QString& target, const QString& link) {
                           .arg(native(target), native(link));
 }
 
-QString hiddenName(const QString& name) {
+// The hidden name of `stage` (New or SetAside) for a file called name.
+QString hiddenName(const QString& name, HiddenStage stage) {
     static std::atomic<unsigned> counter{0};
-    return QStringLiteral(".~%1-%2~%3").arg(::getpid()).arg(counter.fetch_add(1)).arg(name);
+    const long long pid = g_namePid.load();
+    return QStringLiteral(".~%1-%2-%3~%4")
+        .arg(pid > 0 ? pid : static_cast<long long>(::getpid()))
+        .arg(counter.fetch_add(1))
+        .arg(stage == HiddenStage::SetAside ? QLatin1String("old") : QLatin1String("new"), name);
+}
+
+// Whether the process that made a hidden file may still be writing it.
+bool processRuns(long long pid) {
+    if (pid <= 0 || pid > 0x7fffffff)
+        return false;
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 bool isSymLink(int dirFd, const QByteArray& name) {
@@ -154,14 +221,14 @@ bool syncFile(const Named& file) {
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const bool ok = syncFd(fd.get());
+    const bool ok = syncFd(fd.get(), file.name);
     return ::close(fd.release()) == 0 && ok;
 }
 
-void removeNamed(const Named& file) { ::unlinkat(file.dir, file.name.constData(), 0); }
+void removeNamed(const Named& file) { unlinkAt(file.dir, file.name); }
 
 bool renameNamed(const Named& from, int toDir, const QByteArray& to) {
-    return ::renameat(from.dir, from.name.constData(), toDir, to.constData()) == 0;
+    return renameAt(from.dir, from.name, toDir, to);
 }
 
 // A new, empty temporary file in place's folder with the permissions of the file it will
@@ -170,18 +237,18 @@ bool createTemp(const Place& place, QString* name) {
     struct stat st {};
     const bool hasTarget = ::fstatat(place.folder.get(), place.nameBytes().constData(), &st, 0) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = hiddenName(place.name);
-        UniqueFd fd(::openat(place.folder.get(), QFile::encodeName(candidate).constData(),
-                             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        const QString candidate = hiddenName(place.name, HiddenStage::New);
+        const QByteArray bytes = QFile::encodeName(candidate);
+        UniqueFd fd(createAt(place.folder.get(), bytes, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        if (hasTarget && S_ISREG(st.st_mode))
+        if (hasTarget && S_ISREG(st.st_mode) && allowed(FileCall::Chmod, bytes))
             (void)::fchmod(fd.get(), st.st_mode & 07777);
-        if (::close(fd.release()) != 0) {
-            ::unlinkat(place.folder.get(), QFile::encodeName(candidate).constData(), 0);
+        if (!closeChecked(fd, bytes)) {
+            unlinkAt(place.folder.get(), bytes);
             return false;
         }
         *name = candidate;
@@ -190,39 +257,125 @@ bool createTemp(const Place& place, QString* name) {
     return false;
 }
 
+// Whether linkat's error says the file system keeps no second name for a file.
+bool noHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+// Renames `from` to `to` only while nothing has that name; the test and the rename are one step
+// where the file system allows it.
+PlaceResult renameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+    if (renameAt(fromDir, from, toDir, to, RENAME_NOREPLACE))
+        return PlaceResult::Placed;
+    if (errno == EEXIST)
+        return PlaceResult::TargetExists;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return PlaceResult::Failed;
+    // The file system cannot rename without replacing: a hard link cannot replace either.
+    if (allowed(FileCall::Link, from, to) && ::linkat(fromDir, from.constData(), toDir, to.constData(), 0) == 0) {
+        unlinkAt(fromDir, from);
+        return PlaceResult::Placed;
+    }
+    if (errno == EEXIST)
+        return PlaceResult::TargetExists;
+    // Nor link (FAT): test, then rename.
+    struct stat st {};
+    if (::fstatat(toDir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return PlaceResult::TargetExists;
+    return renameAt(fromDir, from, toDir, to) ? PlaceResult::Placed : PlaceResult::Failed;
+}
+
+// Writes a flushed copy of the regular file `from` in dir under the new name `to`.
+bool copyAside(int dir, const QByteArray& from, const QByteArray& to) {
+    UniqueFd in(::openat(dir, from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    UniqueFd out(createAt(dir, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out.valid())
+        return false;
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (!writeAllToFd(out.get(), buffer.data(), n)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && allowed(FileCall::Chmod, to))
+        (void)::fchmod(out.get(), st.st_mode & 07777);
+    ok = ok && syncFd(out.get(), to);
+    ok = closeChecked(out, to) && ok;
+    if (!ok)
+        unlinkAt(dir, to);
+    return ok;
+}
+
+// Gives the old file `name` in dir a second, hidden name (a link, else a copy); *aside gets it.
+bool keepOldAside(int dir, const QString& name, QByteArray* aside) {
+    const QByteArray target = QFile::encodeName(name);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray candidate = QFile::encodeName(hiddenName(name, HiddenStage::SetAside));
+        bool kept = linkAt(dir, target, candidate);
+        if (!kept && noHardLinks(errno))
+            kept = copyAside(dir, target, candidate);
+        if (kept) {
+            *aside = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 // One file on its way into its place.
 struct Step {
     Place place;
     Named finished;
-    QByteArray aside;  // the old file's hidden name while it is set aside
-    bool setAside = false;
+    QByteArray aside;  // the old file's second, hidden name while the files are placed
     bool placed = false;
 };
 
+// Flushes the folders of the steps, each once: the new names reach the disk (the files are in
+// place whatever that flush says).
+void syncFolders(const std::vector<Step>& steps) {
+    std::set<QString> flushed;
+    for (const Step& s : steps)
+        if (flushed.insert(s.place.folderPath).second)
+            syncFd(s.place.folder.get(), QFile::encodeName(s.place.folderPath));
+}
+
 // Puts every finished file in place, all or nothing (see replaceAllWithFinished).
 bool placeAll(std::vector<Step>& steps) {
-    // Every new file is on disk before any old one is moved.
+    // Every new file is on disk before any old one is replaced.
     bool ok = true;
     for (const Step& s : steps)
         ok = ok && syncFile(s.finished);
+    if (ok && steps.size() == 1) {
+        // One file: the rename replaces the old one in a single step.
+        Step& s = steps.front();
+        s.placed = renameNamed(s.finished, s.place.folder.get(), s.place.nameBytes());
+        if (s.placed)
+            syncFolders(steps);
+        else
+            removeNamed(s.finished);
+        return s.placed;
+    }
     for (Step& s : steps) {
         if (!ok)
             break;
         struct stat st {};
-        const int dir = s.place.folder.get();
-        if (::fstatat(dir, s.place.nameBytes().constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISDIR(st.st_mode))
-            continue;
-        for (int attempt = 0; attempt < 100 && s.aside.isEmpty(); ++attempt) {
-            const QByteArray candidate = QFile::encodeName(hiddenName(s.place.name));
-            if (::fstatat(dir, candidate.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-                s.aside = candidate;
-        }
-        if (s.aside.isEmpty() || ::renameat(dir, s.place.nameBytes().constData(), dir, s.aside.constData()) != 0) {
-            ok = false;
-            break;
-        }
-        s.setAside = true;
+        if (::fstatat(s.place.folder.get(), s.place.nameBytes().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !S_ISDIR(st.st_mode))
+            ok = keepOldAside(s.place.folder.get(), s.place.name, &s.aside);
     }
     for (Step& s : steps) {
         if (!ok)
@@ -230,25 +383,19 @@ bool placeAll(std::vector<Step>& steps) {
         ok = renameNamed(s.finished, s.place.folder.get(), s.place.nameBytes());
         s.placed = ok;
     }
-    if (ok) {
-        // The new names reach the disk with their folders (the files are in place whatever
-        // that flush says).
-        std::set<QString> flushed;
-        for (const Step& s : steps)
-            if (flushed.insert(s.place.folderPath).second)
-                syncFd(s.place.folder.get());
-    }
+    if (ok)
+        syncFolders(steps);
     for (Step& s : steps) {
         const int dir = s.place.folder.get();
-        if (!ok) {
-            // Put the old file back (replacing ours in one step), or take ours away. A set-aside
-            // copy that cannot go back stays where it is rather than being lost.
-            if (s.setAside)
-                ::renameat(dir, s.aside.constData(), dir, s.place.nameBytes().constData());
-            else if (s.placed)
-                ::unlinkat(dir, s.place.nameBytes().constData(), 0);
-        } else if (s.setAside) {
-            ::unlinkat(dir, s.aside.constData(), 0);
+        if (!ok && s.placed) {
+            // Put the old file back (replacing ours in one step), or take ours away. An old
+            // file that cannot go back keeps its second name.
+            if (!s.aside.isEmpty())
+                renameAt(dir, s.aside, dir, s.place.nameBytes());
+            else
+                unlinkAt(dir, s.place.nameBytes());
+        } else if (!s.aside.isEmpty()) {
+            unlinkAt(dir, s.aside);
         }
         if (!s.placed)
             removeNamed(s.finished);
@@ -264,6 +411,16 @@ FileSync setFileSync(FileSync sync) {
     currentSync() = std::move(sync);
     return previous;
 }
+
+FileCallHook setFileCallHook(FileCallHook hook) {
+    std::lock_guard<std::mutex> lock(syncMutex());
+    FileCallHook previous = std::move(currentHook());
+    g_hooked.store(static_cast<bool>(hook), std::memory_order_release);
+    currentHook() = std::move(hook);
+    return previous;
+}
+
+long long setHiddenNameProcess(long long pid) { return g_namePid.exchange(pid); }
 
 void setLibraryRootSource(const void* owner, std::function<QString()> source) {
     RootSource& r = rootSource();
@@ -293,29 +450,94 @@ QString libraryRoot() {
 
 QString lastWriteRefusal() { return t_refusal; }
 
-QString hiddenNameBeside(const QString& path) {
+namespace {
+
+QString freeHiddenNameBeside(const QString& path, HiddenStage stage) {
     const QFileInfo fi(path);
     for (;;) {
-        const QString name = fi.absolutePath() + QLatin1Char('/') + hiddenName(fi.fileName());
+        const QString name = fi.absolutePath() + QLatin1Char('/') + hiddenName(fi.fileName(), stage);
         struct stat st {};
         if (::lstat(QFile::encodeName(name).constData(), &st) != 0)
             return name;
     }
 }
 
-bool isHiddenTemporaryName(const QString& fileName, long long* pid) {
-    static const QRegularExpression pattern(QStringLiteral("^\\.~([1-9][0-9]{0,9})-[0-9]{1,10}~(.+)$"));
+}  // namespace
+
+QString hiddenNameBeside(const QString& path) { return freeHiddenNameBeside(path, HiddenStage::New); }
+
+QString setAsideNameBeside(const QString& path) {
+    return freeHiddenNameBeside(path, HiddenStage::SetAside);
+}
+
+HiddenName parseHiddenName(const QString& fileName) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.~([1-9][0-9]{0,9})-[0-9]{1,10}(-new|-old)?~(.+)$"));
     const QRegularExpressionMatch m = pattern.match(fileName);
     if (!m.hasMatch())
+        return {};
+    const QString stage = m.captured(2);
+    return {stage.isEmpty() ? HiddenStage::Earlier
+                            : (stage == QLatin1String("-old") ? HiddenStage::SetAside : HiddenStage::New),
+            m.captured(1).toLongLong(), m.captured(3)};
+}
+
+bool isHiddenTemporaryName(const QString& fileName, long long* pid) {
+    const HiddenName h = parseHiddenName(fileName);
+    if (h.stage == HiddenStage::None)
         return false;
     if (pid)
-        *pid = m.captured(1).toLongLong();
+        *pid = h.pid;
     return true;
+}
+
+bool sweepLeftover(int dirFd, const QString& name, SweepCount* count) {
+    const HiddenName h = parseHiddenName(name);
+    if (h.stage == HiddenStage::None || processRuns(h.pid))
+        return false;
+    const QByteArray n = QFile::encodeName(name);
+    struct stat st {};
+    if (::fstatat(dirFd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (h.stage == HiddenStage::SetAside) {
+        const QByteArray target = QFile::encodeName(h.target);
+        struct stat there {};
+        if (::fstatat(dirFd, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+            // The old file is the only one of that name: it goes back, never over anything.
+            if (errno != ENOENT || renameNoReplace(dirFd, n, dirFd, target) != PlaceResult::Placed)
+                return false;
+            if (count)
+                ++count->putBack;
+            return true;
+        }
+        if (S_ISDIR(there.st_mode))
+            return false;
+    }
+    if (::unlinkat(dirFd, n.constData(), 0) != 0)
+        return false;
+    if (count)
+        ++count->removed;
+    return true;
+}
+
+SweepCount sweepCrashedSavesIn(const QString& folder) {
+    SweepCount count;
+    if (folder.trimmed().isEmpty())
+        return count;
+    const UniqueFd dir(::open(QFile::encodeName(cleanAbsolutePath(folder)).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid())
+        return count;
+    for (const QString& name : folderEntryNames(dir.get()))
+        sweepLeftover(dir.get(), name, &count);
+    return count;
 }
 
 bool writeAllToFd(int fd, const char* data, qint64 size) {
     constexpr qint64 kChunk = qint64(1) << 30;
     while (size > 0) {
+        if (!allowed(FileCall::Write, {}))
+            return false;
         const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min(size, kChunk)));
         if (n < 0 && errno == EINTR)
             continue;
@@ -328,12 +550,12 @@ bool writeAllToFd(int fd, const char* data, qint64 size) {
 }
 
 bool fillFile(const QString& path, const QByteArray& data) {
-    UniqueFd fd(::open(QFile::encodeName(path).constData(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    const QByteArray name = QFile::encodeName(path);
+    UniqueFd fd(createAt(AT_FDCWD, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid())
         return false;
     const bool written = writeAllToFd(fd.get(), data.constData(), data.size());
-    return ::close(fd.release()) == 0 && written;
+    return closeChecked(fd, name) && written;
 }
 
 bool makeFolderPath(const QString& folder) {
@@ -454,37 +676,15 @@ bool WriteFileAtomically(const QString& target, const QByteArray& data) {
 PlaceResult placeAsNew(const QString& finished, const QString& target) {
     t_refusal.clear();
     const Named from{AT_FDCWD, QFile::encodeName(finished)};
-    const auto failed = [&from] {
-        removeNamed(from);
-        return PlaceResult::Failed;
-    };
     Place place;
-    if (!openPlace(target, false, &place) || !syncFile(from))
-        return failed();
-    const int dir = place.folder.get();
-    const QByteArray to = place.nameBytes();
-    const auto placed = [&] {
-        syncFd(dir);
-        return PlaceResult::Placed;
-    };
-    if (::renameat2(AT_FDCWD, from.name.constData(), dir, to.constData(), RENAME_NOREPLACE) == 0)
-        return placed();
-    if (errno == EEXIST)
-        return PlaceResult::TargetExists;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-        return failed();
-    // The file system cannot rename without replacing: a hard link cannot replace either.
-    if (::linkat(AT_FDCWD, from.name.constData(), dir, to.constData(), 0) == 0) {
+    const PlaceResult r = openPlace(target, false, &place) && syncFile(from)
+                              ? renameNoReplace(AT_FDCWD, from.name, place.folder.get(), place.nameBytes())
+                              : PlaceResult::Failed;
+    if (r == PlaceResult::Placed)
+        syncFd(place.folder.get(), QFile::encodeName(place.folderPath));
+    else if (r == PlaceResult::Failed)
         removeNamed(from);
-        return placed();
-    }
-    if (errno == EEXIST)
-        return PlaceResult::TargetExists;
-    // Nor link (FAT): test, then rename.
-    struct stat st {};
-    if (::fstatat(dir, to.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return PlaceResult::TargetExists;
-    return renameNamed(from, dir, to) ? placed() : failed();
+    return r;
 }
 
 }  // namespace fs

@@ -3,7 +3,16 @@
 // the one discipline for every file the program rewrites (Config.xml, pages, thumbnails, the
 // outputs). A finished file is flushed to disk before it takes the target's name, and the
 // rename itself is flushed with its folder, so that a file another file names (a page named in
-// Config.xml) is on disk before the file that names it.
+// Config.xml) is on disk before the file that names it. A target that exists keeps its name at
+// every moment: one file is renamed straight onto it, which replaces it in one step; of several
+// files changing together each old one first gets a second, hidden name (a hard link, or a copy
+// where the file system has none), by which it is put back when any of them fails.
+//
+// The hidden names say what their file is: "<folder>/.~<pid>-<n>-new~<name>" new contents (being
+// written, or written and not yet in place), ".~<pid>-<n>-old~<name>" an old file kept aside
+// while it is replaced. The sweep after a crash removes the first, and puts the second back
+// where its target is missing (dropping it where the target is there). ".~<pid>-<n>~<name>" is
+// the name an earlier version gave to both; such files are removed as they always were.
 //
 // Files below the library folder are written only strictly inside it: every folder on the way
 // is reached without following a symbolic link, and a link in the file's own place is refused,
@@ -19,11 +28,50 @@
 namespace fs {
 
 // A hidden name in the folder of path, not in use yet, that keeps path's file name (and so its
-// extension): "<folder>/.~<pid>-<n>~<name>". For temporaries written beside their target.
+// extension): "<folder>/.~<pid>-<n>-new~<name>". For temporaries written beside their target.
 QString hiddenNameBeside(const QString& path);
 
-// Whether a file name is one of hiddenNameBeside's; *pid gets the process that made it.
+// The same for an old file kept aside until a change is committed: "<folder>/.~<pid>-<n>-old~<name>",
+// which the sweep after a crash puts back when nothing has taken the file's name.
+QString setAsideNameBeside(const QString& path);
+
+// What a hidden name of these functions says of its file.
+enum class HiddenStage {
+    None,      // not one of ours
+    New,       // new contents, written or being written, not in place
+    SetAside,  // an old file kept aside while its target is replaced or removed
+    Earlier,   // an earlier version's name: new contents or an old file kept aside
+};
+struct HiddenName {
+    HiddenStage stage = HiddenStage::None;
+    long long pid = 0;  // the process that made it
+    QString target;     // the name of the file it stands beside
+};
+HiddenName parseHiddenName(const QString& fileName);
+
+// Whether a file name is one of ours (any stage); *pid gets the process that made it.
 bool isHiddenTemporaryName(const QString& fileName, long long* pid = nullptr);
+
+// What the sweep after a crash did.
+struct SweepCount {
+    int removed = 0;  // new contents never put in place, old files whose target is there
+    int putBack = 0;  // old files put back under their names
+    SweepCount& operator+=(const SweepCount& o) {
+        removed += o.removed;
+        putBack += o.putBack;
+        return *this;
+    }
+};
+
+// Clears what a crashed save left under `name` in the open folder dirFd: only hidden names of
+// ours made by processes that no longer run, only regular files, never through a link. New
+// contents are removed; an old file kept aside is put back when its target's name is free and
+// removed when a file has that name. False (nothing done) when the name is no such leftover.
+bool sweepLeftover(int dirFd, const QString& name, SweepCount* count);
+
+// sweepLeftover for every file in `folder` (not below it). The folder itself may be a link
+// (the user's own folder); nothing in it is followed.
+SweepCount sweepCrashedSavesIn(const QString& folder);
 
 // Where the library lies, asked at every write from whatever thread writes: files below it are
 // guarded as above. `owner` identifies the source so that only its owner takes it away again.
@@ -66,11 +114,14 @@ QString createTempBeside(const QString& target);
 // as it was.
 bool replaceWithFinished(const QString& finished, const QString& target);
 
-// Puts each finished file (first) in place of its target (second), all or nothing. Existing
-// targets are set aside under hidden names in their folders and put back when any rename fails;
-// the set-aside copies are dropped only once every file is in place. Something other than a
-// file in a target's place (a folder) is never moved: the rename onto it fails. The finished
-// files are gone afterwards either way.
+// Puts each finished file (first) in place of its target (second), all or nothing. Each existing
+// target first gets a hidden second name in its folder (a hard link, or a flushed copy where the
+// file system has no links), then every finished file is renamed onto its target; when any
+// rename fails, the old files are renamed back from their second names and new targets removed.
+// The second names are dropped once every file is in place. A target keeps its name, old or new,
+// at every moment. Something other than a file in a target's place (a folder) is never moved:
+// the rename onto it fails. The finished files are gone afterwards either way. One file goes as
+// replaceWithFinished.
 bool replaceAllWithFinished(const std::vector<std::pair<QString, QString>>& files);
 
 // `write` fills a new, empty temporary file in the target's folder (hiddenNameBeside, so that
@@ -97,6 +148,20 @@ bool WriteFileAtomically(const QString& target, const QByteArray& data);
 // restores fsync).
 using FileSync = std::function<bool(int fd)>;
 FileSync setFileSync(FileSync sync);
+
+// For tests: every call by which the functions above change the disk (creating, writing,
+// closing, flushing, linking, renaming or removing a file) is first put to the hook with the
+// name it acts on (empty for a write on an open file) and, for a link or a rename, the new name.
+// It answers 0 to let the call be made, or an errno with which the call then fails unmade (a
+// refused close still closes). Refusing every call from the n-th on leaves the disk as a crash
+// after n calls would. Returns the previous hook; an empty one lets every call be made.
+enum class FileCall { Create, Write, Chmod, Close, Sync, Link, Rename, Remove };
+using FileCallHook = std::function<int(FileCall call, const QByteArray& name, const QByteArray& newName)>;
+FileCallHook setFileCallHook(FileCallHook hook);
+
+// For tests: the process id that new hidden names carry (0, the default: this process's), so
+// that what a stopped save left can be swept as a crashed process's. Returns the previous one.
+long long setHiddenNameProcess(long long pid);
 
 enum class PlaceResult { Placed, TargetExists, Failed };
 // Flushes the finished file and renames it onto target only when nothing of that name exists;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -64,6 +66,29 @@ UniqueFd openFolderChain(const QString& root, const QStringList& names, int* err
     if (failedAt)
         *failedAt = fd.valid() ? -1 : at;
     return fd;
+}
+
+QStringList folderEntryNames(int dirFd, bool* ok) {
+    QStringList names;
+    if (ok)
+        *ok = false;
+    // The listing reads through its own descriptor, so that dirFd stays where it is.
+    const int listFd = ::dup(dirFd);
+    DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(list)) {
+        const char* n = e->d_name;
+        if (std::strcmp(n, ".") != 0 && std::strcmp(n, "..") != 0)
+            names << QFile::decodeName(n);
+    }
+    ::closedir(list);
+    if (ok)
+        *ok = true;
+    return names;
 }
 
 }  // namespace fs

@@ -42,4 +42,8 @@ QStringList namesBelow(const QString& root, const QString& path);
 UniqueFd openFolderChain(const QString& root, const QStringList& names, int* error = nullptr,
                          qsizetype* failedAt = nullptr);
 
+// The names in the open folder dirFd ("." and ".." left out); *ok (when given) says whether it
+// could be listed.
+QStringList folderEntryNames(int dirFd, bool* ok = nullptr);
+
 }  // namespace fs

@@ -6,6 +6,7 @@
 #include "platform/pdf/PdfLayer.h"
 
 #include "platform/FileReplace.h"
+#include "platform/FolderChain.h"
 #include "platform/ImageFileInfo.h"
 
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <hpdf_doc.h>
 #include <hpdf_objects.h>
 #include <hpdf_streams.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -78,6 +82,71 @@ void onLibharuError(HPDF_STATUS error, HPDF_STATUS detail, void* user) {
         p->errmsg = QStringLiteral("libharu error 0x%1 (detail %2)")
                         .arg(static_cast<unsigned>(error), 4, 16, QLatin1Char('0'))
                         .arg(static_cast<unsigned>(detail));
+}
+
+// ---- the document's bytes --------------------------------------------------------------------
+
+// Where libharu writes the document: the hidden file, a buffer at a time, each write checked
+// (libharu's own file writer leaves its last buffer to an unchecked fclose).
+struct FileSink {
+    PDF* owner = nullptr;
+    UniqueFd fd;
+    std::vector<char> buffer;
+
+    bool flush() {
+        const bool ok = writeAllToFd(fd.get(), buffer.data(), static_cast<qint64>(buffer.size()));
+        buffer.clear();
+        if (!ok && owner->errmsg.isEmpty())
+            owner->errmsg = QString::fromLocal8Bit(std::strerror(errno));
+        return ok;
+    }
+};
+
+constexpr std::size_t kSinkBuffer = 1 << 16;
+
+HPDF_STATUS writeToSink(HPDF_Stream stream, const HPDF_BYTE* data, HPDF_UINT size) {
+    auto* sink = static_cast<FileSink*>(stream->attr);
+    if (sink->buffer.size() + size > kSinkBuffer && !sink->flush())
+        return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, 0);
+    if (size >= kSinkBuffer) {
+        if (writeAllToFd(sink->fd.get(), reinterpret_cast<const char*>(data), size))
+            return HPDF_OK;
+        if (sink->owner->errmsg.isEmpty())
+            sink->owner->errmsg = QString::fromLocal8Bit(std::strerror(errno));
+        return HPDF_SetError(stream->error, HPDF_FILE_IO_ERROR, 0);
+    }
+    sink->buffer.insert(sink->buffer.end(), data, data + size);
+    return HPDF_OK;
+}
+
+// Writes the document into the hidden file through the sink: the document's own output stream
+// (which HPDF_SaveToStream writes to) is ours for the time of the save. False, with the reason
+// in errmsg, when anything was not written or the file not closed.
+bool saveToTemp(PDF* p) {
+    FileSink sink;
+    sink.owner = p;
+    sink.buffer.reserve(kSinkBuffer);
+    sink.fd = UniqueFd(::open(QFile::encodeName(p->temp).constData(),
+                              O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC));
+    if (!sink.fd.valid()) {
+        p->errmsg = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    HPDF_Stream out = HPDF_CallbackWriter_New(p->doc->mmgr, writeToSink, &sink);
+    if (!out)
+        return false;
+    if (p->doc->stream)
+        HPDF_Stream_Free(p->doc->stream);
+    p->doc->stream = out;
+    const bool saved = HPDF_SaveToStream(p->doc) == HPDF_OK;
+    HPDF_Stream_Free(p->doc->stream);
+    p->doc->stream = nullptr;
+    const bool flushed = saved && sink.flush();
+    const int fd = sink.fd.release();
+    const bool closed = ::close(fd) == 0;
+    if (saved && flushed && !closed && p->errmsg.isEmpty())
+        p->errmsg = QString::fromLocal8Bit(std::strerror(errno));
+    return saved && flushed && closed;
 }
 
 // ---- option lists ---------------------------------------------------------------------------
@@ -467,8 +536,7 @@ int PDF_end_document(PDF* p, const QString& optlist) {
     if (p->pages == 0)
         return p->fail(QStringLiteral("The document has no page"));
     p->errmsg.clear();
-    const QByteArray temp = QFile::encodeName(p->temp);
-    if (HPDF_SaveToFile(p->doc, temp.constData()) != HPDF_OK || !isCompletePdf(p->temp)) {
+    if (!saveToTemp(p) || !isCompletePdf(p->temp)) {
         const QString why = p->errmsg.isEmpty() ? QStringLiteral("write error") : p->errmsg;
         QFile::remove(p->temp);
         return p->fail(QStringLiteral("Cannot write %1: %2").arg(p->path, why));

@@ -4,9 +4,9 @@
 // "return"), written over libharu.
 //
 // What callers can rely on:
-// - A document is written to a hidden file beside its path and put in place by
-//   PDF_end_document only when it is complete; PDF_delete of a document that was not ended
-//   leaves nothing behind.
+// - A document is written to a hidden file beside its path, every write and the flush checked,
+//   and put in place by PDF_end_document only when all of it reached the disk; PDF_delete of a
+//   document that was not ended leaves nothing behind.
 // - An image is not held in memory: PDF_load_image reads its headers, and its data is read from
 //   the file while PDF_end_document writes the document, one image at a time. A JPEG that a PDF
 //   can carry as it is (ImageFileInfo::isPlainJpeg) goes in byte for byte; any other image is

@@ -279,6 +279,53 @@ TEST_F(Config, AnInterruptedSaveLeavesThePreviousFileWhole) {
     EXPECT_GT(readAll(file).size(), before.size() + 100000);
 }
 
+// The catalogue a configuration holds: its nodes depth first, each with its pages.
+QStringList catalogue(const CBookNode* node, int depth = 0) {
+    QStringList out;
+    if (!node)
+        return out;
+    out << QString(depth * 2, QLatin1Char(' ')) + node->m_strName + " " + pageNames(node).join(",");
+    for (const auto& c : node->m_arrChildren)
+        out << catalogue(c.get(), depth + 1);
+    return out;
+}
+
+// A save of Config.xml stopped after any of its calls, as by a crash, leaves the next start the
+// old catalogue or the new one, never a new, empty library in its place, and nothing beside it.
+TEST_F(Config, ASaveStoppedAfterAnyCallLeavesTheNextStartTheOldCatalogueOrTheNew) {
+    install("Config-library.xml");
+    const QByteArray original = readAll(file);
+    const QStringList before = catalogue(load()->GetRoot());
+    ASSERT_GT(before.size(), 2);
+    QStringList after;
+    const fs::FileSync previous = fs::setFileSync([](int) { return true; });
+    for (int calls = 0;; ++calls) {
+        SCOPED_TRACE("stopped after " + std::to_string(calls) + " calls");
+        ASSERT_TRUE(writeAll(file, original));
+        auto c = load();
+        CBookNode* book = c->GetRoot()->m_arrChildren.GetAt(0)->m_arrChildren.GetAt(1);
+        c->AddImage("added.jpg", book, "Volume 2", 1, 0, 0, 0, 0);
+        after = catalogue(c->GetRoot());
+        bool stopped = false;
+        {
+            fs::test::StoppedFileCalls stop(calls);
+            c->SaveAll();
+            stopped = stop.stopped();
+        }
+        c->DeleteRoot();  // nothing more is saved from this one
+        c->m_settings.m_strConfigFile.clear();
+        c.reset();
+        const QStringList next = catalogue(load()->GetRoot());
+        EXPECT_TRUE(next == before || next == after) << next.join("\n").toStdString();
+        EXPECT_EQ(QDir(home).entryList(QDir::Files | QDir::Hidden), QStringList{"Config.xml"});
+        if (!stopped) {
+            EXPECT_EQ(next, after);
+            break;
+        }
+    }
+    fs::setFileSync(previous);
+}
+
 // The nodes of the tree in a Config.xml, depth first.
 QStringList nodesInFile(const QString& path) {
     CBookTree t;

@@ -1,26 +1,18 @@
 // What saves cut short by a crash leave in a book (hidden temporaries, empty placeholders of
-// time-stamp names) is removed when the program starts; what a running process may still be
-// writing, what a page names, and anything reached through a link stays.
+// time-stamp names), beside Config.xml and in the folder of the last export is removed when the
+// program starts, and an old file kept aside goes back under its name; what a running process
+// may still be writing, what a page names, and anything reached through a link stays.
 
 #include "config/LibraryFs.h"
 #include "tests/library/LibraryFixture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// A process id that no process has now: a child that has ended and been reaped.
-long long endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
+using fs::test::endedProcess;
 
 void makeOld(const QString& path) {
     const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
@@ -40,6 +32,7 @@ std::vector<Planted> plantedFiles(long long dead) {
         {"Source/.~" + d + "-3~20240101_000000_000.jpg", "half a page", false, true},
         {"Processed/.~" + d + "-4~20240101_000000_000_left.jpg", "half", false, true},
         {"Processed/KVThumbnail/.~" + d + "-5~20240101_000000_000_left.jpg", "", false, true},
+        {"Processed/.~" + d + "-6-new~20240101_000000_000_right.jpg", "written", false, true},
         {"Source/.~" + live + "-7~20240101_000000_000.jpg", "being written", false, false},
         {"Source/20240101_000000_001.jpg", "", true, true},           // a placeholder left behind
         {"Source/20240101_000000_002.jpg", "", false, false},         // a capture taking it now
@@ -75,12 +68,37 @@ TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
                         QFile::encodeName(book + "Source/KVThumbnail").constData()),
               0);
 
-    writeConfig(oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
+    // An old page file kept aside by a change a crash cut short goes back under its name.
+    const QString dead = QString::number(endedProcess());
+    ASSERT_TRUE(fs::test::writeFile(book + "Processed/.~" + dead + "-10-old~20240101_000000_003.jpg", "the page"));
+
+    // The program folder and the folder of the last export: only what saves left goes.
+    const QString exports = home.filePath("Exports/");
+    const QString live = QString::number(::getpid());
+    const std::pair<QString, bool> beside[] = {
+        {home.filePath(".~" + dead + "-11-new~Config.xml"), true},
+        {home.filePath(".~" + dead + "-12~Config.xml"), true},
+        {home.filePath(".~" + live + "-13-new~Config.xml"), false},
+        {home.filePath("tavro.log"), false},
+        {exports + ".~" + dead + "-14-new~book.pdf", true},
+        {exports + ".~" + dead + "-15-new~Image0001.jpg", true},
+        {exports + "notes.pdf", false},
+        {exports + "Letters/.~" + dead + "-16-new~book.pdf", false},  // the folder's own files only
+    };
+    for (const auto& [path, goes] : beside)
+        ASSERT_TRUE(fs::test::writeFile(path, "x"));
+
+    writeConfig("<ExportSetting>\r\n<ExportDirectory>" + exports.toUtf8() + "book.pdf</ExportDirectory>\r\n"
+                "</ExportSetting>\r\n" +
+                oneBookTree("<Node name=\"20240101_000000_003.jpg\" type=\"3\" Seal=\"0\" PaperType=\"0\" "
                             "ScanPaperType=\"0\" ColorMode=\"0\" ItemType=\"0\" ShenFenZhengType=\"1\"/>\r\n"));
     start();
 
     for (const Planted& p : planted)
         EXPECT_EQ(QFileInfo::exists(book + p.path), !p.goes) << p.path.toStdString();
+    EXPECT_EQ(fs::test::readAll(book + "Processed/20240101_000000_003.jpg"), "the page");
+    for (const auto& [path, goes] : beside)
+        EXPECT_EQ(QFileInfo::exists(path), !goes) << path.toStdString();
     EXPECT_TRUE(QFileInfo(deadLink).isSymLink()) << "a link is never removed by the sweep";
     EXPECT_EQ(fs::test::readAll(outside + "photo.jpg"), "the user's own");
     EXPECT_TRUE(QFileInfo::exists(behindLink)) << "nothing behind a link";

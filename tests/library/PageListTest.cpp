@@ -7,10 +7,12 @@
 #include "app/WaitJobServices.h"
 #include "app/WaittingMode.h"
 #include "config/AppConfig.h"
+#include "config/LibraryFs.h"
 #include "imaging/PageTypes.h"
 #include "library/Dlg_FileList.h"
 #include "library/PageFileChange.h"
 #include "platform/CapturedImage.h"
+#include "platform/FileReplace.h"
 #include "platform/Messages.h"
 #include "output/Dlg_Export.h"
 #include "tests/library/LibraryFixture.h"
@@ -1085,6 +1087,35 @@ TEST(PageFileChange, OnlyFilesAndLinksAreTakenAway) {
     }
     EXPECT_EQ(filesBelow(lib), (QStringList{"Book/Source/fifo.jpg", "Book/Source/file.jpg", "Book/Source/link.jpg"}));
     EXPECT_TRUE(QFileInfo(b + "folder.jpg").isDir());
+}
+
+// Page files taken away by a change that a crash cut short, before Config.xml stopped naming them:
+// the start-up sweep gives them back their names.
+TEST(PageFileChange, FilesOfAChangeThatNeverEndedComeBackAtTheNextStart) {
+    QTemporaryDir tmp;
+    const QString lib = tmp.filePath("Lib");
+    const QString book = lib + "/Book/";
+    const QStringList pageFiles = {"Processed/KVThumbnail/p.jpg", "Processed/p.jpg", "Source/p.jpg"};
+    for (const QString& f : pageFiles)
+        ASSERT_TRUE(fs::test::writeFile(book + f, f.toUtf8()));
+    {
+        // Made as by a process that has ended since.
+        const long long previous = fs::setHiddenNameProcess(fs::test::endedProcess());
+        fs::PageFileChange c(lib);
+        for (const QString& f : pageFiles)
+            EXPECT_TRUE(c.Remove(book + f));
+        fs::setHiddenNameProcess(previous);
+        for (const QString& f : pageFiles)
+            EXPECT_FALSE(QFileInfo::exists(book + f));
+        // The next start, while the change is neither committed nor undone.
+        const fs::SweepCount swept =
+            fs::SweepCrashedSaves(lib, book, fs::bookFolders(), {"p.jpg"}, QDateTime::currentDateTime());
+        EXPECT_EQ(swept.putBack, 3);
+        EXPECT_EQ(swept.removed, 0);
+    }
+    EXPECT_EQ(filesBelow(lib), QStringList({"Book/" + pageFiles[0], "Book/" + pageFiles[1], "Book/" + pageFiles[2]}));
+    for (const QString& f : pageFiles)
+        EXPECT_EQ(readAll(book + f), f.toUtf8());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/FileReplace.h"
 #include "tests/config/ConfigTestUtil.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <set>
 #include <vector>
 
 namespace {
@@ -194,6 +198,118 @@ TEST(AtomicSave, AFlushThatFailsKeepsTheOldFile) {
     }
     EXPECT_EQ(readAll(target), "old");
     EXPECT_EQ(entries(tmp.path()), QStringList{"Config.xml"});
+}
+
+// One target of a save: its contents before (null: no file) and the new ones.
+struct Target {
+    QString path;  // relative to the folder of the test
+    QByteArray old;
+    QByteArray fresh;
+};
+
+struct StopCase {
+    const char* what;
+    std::vector<Target> targets;
+    fs::test::StoppedFileCalls::Fault fault;
+    bool succeeds = true;
+};
+
+// Every call of the save whose description starts with `call` fails with `error`; only the
+// `nth` such call (counted from 1) when nth > 0.
+fs::test::StoppedFileCalls::Fault failing(const QString& call, int error, int nth = 0) {
+    return [=](const QStringList& before, const QString& made) {
+        if (!made.startsWith(call))
+            return 0;
+        const auto earlier = std::count_if(before.begin(), before.end(),
+                                           [&](const QString& b) { return b.startsWith(call); });
+        return nth == 0 || earlier + 1 == nth ? error : 0;
+    };
+}
+
+// What a target holds: "old", "new", "none" or the bytes themselves when they are neither.
+QString holds(const QString& path, const Target& t) {
+    if (!QFileInfo::exists(path))
+        return QStringLiteral("none");
+    const QByteArray now = readAll(path);
+    if (!t.old.isNull() && now == t.old)
+        return QStringLiteral("old");
+    return now == t.fresh ? QStringLiteral("new") : QString::fromUtf8(now);
+}
+
+// A save stopped after any of its calls (as by a kill) leaves each target with its old contents
+// or its new ones, never without a file, and the start-up sweep that follows takes away only
+// what the save left under hidden names: the targets stay as they were. A save that is not
+// stopped puts every file in place, or, when one of them cannot be placed, none.
+TEST(AtomicSave, ASaveStoppedAfterAnyCallLeavesEachTargetOldOrNewAndTheSweepKeepsIt) {
+    const std::vector<Target> pageSet = {
+        {"Processed/p_left.jpg", "old left", "new left"},
+        {"Processed/p_right.jpg", "old right", "new right"},
+        {"Processed/KVThumbnail/p_left.jpg", "old left thumbnail", "new left thumbnail"},
+        {"Processed/KVThumbnail/p_right.jpg", QByteArray(), "new right thumbnail"},
+    };
+    const StopCase cases[] = {
+        {"one file replaced", {{"Config.xml", "old settings", "new settings"}}, {}},
+        {"one file that was not there", {{"Source/p.jpg", QByteArray(), "new page"}}, {}},
+        {"a page's files replaced together", pageSet, {}},
+        {"a page's files, the third rename fails", pageSet, failing("rename", EXDEV, 3), false},
+        {"a page's files where the file system has no hard links", pageSet, failing("link", EPERM)},
+    };
+    // The disk itself is not what is tested: a crash is.
+    const fs::FileSync previous = fs::setFileSync([](int) { return true; });
+    QTemporaryDir tmp;
+    for (const StopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int calls = 0;; ++calls) {
+            SCOPED_TRACE("stopped after " + std::to_string(calls) + " calls");
+            for (const QString& e : entries(tmp.path()))
+                ASSERT_TRUE(QDir(tmp.filePath(e)).removeRecursively() || QFile::remove(tmp.filePath(e)));
+            std::set<QString> folders;
+            std::vector<std::pair<QString, fs::FileWriter>> files;
+            for (const Target& t : c.targets) {
+                const QString path = tmp.filePath(t.path);
+                folders.insert(QFileInfo(path).absolutePath());
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+                if (!t.old.isNull()) {
+                    ASSERT_TRUE(writeAll(path, t.old));
+                }
+                files.emplace_back(path, [&t](const QString& temp) { return fs::fillFile(temp, t.fresh); });
+            }
+            bool saved = false;
+            bool stopped = false;
+            QStringList made;
+            {
+                fs::test::StoppedFileCalls stop(calls, c.fault);
+                saved = fs::SaveFilesAtomically(files);
+                stopped = stop.stopped();
+                made = stop.made();
+            }
+            SCOPED_TRACE(made.join(", ").toStdString());
+            QStringList afterStop;
+            for (const Target& t : c.targets) {
+                afterStop << holds(tmp.filePath(t.path), t);
+                const QStringList allowed = t.old.isNull() ? QStringList{"none", "new"} : QStringList{"old", "new"};
+                EXPECT_TRUE(allowed.contains(afterStop.back())) << t.path.toStdString() << ": " << afterStop.back().toStdString();
+            }
+            fs::SweepCount swept;
+            for (const QString& f : folders)
+                swept += fs::sweepCrashedSavesIn(f);
+            QStringList afterSweep;
+            for (const Target& t : c.targets)
+                afterSweep << holds(tmp.filePath(t.path), t);
+            EXPECT_EQ(afterSweep, afterStop) << "the sweep changed a target";
+            for (const QString& f : folders)
+                for (const QString& name : entries(f))
+                    EXPECT_FALSE(fs::isHiddenTemporaryName(name)) << name.toStdString() << " left after the sweep";
+            if (stopped)
+                continue;
+            EXPECT_EQ(saved, c.succeeds);
+            for (std::size_t i = 0; i < c.targets.size(); ++i)
+                EXPECT_EQ(afterStop[i], c.succeeds ? "new" : (c.targets[i].old.isNull() ? "none" : "old"));
+            EXPECT_EQ(swept.removed + swept.putBack, 0) << "a save that ran to its end leaves nothing";
+            break;
+        }
+    }
+    fs::setFileSync(previous);
 }
 
 }  // namespace

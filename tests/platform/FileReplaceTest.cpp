@@ -1,10 +1,14 @@
 #include "platform/FileReplace.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +82,90 @@ TEST(FileReplace, SeveralFilesAllOrNothing) {
     EXPECT_EQ(f.get("right.jpg"), "new right");
     EXPECT_TRUE(QFileInfo(f.at("dir.jpg")).isDir());
     EXPECT_EQ(f.entries(), (QStringList{"dir.jpg", "left.jpg", "right.jpg"}));
+}
+
+// What a crashed save left is cleared by what its name says: new contents go, an old file kept
+// aside goes back where nothing has its name (it may be the only copy) and goes where its target
+// is there. What a running process may still be writing, links, and names not ours stay.
+TEST(FileReplace, TheSweepPutsBackAnOldFileWhoseNameIsFreeAndRemovesTheRest) {
+    Folder f;
+    const QString dead = QString::number(fs::test::endedProcess());
+    const QString live = QString::number(::getpid());
+    struct Planted {
+        QString name;
+        QByteArray data;  // empty: a link to a file outside
+        QString target;
+        QByteArray targetData;  // null: no target; "<folder>": a folder in its place
+        QStringList after;      // the names of the two afterwards, "-" for none
+        QByteArray targetAfter;
+    };
+    const Planted planted[] = {
+        {".~" + dead + "-1-new~a.jpg", "half", "a.jpg", "mine", {"-", "a.jpg"}, "mine"},
+        {".~" + dead + "-2-new~b.jpg", "whole", "b.jpg", QByteArray(), {"-", "-"}, QByteArray()},
+        {".~" + dead + "-3-old~c.jpg", "old c", "c.jpg", QByteArray(), {"-", "c.jpg"}, "old c"},
+        {".~" + dead + "-4-old~d.jpg", "old d", "d.jpg", "new d", {"-", "d.jpg"}, "new d"},
+        {".~" + dead + "-5~e.jpg", "either", "e.jpg", QByteArray(), {"-", "-"}, QByteArray()},
+        {".~" + live + "-6-old~g.jpg", "old g", "g.jpg", QByteArray(), {".~" + live + "-6-old~g.jpg", "-"}, QByteArray()},
+        {".~" + dead + "-7-old~h.jpg", "", "h.jpg", QByteArray(), {".~" + dead + "-7-old~h.jpg", "-"}, QByteArray()},
+        {".~" + dead + "-8-old~i.jpg", "old i", "i.jpg", "<folder>", {".~" + dead + "-8-old~i.jpg", "i.jpg"}, QByteArray()},
+        {".~x-9-old~j.jpg", "not ours", "j.jpg", QByteArray(), {".~x-9-old~j.jpg", "-"}, QByteArray()},
+    };
+    f.put("photo.jpg", "the user's own");
+    for (const Planted& p : planted) {
+        if (p.data.isEmpty()) {
+            ASSERT_EQ(::symlink("photo.jpg", QFile::encodeName(f.at(p.name)).constData()), 0);
+        } else {
+            f.put(p.name, p.data);
+        }
+        if (p.targetData == "<folder>") {
+            ASSERT_TRUE(QDir(f.dir.path()).mkdir(p.target));
+        } else if (!p.targetData.isNull()) {
+            f.put(p.target, p.targetData);
+        }
+    }
+    const fs::SweepCount count = fs::sweepCrashedSavesIn(f.dir.path());
+    EXPECT_EQ(count.removed, 4);
+    EXPECT_EQ(count.putBack, 1);
+    const QStringList now = f.entries();
+    for (const Planted& p : planted) {
+        SCOPED_TRACE(p.name.toStdString());
+        EXPECT_EQ(now.contains(p.name), p.after[0] != "-");
+        EXPECT_EQ(now.contains(p.target), p.after[1] != "-");
+        if (!p.targetAfter.isNull()) {
+            EXPECT_EQ(f.get(p.target), p.targetAfter);
+        }
+    }
+    EXPECT_EQ(f.get("photo.jpg"), "the user's own");
+}
+
+// The names say what their files are; names of an earlier version and of others are told apart.
+TEST(FileReplace, HiddenNamesTellTheirStage) {
+    Folder f;
+    struct Case {
+        QString name;
+        fs::HiddenStage stage;
+        long long pid;
+        QString target;
+    };
+    const Case cases[] = {
+        {QFileInfo(fs::hiddenNameBeside(f.at("p.jpg"))).fileName(), fs::HiddenStage::New, ::getpid(), "p.jpg"},
+        {QFileInfo(fs::setAsideNameBeside(f.at("p.jpg"))).fileName(), fs::HiddenStage::SetAside, ::getpid(), "p.jpg"},
+        {".~12-3~Config.xml", fs::HiddenStage::Earlier, 12, "Config.xml"},
+        {".~12-3-new~a~b.jpg", fs::HiddenStage::New, 12, "a~b.jpg"},
+        {".~12-3-old~.x", fs::HiddenStage::SetAside, 12, ".x"},
+        {".~0-3-new~a.jpg", fs::HiddenStage::None, 0, ""},
+        {".~12-3-tmp~a.jpg", fs::HiddenStage::None, 0, ""},
+        {".~12-3-new~", fs::HiddenStage::None, 0, ""},
+        {"a.jpg", fs::HiddenStage::None, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const fs::HiddenName h = fs::parseHiddenName(c.name);
+        EXPECT_EQ(h.stage, c.stage);
+        EXPECT_EQ(h.pid, c.pid);
+        EXPECT_EQ(h.target, c.target);
+        EXPECT_EQ(fs::isHiddenTemporaryName(c.name), c.stage != fs::HiddenStage::None);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // a document that is either complete at its path or not there at all. Read back with poppler.
 
 #include "platform/pdf/PdfLayer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using namespace fs::pdf;
 
@@ -182,6 +184,28 @@ TEST_F(PdfLayerTest, AnUnfinishedOrFailedDocumentLeavesNothing) {
     // A folder that does not exist.
     p.reset(PDF_new());
     EXPECT_EQ(PDF_begin_document(p.get(), out + "/no/such/d.pdf", ""), -1);
+}
+
+// A disk that fills within the document's last bytes: the end fails, and the file at the path
+// (an old one, or none) stays as it was with nothing left beside it.
+TEST_F(PdfLayerTest, ADocumentCutWithinItsLastBytesIsNeverPutInPlace) {
+    // A picture that does not compress away, so that the document spans several buffers.
+    QImage noise(160, 120, QImage::Format_RGB32);
+    std::mt19937 rng(5);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, static_cast<QRgb>(rng()) | 0xff000000u);
+    const QString png = tmp.path() + QStringLiteral("/noise.png");
+    ASSERT_TRUE(noise.save(png));
+    const auto write = [&] {
+        p.reset(PDF_new());
+        return PDF_begin_document(p.get(), pdf, "") == 1 && onePage(png, 0, 0, "adjustpage") == 1 &&
+               PDF_end_document(p.get(), "") == 1;
+    };
+    for (const QByteArray& old : {QByteArray("the old file"), QByteArray()}) {
+        SCOPED_TRACE(old.isNull() ? "no file before" : "an old file");
+        EXPECT_EQ(fs::test::faultsWhenTheLastBufferFails(pdf, old, write), QStringList{});
+    }
 }
 
 TEST_F(PdfLayerTest, WithoutOverwriteAnExistingFileStays) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs::test {
@@ -202,6 +203,61 @@ QStringList faultsWhenTheLastBufferFails(const QString& target, const QByteArray
             faults << at + QStringLiteral("the folder holds ") + after.join(QStringLiteral(", "));
     }
     return faults;
+}
+
+long long endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+namespace {
+
+// In the order of fs::FileCall.
+QString fileCallName(fs::FileCall call) {
+    static const char* const names[] = {"create", "write", "chmod", "close", "fsync", "link", "rename", "unlink"};
+    return QString::fromLatin1(names[static_cast<int>(call)]);
+}
+
+// A file's name without its folder; a hidden name without the process and counter, which differ
+// from run to run.
+QString shownName(const QByteArray& path) {
+    const QString name = QFileInfo(QFile::decodeName(path)).fileName();
+    const fs::HiddenName hidden = fs::parseHiddenName(name);
+    if (hidden.stage == fs::HiddenStage::New)
+        return QStringLiteral("new~") + hidden.target;
+    if (hidden.stage == fs::HiddenStage::SetAside)
+        return QStringLiteral("old~") + hidden.target;
+    return name;
+}
+
+}  // namespace
+
+StoppedFileCalls::StoppedFileCalls(int calls, Fault fault) : m_calls(calls) {
+    static const long long ended = endedProcess();
+    m_oldPid = fs::setHiddenNameProcess(ended);
+    fs::setFileCallHook([this, fault = std::move(fault)](fs::FileCall call, const QByteArray& name,
+                                                         const QByteArray& newName) {
+        if (static_cast<int>(m_made.size()) >= m_calls) {
+            ++m_refused;
+            return EIO;
+        }
+        QString described = fileCallName(call);
+        for (const QByteArray& n : {name, newName})
+            if (!n.isEmpty())
+                described += (n == newName ? QStringLiteral(" -> ") : QStringLiteral(" ")) + shownName(n);
+        const int error = fault ? fault(m_made, described) : 0;
+        m_made << described;
+        return error;
+    });
+}
+
+StoppedFileCalls::~StoppedFileCalls() {
+    fs::setFileCallHook({});
+    fs::setHiddenNameProcess(m_oldPid);
 }
 
 LibraryRootForWrites::LibraryRootForWrites(const QString& root) {

@@ -105,6 +105,34 @@ private:
 QStringList faultsWhenTheLastBufferFails(const QString& target, const QByteArray& old,
                                          const std::function<bool()>& write);
 
+// A process id that no process has now: a child that has ended and been reaped.
+long long endedProcess();
+
+// While it lives, the file writes of platform/FileReplace make their first `calls` calls that
+// change the disk and refuse every later one, as if the process had been killed after that many
+// (the code that follows runs but changes nothing). The hidden names they make carry a process
+// that has ended, so that the start-up sweep takes what is left for a crashed process's.
+// `fault`, when given, sees each call that is made (with those made before it) and may fail it
+// with an errno (0 lets it through): a failure the save itself handles.
+class StoppedFileCalls {
+public:
+    using Fault = std::function<int(const QStringList& before, const QString& call)>;
+    explicit StoppedFileCalls(int calls, Fault fault = {});
+    ~StoppedFileCalls();
+    StoppedFileCalls(const StoppedFileCalls&) = delete;
+    StoppedFileCalls& operator=(const StoppedFileCalls&) = delete;
+    // Whether a call was refused: the run was stopped.
+    bool stopped() const { return m_refused > 0; }
+    // The calls made, as "rename Config.xml" (the kind and the name acted on).
+    QStringList made() const { return m_made; }
+
+private:
+    int m_calls;
+    int m_refused = 0;
+    QStringList m_made;
+    long long m_oldPid = 0;
+};
+
 // While it lives, `root` is the library folder of the file writes (platform/FileReplace): what
 // is written below it stays strictly inside it and never passes a symbolic link.
 class LibraryRootForWrites {
