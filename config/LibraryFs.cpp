@@ -196,14 +196,25 @@ SweepCount SweepCrashedSaves(const QString& root, const QString& bookFolder, con
     const QStringList bookNames = namesBelow(root, bookFolder);
     if (bookNames.isEmpty())
         return count;
+    // A page's files: its source name, its halves and their thumbnails.
+    QSet<QString> pageStems;
+    for (const QString& n : named)
+        pageStems.insert(QFileInfo(n).completeBaseName());
+    const auto needed = [&pageStems](const QString& target) {
+        QString stem = QFileInfo(target).completeBaseName();
+        for (const QLatin1String half : {QLatin1String("_left"), QLatin1String("_right")})
+            if (stem.endsWith(half) && !pageStems.contains(stem))
+                stem.chop(half.size());
+        return pageStems.contains(stem);
+    };
     for (const QString& sub : subFolders) {
         const Fd dir = openDirChain(root, bookNames + sub.split(QLatin1Char('/'), Qt::SkipEmptyParts));
         if (!dir.valid())
             continue;
         const bool source = sub == QLatin1String("Source");
-        for (const QString& name : folderEntryNames(dir.get())) {
-            if (sweepLeftover(dir.get(), name, &count) || !source || !isPlaceholderName(name) ||
-                named.contains(name))
+        const QStringList rest = sweepLeftovers(dir.get(), folderEntryNames(dir.get()), &count, needed);
+        for (const QString& name : rest) {
+            if (!source || !isPlaceholderName(name) || named.contains(name))
                 continue;
             const QByteArray n = QFile::encodeName(name);
             struct stat st {};

@@ -44,7 +44,8 @@ FolderResult CreateDirectoryInside(const QString& root, const QString& folder, b
 
 // Clears what saves cut short left in a book's folders (`subFolders`, relative to bookFolder):
 // what FileReplace left under its hidden names in processes that no longer run (new contents
-// are removed, an old file kept aside goes back where its name is free, see sweepLeftover), and
+// are removed, an old file kept aside goes back where its name is free, and so does an earlier
+// version's lone name of a file a page of `named` needs; see sweepLeftovers), and
 // in the "Source" folder the empty files of time-stamp names that `named` does not hold and that
 // were last changed before `placeholdersBefore` (a capture's placeholder; no capture holds one
 // that long). Only regular files strictly inside root, never through a symbolic link.

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QRegularExpression>
 
 #include <fcntl.h>
@@ -472,14 +474,14 @@ QString setAsideNameBeside(const QString& path) {
 
 HiddenName parseHiddenName(const QString& fileName) {
     static const QRegularExpression pattern(
-        QStringLiteral("^\\.~([1-9][0-9]{0,9})-[0-9]{1,10}(-new|-old)?~(.+)$"));
+        QStringLiteral("^\\.~([1-9][0-9]{0,9})-([0-9]{1,10})(-new|-old)?~(.+)$"));
     const QRegularExpressionMatch m = pattern.match(fileName);
     if (!m.hasMatch())
         return {};
-    const QString stage = m.captured(2);
+    const QString stage = m.captured(3);
     return {stage.isEmpty() ? HiddenStage::Earlier
                             : (stage == QLatin1String("-old") ? HiddenStage::SetAside : HiddenStage::New),
-            m.captured(1).toLongLong(), m.captured(3)};
+            m.captured(1).toLongLong(), m.captured(2).toLongLong(), m.captured(4)};
 }
 
 bool isHiddenTemporaryName(const QString& fileName, long long* pid) {
@@ -491,33 +493,78 @@ bool isHiddenTemporaryName(const QString& fileName, long long* pid) {
     return true;
 }
 
-bool sweepLeftover(int dirFd, const QString& name, SweepCount* count) {
-    const HiddenName h = parseHiddenName(name);
-    if (h.stage == HiddenStage::None || processRuns(h.pid))
-        return false;
+namespace {
+
+// One leftover: `putBackWhenFree` tells whether it is the only copy of its target's file when
+// that name is free.
+bool sweepOne(int dirFd, const QString& name, const HiddenName& h, bool putBackWhenFree, SweepCount* count) {
     const QByteArray n = QFile::encodeName(name);
     struct stat st {};
     if (::fstatat(dirFd, n.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
-    if (h.stage == HiddenStage::SetAside) {
+    if (h.stage != HiddenStage::New) {
         const QByteArray target = QFile::encodeName(h.target);
         struct stat there {};
         if (::fstatat(dirFd, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
-            // The old file is the only one of that name: it goes back, never over anything.
-            if (errno != ENOENT || renameNoReplace(dirFd, n, dirFd, target) != PlaceResult::Placed)
+            if (errno != ENOENT)
                 return false;
-            if (count)
-                ++count->putBack;
-            return true;
-        }
-        if (S_ISDIR(there.st_mode))
+            if (putBackWhenFree) {
+                // The only file of that name: it goes back, never over anything.
+                if (renameNoReplace(dirFd, n, dirFd, target) != PlaceResult::Placed)
+                    return false;
+                if (count)
+                    ++count->putBack;
+                return true;
+            }
+        } else if (S_ISDIR(there.st_mode)) {
             return false;
+        }
     }
     if (::unlinkat(dirFd, n.constData(), 0) != 0)
         return false;
     if (count)
         ++count->removed;
     return true;
+}
+
+}  // namespace
+
+QStringList sweepLeftovers(int dirFd, const QStringList& names, SweepCount* count,
+                           const std::function<bool(const QString&)>& needed) {
+    struct Entry {
+        QString name;
+        HiddenName hidden;
+    };
+    std::vector<Entry> leftovers;
+    QStringList rest;
+    // How many names of an earlier version each process left for each target.
+    QHash<QPair<long long, QString>, int> earlier;
+    for (const QString& name : names) {
+        HiddenName h = parseHiddenName(name);
+        if (h.stage == HiddenStage::None || processRuns(h.pid)) {
+            rest << name;
+            continue;
+        }
+        if (h.stage == HiddenStage::Earlier)
+            ++earlier[qMakePair(h.pid, h.target)];
+        leftovers.push_back({name, std::move(h)});
+    }
+    // Higher numbers first: of an earlier version's pair the original (moved aside after the
+    // new contents were made) goes back, and the new contents are then removed.
+    std::stable_sort(leftovers.begin(), leftovers.end(),
+                     [](const Entry& a, const Entry& b) { return a.hidden.counter > b.hidden.counter; });
+    for (const Entry& e : leftovers) {
+        // An earlier version flushed the new contents, moved the target aside and then renamed
+        // the new file in: two names for a missing target are two whole files, the original
+        // and the new one. A lone name is new contents, perhaps cut short, or a page file a
+        // deletion moved aside: it goes back only where a page needs that name.
+        const bool putBack =
+            e.hidden.stage == HiddenStage::SetAside ||
+            (e.hidden.stage == HiddenStage::Earlier &&
+             (earlier.value(qMakePair(e.hidden.pid, e.hidden.target)) > 1 || (needed && needed(e.hidden.target))));
+        sweepOne(dirFd, e.name, e.hidden, putBack, count);
+    }
+    return rest;
 }
 
 SweepCount sweepCrashedSavesIn(const QString& folder) {
@@ -528,8 +575,7 @@ SweepCount sweepCrashedSavesIn(const QString& folder) {
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return count;
-    for (const QString& name : folderEntryNames(dir.get()))
-        sweepLeftover(dir.get(), name, &count);
+    sweepLeftovers(dir.get(), folderEntryNames(dir.get()), &count);
     return count;
 }
 

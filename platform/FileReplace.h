@@ -44,8 +44,9 @@ enum class HiddenStage {
 };
 struct HiddenName {
     HiddenStage stage = HiddenStage::None;
-    long long pid = 0;  // the process that made it
-    QString target;     // the name of the file it stands beside
+    long long pid = 0;     // the process that made it
+    long long counter = 0; // its number among that process's hidden names
+    QString target;        // the name of the file it stands beside
 };
 HiddenName parseHiddenName(const QString& fileName);
 
@@ -63,13 +64,16 @@ struct SweepCount {
     }
 };
 
-// Clears what a crashed save left under `name` in the open folder dirFd: only hidden names of
-// ours made by processes that no longer run, only regular files, never through a link. New
-// contents are removed; an old file kept aside is put back when its target's name is free and
-// removed when a file has that name. False (nothing done) when the name is no such leftover.
-bool sweepLeftover(int dirFd, const QString& name, SweepCount* count);
+// Clears what crashed saves left among `names`, the entries of the open folder dirFd: only
+// hidden names of ours made by processes that no longer run, only regular files, never through
+// a link. New contents are removed. An old file kept aside is put back when its target's name
+// is free and removed when a file has that name. An earlier version's names are put back where
+// they are the only copy of a missing file (a pair of them for one target, or one whose name
+// `needed` asks for) and removed otherwise. Returns the names that are no such leftovers.
+QStringList sweepLeftovers(int dirFd, const QStringList& names, SweepCount* count,
+                           const std::function<bool(const QString&)>& needed = {});
 
-// sweepLeftover for every file in `folder` (not below it). The folder itself may be a link
+// sweepLeftovers for every file in `folder` (not below it). The folder itself may be a link
 // (the user's own folder); nothing in it is followed.
 SweepCount sweepCrashedSavesIn(const QString& folder);
 

@@ -71,6 +71,8 @@ TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
     // An old page file kept aside by a change a crash cut short goes back under its name.
     const QString dead = QString::number(endedProcess());
     ASSERT_TRUE(fs::test::writeFile(book + "Processed/.~" + dead + "-10-old~20240101_000000_003.jpg", "the page"));
+    // So does a half of that page that an earlier version moved aside under its one hidden name.
+    ASSERT_TRUE(fs::test::writeFile(book + "Processed/.~" + dead + "-17~20240101_000000_003_left.jpg", "the left half"));
 
     // The program folder and the folder of the last export: only what saves left goes.
     const QString exports = home.filePath("Exports/");
@@ -97,6 +99,7 @@ TEST_F(CrashedSaves, TheStartRemovesWhatCrashedSavesLeftAndNothingElse) {
     for (const Planted& p : planted)
         EXPECT_EQ(QFileInfo::exists(book + p.path), !p.goes) << p.path.toStdString();
     EXPECT_EQ(fs::test::readAll(book + "Processed/20240101_000000_003.jpg"), "the page");
+    EXPECT_EQ(fs::test::readAll(book + "Processed/20240101_000000_003_left.jpg"), "the left half");
     for (const auto& [path, goes] : beside)
         EXPECT_EQ(QFileInfo::exists(path), !goes) << path.toStdString();
     EXPECT_TRUE(QFileInfo(deadLink).isSymLink()) << "a link is never removed by the sweep";

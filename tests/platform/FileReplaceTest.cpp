@@ -109,6 +109,9 @@ TEST(FileReplace, TheSweepPutsBackAnOldFileWhoseNameIsFreeAndRemovesTheRest) {
         {".~" + dead + "-7-old~h.jpg", "", "h.jpg", QByteArray(), {".~" + dead + "-7-old~h.jpg", "-"}, QByteArray()},
         {".~" + dead + "-8-old~i.jpg", "old i", "i.jpg", "<folder>", {".~" + dead + "-8-old~i.jpg", "i.jpg"}, QByteArray()},
         {".~x-9-old~j.jpg", "not ours", "j.jpg", QByteArray(), {".~x-9-old~j.jpg", "-"}, QByteArray()},
+        // An earlier version's pair for a missing file: the original (the higher number) goes back.
+        {".~" + dead + "-20~k.jpg", "new k", "k.jpg", QByteArray(), {"-", "k.jpg"}, QByteArray()},
+        {".~" + dead + "-21~k.jpg", "old k", "k.jpg", QByteArray(), {"-", "k.jpg"}, "old k"},
     };
     f.put("photo.jpg", "the user's own");
     for (const Planted& p : planted) {
@@ -124,8 +127,8 @@ TEST(FileReplace, TheSweepPutsBackAnOldFileWhoseNameIsFreeAndRemovesTheRest) {
         }
     }
     const fs::SweepCount count = fs::sweepCrashedSavesIn(f.dir.path());
-    EXPECT_EQ(count.removed, 4);
-    EXPECT_EQ(count.putBack, 1);
+    EXPECT_EQ(count.removed, 5);
+    EXPECT_EQ(count.putBack, 2);
     const QStringList now = f.entries();
     for (const Planted& p : planted) {
         SCOPED_TRACE(p.name.toStdString());
